@@ -1,0 +1,32 @@
+# make demo   build, pack the sample product and run its installer under Wine
+# make test   install what is missing, build both ways, run every test
+# make bench  the codec benchmarks
+
+BUILD    := $(CURDIR)/build
+NATIVE   := $(BUILD)/native
+WIN32DIR := $(BUILD)/win32
+JOBS     ?= $(shell nproc)
+
+.PHONY: all deps native win32 test demo clean
+
+all: native win32
+
+deps:
+	@scripts/install-deps
+
+win32: deps
+	cmake -S . -B $(WIN32DIR) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(WIN32DIR) -j $(JOBS)
+
+native: deps
+	cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=Debug -DSUITE_WIN32_DIR=$(WIN32DIR)
+	cmake --build $(NATIVE) -j $(JOBS)
+
+test: native win32
+	ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS)
+
+demo: native win32
+	scripts/demo $(BUILD)
+
+clean:
+	rm -rf $(BUILD)

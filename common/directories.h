@@ -1,0 +1,52 @@
+#pragma once
+// Well-known directories and temporary names, shared by the installer and the
+// uninstaller. Every directory ends in a backslash; "" is the only failure.
+
+#include <cstdint>
+#include <string>
+
+#include "system_port.h"
+
+namespace suite {
+
+using DirectoryCode = std::int32_t;
+// Codes 0 and above are the shell's special folder numbers.
+constexpr DirectoryCode DirCurrent = -1;
+constexpr DirectoryCode DirSystem = -2;
+constexpr DirectoryCode DirWindows = -3;
+constexpr DirectoryCode DirTemp = -4;
+constexpr DirectoryCode DirQuickLaunch = -5;
+constexpr DirectoryCode DirProgramFiles = -6;
+constexpr DirectoryCode DirPureBasic = -7;
+constexpr DirectoryCode DirMirto = -8;
+
+constexpr DirectoryCode ShellDesktop = 0;
+constexpr DirectoryCode ShellPrograms = 2;
+constexpr DirectoryCode ShellAppData = 26;
+
+constexpr const char* QuickLaunchSuffix = "Microsoft\\Internet Explorer\\Quick Launch\\";
+constexpr const char* CurrentVersionKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+constexpr const char* ProgramFilesValue = "ProgramFilesDir";
+constexpr const char* PureBasicProgram = "PureBasic.exe";
+constexpr const char* TempNamePrefix = "~PB";
+constexpr std::uint32_t ShellCommandBufferSize = 260;
+
+std::string ResolveDirectory(SystemPort& system, DirectoryCode code);
+
+// The folder of the program in a registered shell command of the form
+// "<path>" "%1": the value less its first and last six characters, then
+// everything up to the last backslash.
+std::string FolderOfShellCommand(const std::string& command);
+
+std::string CreateTempName(SystemPort& system);
+std::string CreateTempDirectory(SystemPort& system);
+
+// Every case-insensitive occurrence of placeholder, replaced by the directory
+// less its last character. Inserted text is not scanned again.
+std::string ReplaceDirectoryMacro(const std::string& text, const std::string& placeholder,
+                                  const std::string& directory);
+
+// The directory with a backslash appended when it is not empty and lacks one.
+std::string WithTrailingBackslash(std::string directory);
+
+}  // namespace suite

@@ -1,0 +1,34 @@
+#pragma once
+// The system queries behind directory resolution and temporary folders, as a
+// port: the Win32 adapter makes the real calls, the tests a double.
+
+#include <cstdint>
+#include <string>
+
+#include "registry_port.h"
+
+namespace suite {
+
+class SystemPort {
+public:
+    virtual ~SystemPort() = default;
+    virtual RegistryPort& Registry() = 0;
+
+    // Each gives the path as the system reports it, or "" when the query fails.
+    virtual std::string CurrentDirectory() = 0;   // GetCurrentDirectoryA
+    virtual std::string SystemDirectory() = 0;    // GetSystemDirectoryA
+    virtual std::string WindowsDirectory() = 0;   // GetWindowsDirectoryA
+    virtual std::string TempPath() = 0;           // GetTempPathA
+    // SHGetSpecialFolderLocation then SHGetPathFromIDListA; "" if either fails.
+    virtual std::string SpecialFolderPath(std::int32_t folder) = 0;
+    virtual std::uint32_t Version() = 0;          // GetVersion
+
+    // GetTempFileNameA with unique number 0: creates the empty file and gives
+    // its full name, or "" on failure.
+    virtual std::string CreateUniqueTempFile(const std::string& folder, const std::string& prefix) = 0;
+    virtual bool DeleteFile(const std::string& path) = 0;
+    virtual bool CreateDirectory(const std::string& path) = 0;
+    virtual bool IsDirectory(const std::string& path) = 0;
+};
+
+}  // namespace suite

@@ -1,0 +1,68 @@
+#include "win32_system.h"
+
+#include <windows.h>
+#include <shlobj.h>
+
+namespace suite {
+namespace {
+
+constexpr DWORD PathCapacity = MAX_PATH;  // every query is made with 260 characters
+
+// A system query of the GetXxxA(capacity, buffer) or GetXxxA(buffer, capacity)
+// kind: "" when it fails or the path does not fit.
+template <typename Query>
+std::string QueryPath(Query query) {
+    char buffer[PathCapacity + 1] = {};
+    DWORD length = query(buffer, PathCapacity);
+    if (length == 0 || length >= PathCapacity) return std::string();
+    return std::string(buffer, length);
+}
+
+}  // namespace
+
+std::string Win32SystemPort::CurrentDirectory() {
+    return QueryPath([](char* b, DWORD n) { return GetCurrentDirectoryA(n, b); });
+}
+std::string Win32SystemPort::SystemDirectory() {
+    return QueryPath([](char* b, DWORD n) { return static_cast<DWORD>(GetSystemDirectoryA(b, n)); });
+}
+std::string Win32SystemPort::WindowsDirectory() {
+    return QueryPath([](char* b, DWORD n) { return static_cast<DWORD>(GetWindowsDirectoryA(b, n)); });
+}
+std::string Win32SystemPort::TempPath() {
+    return QueryPath([](char* b, DWORD n) { return GetTempPathA(n, b); });
+}
+
+std::string Win32SystemPort::SpecialFolderPath(std::int32_t folder) {
+    LPITEMIDLIST items = nullptr;
+    if (SHGetSpecialFolderLocation(nullptr, folder, &items) != S_OK || items == nullptr) return std::string();
+    char path[MAX_PATH] = {};
+    BOOL converted = SHGetPathFromIDListA(items, path);
+    CoTaskMemFree(items);
+    return converted ? std::string(path) : std::string();
+}
+
+std::uint32_t Win32SystemPort::Version() { return GetVersion(); }
+
+std::string Win32SystemPort::CreateUniqueTempFile(const std::string& folder, const std::string& prefix) {
+    char name[MAX_PATH] = {};
+    if (GetTempFileNameA(folder.c_str(), prefix.c_str(), 0, name) == 0) return std::string();
+    return name;
+}
+
+bool Win32SystemPort::DeleteFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+
+bool Win32SystemPort::CreateDirectory(const std::string& path) {
+    return CreateDirectoryA(path.c_str(), nullptr) != 0;
+}
+
+bool Win32SystemPort::IsDirectory(const std::string& path) {
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+void Win32MessagePort::ShowMessage(const std::string& title, const std::string& text) {
+    MessageBoxA(nullptr, text.c_str(), title.c_str(), MB_OK);
+}
+
+}  // namespace suite

@@ -1,0 +1,33 @@
+#pragma once
+// The system port and the message port on the real Win32 API.
+
+#include "message_port.h"
+#include "system_port.h"
+#include "win32_registry.h"
+
+namespace suite {
+
+class Win32SystemPort : public SystemPort {
+public:
+    RegistryPort& Registry() override { return registry_; }
+    std::string CurrentDirectory() override;
+    std::string SystemDirectory() override;
+    std::string WindowsDirectory() override;
+    std::string TempPath() override;
+    std::string SpecialFolderPath(std::int32_t folder) override;
+    std::uint32_t Version() override;
+    std::string CreateUniqueTempFile(const std::string& folder, const std::string& prefix) override;
+    bool DeleteFile(const std::string& path) override;
+    bool CreateDirectory(const std::string& path) override;
+    bool IsDirectory(const std::string& path) override;
+
+private:
+    Win32RegistryPort registry_;
+};
+
+class Win32MessagePort : public MessagePort {
+public:
+    void ShowMessage(const std::string& title, const std::string& text) override;
+};
+
+}  // namespace suite

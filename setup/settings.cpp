@@ -1,0 +1,126 @@
+#include "settings.h"
+
+namespace suite {
+
+std::array<std::string*, LanguageTextCount> TextsInFileOrder(LanguageTexts& t) {
+    return {&t.languageName, &t.introText, &t.finishText, &t.directoryLabel, &t.progressLabel,
+            &t.overwriteText, &t.existingFileLabel, &t.newFileLabel, &t.overwriteYesText,
+            &t.overwriteYesAllText, &t.overwriteNoText, &t.overwriteNoAllText, &t.backText,
+            &t.nextText, &t.installText, &t.finishButtonText, &t.cancelText, &t.cancelQuestion,
+            &t.confirmText, &t.closeText, &t.uninstallShortcutName, &t.folderQuestion,
+            &t.programGroupOption, &t.desktopOption, &t.quickLaunchOption, &t.spaceRequiredText,
+            &t.spaceAvailableText, &t.askFoldersText, &t.yesText, &t.noText};
+}
+
+std::array<const std::string*, LanguageTextCount> TextsInFileOrder(const LanguageTexts& t) {
+    std::array<std::string*, LanguageTextCount> fields = TextsInFileOrder(const_cast<LanguageTexts&>(t));
+    std::array<const std::string*, LanguageTextCount> result{};
+    for (int i = 0; i < LanguageTextCount; ++i) result[i] = fields[i];
+    return result;
+}
+
+std::int16_t SettingsReader::Word() {
+    unsigned low = Byte();
+    unsigned high = Byte();
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
+}
+
+std::int32_t SettingsReader::Long() {
+    std::uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) value |= static_cast<std::uint32_t>(Byte()) << (8 * i);
+    return static_cast<std::int32_t>(value);
+}
+
+bool SettingsReader::ReadSettingsText(std::string& text) {
+    std::int16_t length = Word();
+    if (length < 0) return false;
+    text.assign(static_cast<std::size_t>(length), ' ');
+    std::size_t available = offset_ < size_ ? size_ - offset_ : 0;
+    std::size_t present = available < text.size() ? available : text.size();
+    text.replace(0, present, reinterpret_cast<const char*>(data_ + offset_), present);
+    offset_ += present;
+    return true;
+}
+
+namespace {
+
+// Per-language names of a component or shortcut, language 0 first.
+bool ReadNames(SettingsReader& reader, int languageCount, std::vector<std::string>& names) {
+    names.resize(static_cast<std::size_t>(languageCount));
+    for (std::string& name : names) {
+        if (!reader.ReadSettingsText(name)) return false;
+    }
+    return true;
+}
+
+bool ReadShortcutList(SettingsReader& reader, int languageCount, std::vector<ShortcutEntry>& list) {
+    const int count = reader.Word();
+    for (int i = 0; i < count; ++i) {
+        ShortcutEntry& entry = list.emplace_back();
+        if (!ReadNames(reader, languageCount, entry.name) || !reader.ReadSettingsText(entry.target) ||
+            !reader.ReadSettingsText(entry.iconFile)) {
+            return false;
+        }
+        entry.iconNumber = reader.Word();
+    }
+    return true;
+}
+
+}  // namespace
+
+SettingsResult ParseSettings(const unsigned char* data, std::size_t size, SetupSettings& settings) {
+    settings = SetupSettings();
+    SettingsReader reader(data, size);
+    const SettingsResult invalid = SettingsResult::OutOfLimits;
+
+    settings.createUninstaller = reader.Word();
+    if (!reader.ReadSettingsText(settings.installDirectory) || !reader.ReadSettingsText(settings.productName)) {
+        return invalid;
+    }
+    settings.programGroupDefault = reader.Word();
+    settings.desktopDefault = reader.Word();
+    settings.quickLaunchDefault = reader.Word();
+    for (std::string* text : {&settings.afterInstallProgram, &settings.afterInstallParameters,
+                              &settings.uninstallProgram, &settings.uninstallParameters,
+                              &settings.finalProgram, &settings.finalParameters}) {
+        if (!reader.ReadSettingsText(*text)) return invalid;
+    }
+    settings.lastLanguage = reader.Word();
+    settings.defaultLanguage = reader.Word();
+    if (settings.lastLanguage < 0 || settings.lastLanguage >= MaxLanguages) return invalid;
+    if (settings.defaultLanguage < 0 || settings.defaultLanguage > settings.lastLanguage) return invalid;
+    const int languageCount = settings.lastLanguage + 1;
+
+    settings.languages.resize(static_cast<std::size_t>(languageCount));
+    for (LanguageTexts& language : settings.languages) {
+        for (std::string* text : TextsInFileOrder(language)) {
+            if (!reader.ReadSettingsText(*text)) return invalid;
+        }
+    }
+
+    const int componentCount = reader.Word();
+    if (componentCount > MaxComponents) return invalid;
+    for (int i = 0; i < componentCount; ++i) {
+        ComponentEntry& component = settings.components.emplace_back();
+        if (!ReadNames(reader, languageCount, component.name) ||
+            !reader.ReadSettingsText(component.destination)) {
+            return invalid;
+        }
+        component.selected = reader.Word();
+        component.changeable = reader.Word();
+        component.size = reader.Long();
+        component.overwriteMode = reader.Word();
+        if (!reader.ReadSettingsText(component.runProgram) ||
+            !reader.ReadSettingsText(component.runParameters)) {
+            return invalid;
+        }
+    }
+
+    for (std::vector<ShortcutEntry>* list : {&settings.programGroupShortcuts, &settings.desktopShortcuts,
+                                             &settings.quickLaunchShortcuts}) {
+        if (!ReadShortcutList(reader, languageCount, *list)) return invalid;
+    }
+    return SettingsResult::Loaded;
+}
+
+}  // namespace suite

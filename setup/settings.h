@@ -1,0 +1,119 @@
+#pragma once
+// The installer's "Settings": one product's name, directories, programs, texts
+// in every offered language, components and shortcut lists.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "settings_format.h"
+
+namespace suite {
+
+struct LanguageTexts {
+    std::string languageName;
+    std::string introText;
+    std::string finishText;
+    std::string directoryLabel;
+    std::string progressLabel;
+    std::string overwriteText;
+    std::string existingFileLabel;
+    std::string newFileLabel;
+    std::string overwriteYesText;
+    std::string overwriteYesAllText;
+    std::string overwriteNoText;
+    std::string overwriteNoAllText;
+    std::string backText;
+    std::string nextText;
+    std::string installText;
+    std::string finishButtonText;
+    std::string cancelText;
+    std::string cancelQuestion;
+    std::string confirmText;
+    std::string closeText;
+    std::string uninstallShortcutName;
+    std::string folderQuestion;
+    std::string programGroupOption;
+    std::string desktopOption;
+    std::string quickLaunchOption;
+    std::string spaceRequiredText;
+    std::string spaceAvailableText;
+    std::string askFoldersText;
+    std::string yesText;
+    std::string noText;
+};
+
+// The 30 texts of a language in file order, for the loader and the writer.
+std::array<std::string*, LanguageTextCount> TextsInFileOrder(LanguageTexts& texts);
+std::array<const std::string*, LanguageTextCount> TextsInFileOrder(const LanguageTexts& texts);
+
+struct ComponentEntry {
+    std::vector<std::string> name;   // one caption per language
+    std::string destination;
+    std::int32_t selected = 0;
+    std::int32_t changeable = 0;
+    std::int32_t size = 0;
+    std::int16_t overwriteMode = 0;
+    std::string runProgram;
+    std::string runParameters;
+};
+
+struct ShortcutEntry {
+    std::vector<std::string> name;   // one file name per language
+    std::string target;
+    std::string iconFile;
+    std::int32_t iconNumber = 0;
+};
+
+struct SetupSettings {
+    std::int32_t createUninstaller = 0;
+    std::string installDirectory;
+    std::string productName;
+    std::int32_t programGroupDefault = 0;
+    std::int32_t desktopDefault = 0;
+    std::int32_t quickLaunchDefault = 0;
+    std::string afterInstallProgram;
+    std::string afterInstallParameters;
+    std::string uninstallProgram;
+    std::string uninstallParameters;
+    std::string finalProgram;
+    std::string finalParameters;
+    std::int32_t lastLanguage = 0;
+    std::int32_t defaultLanguage = 0;
+    std::vector<LanguageTexts> languages;
+    std::vector<ComponentEntry> components;
+    std::vector<ShortcutEntry> programGroupShortcuts;
+    std::vector<ShortcutEntry> desktopShortcuts;
+    std::vector<ShortcutEntry> quickLaunchShortcuts;
+};
+
+enum class SettingsResult {
+    Loaded,
+    CannotOpen,   // the file is missing or cannot be read
+    OutOfLimits,  // a value the format cannot hold: nothing may be installed from it
+};
+
+// Reads a "Settings" file's bytes. A file that ends early is not an error:
+// missing number bytes read as zero, missing text bytes as spaces.
+SettingsResult ParseSettings(const unsigned char* data, std::size_t size, SetupSettings& settings);
+
+// Reads the file's items in order. Past the end every number reads as 0.
+class SettingsReader {
+public:
+    SettingsReader(const unsigned char* data, std::size_t size) : data_(data), size_(size) {}
+    std::int16_t Word();
+    std::int32_t Long();
+    // A word n, then n bytes; bytes the file no longer holds stay spaces.
+    // False for a negative length, which the format cannot hold.
+    bool ReadSettingsText(std::string& text);
+
+private:
+    unsigned char Byte() { return offset_ < size_ ? data_[offset_++] : 0; }
+    const unsigned char* data_;
+    std::size_t size_;
+    std::size_t offset_ = 0;
+};
+
+}  // namespace suite

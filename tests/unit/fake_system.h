@@ -1,0 +1,67 @@
+#pragma once
+// A system with fixed directories, a settable version, and temporary files and
+// folders kept in sets, over the in-memory registry.
+
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fake_registry.h"
+#include "message_port.h"
+#include "system_port.h"
+
+namespace suite::testing {
+
+class FakeSystem : public SystemPort {
+public:
+    RegistryPort& Registry() override { return registry; }
+    std::string CurrentDirectory() override { return currentDirectory; }
+    std::string SystemDirectory() override { return systemDirectory; }
+    std::string WindowsDirectory() override { return windowsDirectory; }
+    std::string TempPath() override { return tempPath; }
+    std::string SpecialFolderPath(std::int32_t folder) override {
+        auto found = specialFolders.find(folder);
+        return found == specialFolders.end() ? std::string() : found->second;
+    }
+    std::uint32_t Version() override { return version; }
+    std::string CreateUniqueTempFile(const std::string& folder, const std::string& prefix) override {
+        if (failTempFiles) return std::string();
+        std::string name = folder + prefix + std::to_string(++tempCounter) + ".TMP";
+        files.insert(name);
+        return name;
+    }
+    bool DeleteFile(const std::string& path) override { return files.erase(path) > 0; }
+    bool CreateDirectory(const std::string& path) override {
+        if (refuseDirectories > 0) {
+            --refuseDirectories;
+            return false;
+        }
+        return directories.insert(path).second;
+    }
+    bool IsDirectory(const std::string& path) override { return directories.count(path) > 0; }
+
+    FakeRegistry registry;
+    std::string currentDirectory = "C:\\Work";
+    std::string systemDirectory = "C:\\WINDOWS\\system32";
+    std::string windowsDirectory = "C:\\WINDOWS";
+    std::string tempPath = "C:\\TEMP\\";
+    std::map<std::int32_t, std::string> specialFolders;
+    std::uint32_t version = 0x0A280105;  // NT family: build 2600 in the high word
+    bool failTempFiles = false;
+    int refuseDirectories = 0;            // this many CreateDirectory calls fail
+    int tempCounter = 0;
+    std::set<std::string> files;
+    std::set<std::string> directories;
+};
+
+class RecordingMessages : public MessagePort {
+public:
+    void ShowMessage(const std::string& title, const std::string& text) override {
+        shown.emplace_back(title, text);
+    }
+    std::vector<std::pair<std::string, std::string>> shown;
+};
+
+}  // namespace suite::testing

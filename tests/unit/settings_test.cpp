@@ -1,0 +1,239 @@
+#include "settings.h"
+
+#include <gtest/gtest.h>
+
+#include "settings_writer.h"
+
+namespace suite {
+namespace {
+
+// Raw bytes, for files the writer would refuse to make.
+struct ByteBuilder {
+    std::vector<unsigned char> bytes;
+    ByteBuilder& Word(int value) {
+        bytes.push_back(static_cast<unsigned char>(value & 0xFF));
+        bytes.push_back(static_cast<unsigned char>((value >> 8) & 0xFF));
+        return *this;
+    }
+    ByteBuilder& Text(const std::string& text) {
+        Word(static_cast<int>(text.size()));
+        bytes.insert(bytes.end(), text.begin(), text.end());
+        return *this;
+    }
+    // Items 1 to 14 with empty texts.
+    ByteBuilder& Header(int lastLanguage, int defaultLanguage) {
+        Word(1).Text("").Text("Product").Word(1).Word(0).Word(1);
+        for (int i = 0; i < 6; ++i) Text("");
+        return Word(lastLanguage).Word(defaultLanguage);
+    }
+};
+
+SetupSettings SampleSettings(int languageCount) {
+    SetupSettings s;
+    s.createUninstaller = 1;
+    s.installDirectory = "%ProgramFiles%\\Demo\\";
+    s.productName = "Demo Product";
+    s.programGroupDefault = 1;
+    s.quickLaunchDefault = 1;
+    s.afterInstallProgram = "%Install%\\readme.txt";
+    s.uninstallProgram = "%Install%\\cleanup.exe";
+    s.uninstallParameters = "/quiet";
+    s.finalProgram = "%Install%\\demo.exe";
+    s.finalParameters = "-first %'%run%'%";
+    s.defaultLanguage = languageCount - 1;
+    for (int l = 0; l < languageCount; ++l) {
+        LanguageTexts& texts = s.languages.emplace_back();
+        int i = 0;
+        for (std::string* text : TextsInFileOrder(texts)) *text = "L" + std::to_string(l) + "T" + std::to_string(i++);
+        texts.introText = "{\\rtf1 Welcome\r\nline two}";
+    }
+    auto names = [&](const std::string& base) {
+        std::vector<std::string> result;
+        for (int l = 0; l < languageCount; ++l) result.push_back(base + std::to_string(l));
+        return result;
+    };
+    s.components.push_back({names("Program"), "%Install%\\", 1, 0, 123456, 2, "", ""});
+    s.components.push_back({names("Extras"), "%Install%\\extras\\", 0, 1, -5, 0, "%Temp%\\setup.exe", "/s"});
+    s.programGroupShortcuts.push_back({names("Demo"), "%install%\\demo.exe", "", 1});
+    s.desktopShortcuts.push_back({names("Demo"), "%install%\\demo.exe", "%install%\\icons.dll", 3});
+    s.quickLaunchShortcuts.push_back({names("Quick"), "%install%\\demo.exe", "", 2});
+    return s;
+}
+
+std::vector<unsigned char> Write(const SetupSettings& s) {
+    std::vector<unsigned char> bytes;
+    std::string error;
+    EXPECT_TRUE(WriteSettings(s, bytes, error)) << error;
+    return bytes;
+}
+
+SettingsResult Parse(const std::vector<unsigned char>& bytes, SetupSettings& settings) {
+    return ParseSettings(bytes.data(), bytes.size(), settings);
+}
+
+TEST(Settings, RoundTripKeepsEveryField) {
+    for (int languages : {1, 2, 101}) {
+        const SetupSettings original = SampleSettings(languages);
+        const std::vector<unsigned char> bytes = Write(original);
+        SetupSettings loaded;
+        ASSERT_EQ(Parse(bytes, loaded), SettingsResult::Loaded);
+        EXPECT_EQ(Write(loaded), bytes) << languages << " languages";
+        EXPECT_EQ(loaded.lastLanguage, languages - 1);
+        EXPECT_EQ(loaded.languages.back().introText, "{\\rtf1 Welcome\r\nline two}") << "CR LF kept";
+        EXPECT_EQ(loaded.components[1].size, -5);
+        EXPECT_EQ(loaded.components[1].runProgram, "%Temp%\\setup.exe");
+        EXPECT_EQ(loaded.desktopShortcuts[0].iconNumber, 3);
+        EXPECT_EQ(loaded.quickLaunchShortcuts[0].name.size(), static_cast<std::size_t>(languages));
+    }
+}
+
+TEST(Settings, OneLanguageHoldsThirtyTextsAndOneNamePerEntry) {
+    ByteBuilder file;
+    file.Header(0, 0);
+    for (int i = 0; i < LanguageTextCount; ++i) file.Text("t" + std::to_string(i));
+    file.Word(1).Text("Main").Text("%Install%\\").Word(1).Word(1).Word(0).Word(0).Word(3).Text("").Text("");
+    file.Word(1).Text("Link").Text("a.exe").Text("").Word(1).Word(0).Word(0);
+    file.Word(0x7777);  // beyond item 23: never read
+    SetupSettings s;
+    ASSERT_EQ(Parse(file.bytes, s), SettingsResult::Loaded);
+    EXPECT_EQ(s.languages[0].languageName, "t0");
+    EXPECT_EQ(s.languages[0].noText, "t29");
+    ASSERT_EQ(s.components.size(), 1u);
+    EXPECT_EQ(s.components[0].name, std::vector<std::string>{"Main"});
+    EXPECT_EQ(s.components[0].overwriteMode, 3);
+    ASSERT_EQ(s.programGroupShortcuts.size(), 1u);
+    EXPECT_EQ(s.programGroupShortcuts[0].target, "a.exe");
+    EXPECT_TRUE(s.desktopShortcuts.empty());
+    EXPECT_TRUE(s.quickLaunchShortcuts.empty());
+}
+
+TEST(Settings, SizesAreSigned) {
+    SetupSettings original = SampleSettings(1);
+    original.components[0].size = INT32_MIN;  // 0x80000000 in the file
+    SetupSettings loaded;
+    ASSERT_EQ(Parse(Write(original), loaded), SettingsResult::Loaded);
+    EXPECT_EQ(loaded.components[0].size, INT32_MIN);
+}
+
+TEST(Settings, FileEndingAfterTheLanguageIndexesGivesEmptyTexts) {
+    ByteBuilder file;
+    file.Header(2, 1);
+    SetupSettings s;
+    ASSERT_EQ(Parse(file.bytes, s), SettingsResult::Loaded);
+    ASSERT_EQ(s.languages.size(), 3u);
+    for (const LanguageTexts& language : s.languages) {
+        for (const std::string* text : TextsInFileOrder(language)) EXPECT_EQ(*text, "");
+    }
+    EXPECT_TRUE(s.components.empty());
+    EXPECT_TRUE(s.programGroupShortcuts.empty());
+    EXPECT_EQ(s.productName, "Product");
+    EXPECT_EQ(s.defaultLanguage, 1);
+}
+
+TEST(Settings, ShortFileReadsMissingBytesAsZeroAndSpaces) {
+    struct Case {
+        std::vector<unsigned char> bytes;
+        std::int32_t createUninstaller;
+        std::string installDirectory;
+        std::string productName;
+    };
+    const Case cases[] = {
+        {{}, 0, "", ""},
+        {{0x05}, 5, "", ""},                                     // half a word: the high byte reads 0
+        {{0x01, 0x00, 0x04, 0x00, 'C', ':'}, 1, "C:  ", ""},     // text cut short: spaces fill it
+        {{0x01, 0x00, 0x00, 0x00, 0x03}, 1, "", "   "},          // length byte only
+    };
+    for (const Case& c : cases) {
+        SetupSettings s;
+        ASSERT_EQ(ParseSettings(c.bytes.data(), c.bytes.size(), s), SettingsResult::Loaded);
+        EXPECT_EQ(s.createUninstaller, c.createUninstaller);
+        EXPECT_EQ(s.installDirectory, c.installDirectory);
+        EXPECT_EQ(s.productName, c.productName);
+        EXPECT_EQ(s.languages.size(), 1u);
+        EXPECT_TRUE(s.components.empty());
+    }
+}
+
+TEST(Settings, TruncatedAnywhereStillLoads) {
+    const std::vector<unsigned char> whole = Write(SampleSettings(2));
+    for (std::size_t size = 0; size < whole.size(); ++size) {
+        SetupSettings s;
+        ASSERT_EQ(ParseSettings(whole.data(), size, s), SettingsResult::Loaded) << size;
+    }
+}
+
+TEST(Settings, CountsBelowOneGiveEmptyLists) {
+    ByteBuilder file;
+    file.Header(0, 0);
+    for (int i = 0; i < LanguageTextCount; ++i) file.Text("");
+    file.Word(-3).Word(0).Word(-1).Word(-32768);
+    SetupSettings s;
+    ASSERT_EQ(Parse(file.bytes, s), SettingsResult::Loaded);
+    EXPECT_TRUE(s.components.empty());
+    EXPECT_TRUE(s.programGroupShortcuts.empty());
+    EXPECT_TRUE(s.desktopShortcuts.empty());
+    EXPECT_TRUE(s.quickLaunchShortcuts.empty());
+}
+
+TEST(Settings, ValuesOutsideTheFormatsLimitsAreRejected) {
+    struct Case {
+        const char* what;
+        std::vector<unsigned char> bytes;
+    };
+    ByteBuilder negativeText;
+    negativeText.Word(1).Word(-1);
+    ByteBuilder negativeLater;
+    negativeLater.Header(0, 0).Text("English").Word(0x8000);
+    ByteBuilder tooManyComponents;
+    tooManyComponents.Header(0, 0);
+    for (int i = 0; i < LanguageTextCount; ++i) tooManyComponents.Text("");
+    tooManyComponents.Word(MaxComponents + 1);
+    const Case cases[] = {
+        {"negative text length", negativeText.bytes},
+        {"negative length inside the language texts", negativeLater.bytes},
+        {"lastLanguage 101", ByteBuilder().Header(101, 0).bytes},
+        {"lastLanguage -1", ByteBuilder().Header(-1, 0).bytes},
+        {"defaultLanguage past lastLanguage", ByteBuilder().Header(2, 3).bytes},
+        {"negative defaultLanguage", ByteBuilder().Header(2, -1).bytes},
+        {"102 components", tooManyComponents.bytes},
+    };
+    for (const Case& c : cases) {
+        SetupSettings s;
+        EXPECT_EQ(Parse(c.bytes, s), SettingsResult::OutOfLimits) << c.what;
+    }
+    SetupSettings s;
+    EXPECT_EQ(Parse(ByteBuilder().Header(100, 100).bytes, s), SettingsResult::Loaded) << "the largest valid table";
+}
+
+TEST(SettingsWriter, RefusesWhatTheFormatCannotHold) {
+    struct Case {
+        const char* what;
+        void (*change)(SetupSettings&);
+    };
+    const Case cases[] = {
+        {"text of 32768 bytes", [](SetupSettings& s) { s.productName.assign(32768, 'x'); }},
+        {"102 languages", [](SetupSettings& s) { s.languages.resize(102); }},
+        {"no language", [](SetupSettings& s) { s.languages.clear(); }},
+        {"default language missing", [](SetupSettings& s) { s.defaultLanguage = 5; }},
+        {"102 components", [](SetupSettings& s) { s.components.resize(102, s.components[0]); }},
+        {"name per language", [](SetupSettings& s) { s.components[0].name.pop_back(); }},
+        {"CR in a log line", [](SetupSettings& s) { s.languages[0].confirmText = "a\rb"; }},
+        {"LF in a log line", [](SetupSettings& s) { s.languages[1].noText = "a\nb"; }},
+    };
+    for (const Case& c : cases) {
+        SetupSettings s = SampleSettings(2);
+        c.change(s);
+        std::vector<unsigned char> bytes;
+        std::string error;
+        EXPECT_FALSE(WriteSettings(s, bytes, error)) << c.what;
+        EXPECT_FALSE(error.empty()) << c.what;
+    }
+    SetupSettings longest = SampleSettings(1);
+    longest.productName.assign(32767, 'x');
+    SetupSettings loaded;
+    ASSERT_EQ(Parse(Write(longest), loaded), SettingsResult::Loaded);
+    EXPECT_EQ(loaded.productName.size(), 32767u);
+}
+
+}  // namespace
+}  // namespace suite

@@ -1,0 +1,156 @@
+#include "settings_writer.h"
+
+namespace suite {
+namespace {
+
+class SettingsEncoder {
+public:
+    explicit SettingsEncoder(std::vector<unsigned char>& bytes) : bytes_(bytes) {}
+
+    void Word(std::int32_t value) {
+        auto bits = static_cast<std::uint16_t>(value);
+        bytes_.push_back(static_cast<unsigned char>(bits));
+        bytes_.push_back(static_cast<unsigned char>(bits >> 8));
+    }
+    void Long(std::int32_t value) {
+        auto bits = static_cast<std::uint32_t>(value);
+        for (int i = 0; i < 4; ++i) bytes_.push_back(static_cast<unsigned char>(bits >> (8 * i)));
+    }
+    bool Text(const std::string& text, const char* what, std::string& error) {
+        if (text.size() > static_cast<std::size_t>(MaxTextLength)) {
+            error = std::string(what) + " is " + std::to_string(text.size()) + " bytes long; a text holds at most " +
+                    std::to_string(MaxTextLength);
+            return false;
+        }
+        Word(static_cast<std::int32_t>(text.size()));
+        bytes_.insert(bytes_.end(), text.begin(), text.end());
+        return true;
+    }
+    bool Names(const std::vector<std::string>& names, std::size_t languageCount, const char* what,
+               std::string& error) {
+        if (names.size() != languageCount) {
+            error = std::string(what) + " has " + std::to_string(names.size()) + " names for " +
+                    std::to_string(languageCount) + " languages";
+            return false;
+        }
+        for (const std::string& name : names) {
+            if (!Text(name, what, error)) return false;
+        }
+        return true;
+    }
+    bool Count(std::size_t count, const char* what, std::string& error) {
+        if (count > static_cast<std::size_t>(MaxTextLength)) {
+            error = std::string("too many ") + what;
+            return false;
+        }
+        Word(static_cast<std::int32_t>(count));
+        return true;
+    }
+
+private:
+    std::vector<unsigned char>& bytes_;
+};
+
+// confirmText, closeText, folderQuestion, askFoldersText, yesText, noText.
+bool IsUninstallLogLine(int textIndex) {
+    return textIndex == 18 || textIndex == 19 || textIndex == 21 || textIndex >= 27;
+}
+
+bool ValidWord(std::int32_t value) { return value >= -32768 && value <= 32767; }
+
+}  // namespace
+
+bool WriteSettings(const SetupSettings& s, std::vector<unsigned char>& bytes, std::string& error) {
+    bytes.clear();
+    error.clear();
+    const std::size_t languageCount = s.languages.size();
+    if (languageCount < 1 || languageCount > static_cast<std::size_t>(MaxLanguages)) {
+        error = "a Settings file offers 1 to " + std::to_string(MaxLanguages) + " languages, not " +
+                std::to_string(languageCount);
+        return false;
+    }
+    if (s.defaultLanguage < 0 || static_cast<std::size_t>(s.defaultLanguage) >= languageCount) {
+        error = "the default language " + std::to_string(s.defaultLanguage) + " is not one of the languages";
+        return false;
+    }
+    if (s.components.size() > static_cast<std::size_t>(MaxComponents)) {
+        error = "a Settings file holds at most " + std::to_string(MaxComponents) + " components, not " +
+                std::to_string(s.components.size());
+        return false;
+    }
+    for (std::int32_t word : {s.createUninstaller, s.programGroupDefault, s.desktopDefault, s.quickLaunchDefault}) {
+        if (!ValidWord(word)) {
+            error = "a switch does not fit in 16 bits";
+            return false;
+        }
+    }
+
+    SettingsEncoder out(bytes);
+    out.Word(s.createUninstaller);
+    if (!out.Text(s.installDirectory, "the installation directory", error) ||
+        !out.Text(s.productName, "the product name", error)) {
+        return false;
+    }
+    out.Word(s.programGroupDefault);
+    out.Word(s.desktopDefault);
+    out.Word(s.quickLaunchDefault);
+    const std::pair<const std::string*, const char*> programs[] = {
+        {&s.afterInstallProgram, "the after-install program"}, {&s.afterInstallParameters, "its parameters"},
+        {&s.uninstallProgram, "the uninstall program"}, {&s.uninstallParameters, "its parameters"},
+        {&s.finalProgram, "the final program"}, {&s.finalParameters, "its parameters"}};
+    for (const auto& [text, what] : programs) {
+        if (!out.Text(*text, what, error)) return false;
+    }
+    out.Word(static_cast<std::int32_t>(languageCount - 1));
+    out.Word(s.defaultLanguage);
+    for (const LanguageTexts& language : s.languages) {
+        const auto texts = TextsInFileOrder(language);
+        for (int i = 0; i < LanguageTextCount; ++i) {
+            if (IsUninstallLogLine(i) && texts[i]->find_first_of(std::string("\r\n\0", 3)) != std::string::npos) {
+                error = "language text " + std::to_string(i) + " becomes a line of the uninstall log and must not hold CR, LF or NUL";
+                return false;
+            }
+            if (!out.Text(*texts[i], "a language text", error)) return false;
+        }
+    }
+
+    out.Word(static_cast<std::int32_t>(s.components.size()));
+    for (const ComponentEntry& c : s.components) {
+        if (!ValidWord(c.selected) || !ValidWord(c.changeable)) {
+            error = "a component switch does not fit in 16 bits";
+            return false;
+        }
+        if (!out.Names(c.name, languageCount, "a component", error) ||
+            !out.Text(c.destination, "a component's destination", error)) {
+            return false;
+        }
+        out.Word(c.selected);
+        out.Word(c.changeable);
+        out.Long(c.size);
+        out.Word(c.overwriteMode);
+        if (!out.Text(c.runProgram, "a component's program", error) ||
+            !out.Text(c.runParameters, "a component's parameters", error)) {
+            return false;
+        }
+    }
+
+    for (const std::vector<ShortcutEntry>* list : {&s.programGroupShortcuts, &s.desktopShortcuts,
+                                                   &s.quickLaunchShortcuts}) {
+        if (!out.Count(list->size(), "shortcuts in one list", error)) return false;
+        for (const ShortcutEntry& shortcut : *list) {
+            if (!ValidWord(shortcut.iconNumber)) {
+                error = "an icon number does not fit in 16 bits";
+                return false;
+            }
+            if (!out.Names(shortcut.name, languageCount, "a shortcut", error) ||
+                !out.Text(shortcut.target, "a shortcut's target", error) ||
+                !out.Text(shortcut.iconFile, "a shortcut's icon file", error)) {
+                return false;
+            }
+            out.Word(shortcut.iconNumber);
+        }
+    }
+    return true;
+}
+
+}  // namespace suite
