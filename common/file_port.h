@@ -1,0 +1,37 @@
+#pragma once
+// Files as a port: the plain core reads and writes through it, the Win32
+// adapter makes the real calls, native tools use the stdio adapter and tests
+// an in-memory double.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace suite {
+
+// One open file; destroying it closes it.
+class PortFile {
+public:
+    virtual ~PortFile() = default;
+    // One platform read of up to `size` bytes; the count delivered, 0 at the
+    // end of the file or on failure.
+    virtual std::size_t Read(unsigned char* buffer, std::size_t size) = 0;
+    // One platform write; the count written.
+    virtual std::size_t Write(const unsigned char* data, std::size_t size) = 0;
+    // Bytes between the current position and the end of the file.
+    virtual std::uint64_t BytesLeft() = 0;
+};
+
+class FilePort {
+public:
+    virtual ~FilePort() = default;
+    // An existing file, opened for reading while others may read it too;
+    // null when it cannot be opened.
+    virtual std::unique_ptr<PortFile> OpenForReading(const std::string& path) = 0;
+    // A new file, or an existing one truncated, opened for writing without
+    // sharing; null when it cannot be created.
+    virtual std::unique_ptr<PortFile> CreateForWriting(const std::string& path) = 0;
+};
+
+}  // namespace suite

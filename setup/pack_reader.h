@@ -1,0 +1,95 @@
+#pragma once
+// Reader of pack containers (layout in pack_format.h).
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "file_port.h"
+#include "pack_format.h"
+
+namespace suite {
+
+// A file read through a fixed buffer: text fields byte by byte, payloads
+// straight into their destination.
+class BufferedFile {
+public:
+    explicit BufferedFile(FilePort& files) : files_(files) {}
+    BufferedFile(const BufferedFile&) = delete;
+    BufferedFile& operator=(const BufferedFile&) = delete;
+    ~BufferedFile() { Close(); }
+
+    bool OpenForReading(const std::string& path, std::size_t bufferSize = PackFileBufferSize);
+    bool CreateForWriting(const std::string& path);
+    bool IsOpen() const { return file_ != nullptr; }
+    void Close();
+
+    // The next byte, or -1 at the end of the file (or when closed).
+    int ReadByte();
+    // Steps back one byte unless the read position is at the buffer's start.
+    void UnreadByte();
+    // Copies what the buffer holds, then reads the rest with one platform
+    // read straight into `destination`. The count delivered.
+    std::size_t Read(unsigned char* destination, std::size_t size);
+    // A field ended by NUL, CR or LF or the end of the file; after CR or LF
+    // one more CR, LF or NUL belongs to the same terminator.
+    std::string ReadTextField();
+    // One platform write; the count written.
+    std::size_t Write(const unsigned char* data, std::size_t size);
+    // Unread bytes in the buffer and in the file.
+    std::uint64_t BytesLeft();
+
+private:
+    FilePort& files_;
+    std::unique_ptr<PortFile> file_;
+    std::unique_ptr<unsigned char[]> buffer_;
+    std::size_t bufferSize_ = 0;
+    std::size_t readPosition_ = 0;
+    std::size_t bytesLeft_ = 0;
+};
+
+// One open pack at a time, and the current entry's decoded bytes.
+class PackReader {
+public:
+    explicit PackReader(FilePort& files) : files_(files), pack_(files) {}
+    PackReader(const PackReader&) = delete;
+    PackReader& operator=(const PackReader&) = delete;
+    ~PackReader() { ClosePack(); }
+
+    // Opens the pack and checks its magic field: error 3 when it cannot be
+    // opened, 5 (and closed again) when the magic is missing.
+    bool OpenPack(const std::string& name);
+    // The next text field; "" at the end of the pack or when closed.
+    std::string ReadPackString();
+    // Reads the next block and decodes it into the entry buffer.
+    bool ReadPackBlock();
+    // ReadPackBlock, then writes the entry to a new file (error 4 when it
+    // cannot be created).
+    bool ExtractPackEntry(const std::string& fileName);
+    void ClosePack();
+    PackError LastPackError() const { return error_; }
+
+    // The decode step on a whole block (header and payload) held in memory.
+    bool DecodePackBlock(const unsigned char* block, std::size_t blockSize);
+
+    // The current entry's bytes and the header of the block last read.
+    const unsigned char* EntryData() const { return entry_.get(); }
+    std::uint32_t EntrySize() const { return entrySize_; }
+    const PackBlockHeader& LastBlockHeader() const { return lastHeader_; }
+
+private:
+    bool Fail(PackError error) {
+        error_ = error;
+        return false;
+    }
+
+    FilePort& files_;
+    BufferedFile pack_;
+    std::unique_ptr<unsigned char[]> entry_;
+    std::uint32_t entrySize_ = 0;
+    PackBlockHeader lastHeader_;
+    PackError error_ = PackError::None;
+};
+
+}  // namespace suite
