@@ -1,0 +1,14 @@
+#pragma once
+// The file port on the C library's streams, for the native tools and tests.
+
+#include "file_port.h"
+
+namespace suite {
+
+class StdioFilePort : public FilePort {
+public:
+    std::unique_ptr<PortFile> OpenForReading(const std::string& path) override;
+    std::unique_ptr<PortFile> CreateForWriting(const std::string& path) override;
+};
+
+}  // namespace suite

@@ -1,0 +1,72 @@
+#include "win32_file_port.h"
+
+#include <new>
+
+#include "unique_handle.h"
+
+namespace suite {
+namespace {
+
+// ReadFile and WriteFile take 32-bit counts.
+constexpr std::size_t MaxTransfer = 0x7FFFF000;
+
+class Win32File : public PortFile {
+public:
+    explicit Win32File(UniqueFile file) : file_(std::move(file)) {}
+
+    std::size_t Read(unsigned char* buffer, std::size_t size) override {
+        DWORD got = 0;
+        DWORD want = static_cast<DWORD>(size < MaxTransfer ? size : MaxTransfer);
+        if (!ReadFile(file_.get(), buffer, want, &got, nullptr)) return 0;
+        return got;
+    }
+
+    std::size_t Write(const unsigned char* data, std::size_t size) override {
+        std::size_t total = 0;
+        while (total < size) {
+            std::size_t rest = size - total;
+            DWORD put = 0;
+            DWORD want = static_cast<DWORD>(rest < MaxTransfer ? rest : MaxTransfer);
+            if (!WriteFile(file_.get(), data + total, want, &put, nullptr) || put == 0) break;
+            total += put;
+        }
+        return total;
+    }
+
+    // GetFileSize and SetFilePointer with their high words, which every
+    // Windows version has.
+    std::uint64_t BytesLeft() override {
+        DWORD sizeHigh = 0;
+        DWORD sizeLow = GetFileSize(file_.get(), &sizeHigh);
+        if (sizeLow == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) return 0;
+        LONG posHigh = 0;
+        DWORD posLow = SetFilePointer(file_.get(), 0, &posHigh, FILE_CURRENT);
+        if (posLow == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) return 0;
+        std::uint64_t size = (static_cast<std::uint64_t>(sizeHigh) << 32) | sizeLow;
+        std::uint64_t pos = (static_cast<std::uint64_t>(static_cast<DWORD>(posHigh)) << 32) | posLow;
+        return size > pos ? size - pos : 0;
+    }
+
+private:
+    UniqueFile file_;
+};
+
+std::unique_ptr<PortFile> Wrap(HANDLE handle) {
+    UniqueFile file(handle);
+    if (!file) return nullptr;
+    return std::unique_ptr<PortFile>(new (std::nothrow) Win32File(std::move(file)));
+}
+
+}  // namespace
+
+std::unique_ptr<PortFile> Win32FilePort::OpenForReading(const std::string& path) {
+    return Wrap(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+std::unique_ptr<PortFile> Win32FilePort::CreateForWriting(const std::string& path) {
+    return Wrap(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                            nullptr));
+}
+
+}  // namespace suite

@@ -1,0 +1,16 @@
+#pragma once
+// The file port on the ANSI Win32 file API.
+
+#include "file_port.h"
+
+namespace suite {
+
+class Win32FilePort : public FilePort {
+public:
+    // FILE_SHARE_READ, OPEN_EXISTING.
+    std::unique_ptr<PortFile> OpenForReading(const std::string& path) override;
+    // No sharing, CREATE_ALWAYS.
+    std::unique_ptr<PortFile> CreateForWriting(const std::string& path) override;
+};
+
+}  // namespace suite

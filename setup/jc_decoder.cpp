@@ -1,0 +1,299 @@
+#include "jc_decoder.h"
+
+#include <cstring>
+#include <limits>
+
+#include "byte_order.h"
+
+namespace suite {
+namespace {
+
+#if defined(__GNUC__)
+#define JC_LIKELY(x) __builtin_expect(!!(x), 1)
+#define JC_UNLIKELY(x) __builtin_expect(!!(x), 0)
+#else
+#define JC_LIKELY(x) (x)
+#define JC_UNLIKELY(x) (x)
+#endif
+
+// One step of a gamma number for each byte of the stream: up to four
+// (value bit, continue bit) pairs. `shift` value bits `data` are appended;
+// `used` stream bits are consumed; `done` when a continue bit of 0 was seen.
+struct GammaStep {
+    unsigned char shift;
+    unsigned char data;
+    unsigned char used;
+    unsigned char done;
+};
+
+struct GammaTable {
+    GammaStep steps[256];
+    constexpr GammaTable() : steps() {
+        for (int b = 0; b < 256; ++b) {
+            GammaStep s{4, 0, 8, 0};
+            unsigned data = 0;
+            for (int k = 1; k <= 4; ++k) {
+                unsigned bit = (b >> (8 - 2 * k + 1)) & 1;
+                unsigned more = (b >> (8 - 2 * k)) & 1;
+                data = data * 2 + bit;
+                if (!more) {
+                    s = GammaStep{static_cast<unsigned char>(k), static_cast<unsigned char>(data),
+                                  static_cast<unsigned char>(2 * k), 1};
+                    break;
+                }
+            }
+            if (!s.done) s.data = static_cast<unsigned char>(data);
+            steps[b] = s;
+        }
+    }
+};
+
+constexpr GammaTable Gamma{};
+
+// The stream's 32-bit words feed a 64-bit buffer that holds the unread bits
+// at the top, so a whole code (up to 18 bits) or one part of a long match
+// needs at most one refill. Past the source's last word the reader yields
+// zero words, which decode as the end code; the words it made up are counted
+// so that a stream that used any of their bits is found corrupt at the end.
+struct BitReader {
+    std::uint64_t bits = 0;
+    int count = 0;                 // valid bits at the top of `bits`
+    const unsigned char* next;     // the next word to load
+    std::size_t wordsLeft;         // words of the source not loaded yet
+    std::size_t wordsLoaded = 0;   // real and made-up words loaded
+
+    BitReader(const unsigned char* stream, std::size_t words) : next(stream), wordsLeft(words) {}
+
+    // Afterwards at least 33 bits are buffered.
+    void Refill() {
+        if (count <= 32) {
+            std::uint32_t word = 0;
+            if (JC_LIKELY(wordsLeft != 0)) {
+                word = LoadLe32(next);
+                next += JcWordBytes;
+                --wordsLeft;
+            }
+            ++wordsLoaded;
+            bits |= static_cast<std::uint64_t>(word) << (32 - count);
+            count += 32;
+        }
+    }
+
+    // n from 1 to 32, with n bits buffered.
+    std::uint32_t Take(int n) {
+        std::uint32_t v = static_cast<std::uint32_t>(bits >> (64 - n));
+        bits <<= n;
+        count -= n;
+        return v;
+    }
+
+    // n from 0 to 63; only the low 32 bits of the number are kept.
+    std::uint32_t TakeWide(int n) {
+        Refill();
+        if (n == 0) return 0;
+        if (n > 32) {
+            Take(n - 32);
+            Refill();
+            n = 32;
+        }
+        return Take(n);
+    }
+
+    std::uint32_t GammaNumber() {
+        std::uint32_t value = 1;
+        for (;;) {
+            if (count < 8) Refill();
+            const GammaStep& s = Gamma.steps[bits >> 56];
+            value = (value << s.shift) | s.data;
+            bits <<= s.used;
+            count -= s.used;
+            if (JC_LIKELY(s.done)) return value;
+        }
+    }
+
+    std::uint64_t BitsConsumed() const { return wordsLoaded * std::uint64_t{JcWordBits} - count; }
+};
+
+enum class StreamEnd { EndCode, Corrupt };
+
+// The decoding loop. Writes stay inside [out, outEnd). `Wild` allows copies
+// in 8-byte steps that may scribble up to 7 bytes past a match's end (still
+// inside the buffer), which a later code overwrites; the classic form, whose
+// checksum covers bytes a short stream never wrote, must not.
+template <bool Wild>
+StreamEnd DecodeStream(BitReader& in, unsigned char* const outStart, unsigned char*& outRef,
+                       unsigned char* const outEnd) {
+    unsigned char* out = outRef;
+    std::uint32_t lastOffset = JcInitialLastOffset;
+    std::uint32_t offsetWidth = JcInitialOffsetWidth;
+    int literalWidth = 0;   // 0 until a literal-mode code sets it
+    std::uint32_t literalBase = 0;
+
+    auto copy = [&](std::uint32_t offset, std::uint32_t length) -> bool {
+        if (JC_UNLIKELY(offset == 0 || offset > static_cast<std::size_t>(out - outStart))) return false;
+        if (JC_UNLIKELY(length > static_cast<std::size_t>(outEnd - out))) return false;
+        const unsigned char* from = out - offset;
+        if (Wild && offset >= 8 && static_cast<std::size_t>(outEnd - out) >= std::size_t{length} + 8) {
+            // Each 8-byte step reads only bytes written before it.
+            unsigned char* const stop = out + length;
+            do {
+                std::memcpy(out, from, 8);
+                out += 8;
+                from += 8;
+            } while (out < stop);
+            out = stop;
+            return true;
+        }
+        unsigned char* const stop = out + length;
+        while (out < stop) *out++ = *from++;
+        return true;
+    };
+
+    for (;;) {
+        in.Refill();
+        if (static_cast<std::int64_t>(in.bits) < 0) {
+            // Plain literal.
+            if (JC_UNLIKELY(literalWidth == 0 || out == outEnd)) break;
+            in.bits <<= 1;
+            std::uint32_t v = in.Take(literalWidth);
+            --in.count;
+            *out++ = static_cast<unsigned char>(v + literalBase);
+            continue;
+        }
+        if (in.bits & (std::uint64_t{1} << 62)) {
+            // Long match.
+            in.bits <<= 2;
+            in.count -= 2;
+            std::uint32_t g = in.GammaNumber();
+            std::uint32_t offset;
+            std::uint32_t length;
+            if (g == JcRepeatOffsetGamma) {
+                offset = lastOffset;
+                length = in.GammaNumber();
+            } else {
+                std::uint32_t high = (g - JcOffsetGammaBase) << (offsetWidth & 31);
+                offset = high | in.TakeWide(static_cast<int>(offsetWidth));
+                lastOffset = offset;
+                length = in.GammaNumber() + JcLengthBonus(offset);
+            }
+            if (JC_UNLIKELY(!copy(offset, length))) break;
+            continue;
+        }
+        if (in.bits & (std::uint64_t{1} << 61)) {
+            // Near byte or escape.
+            in.bits <<= 3;
+            in.count -= 3;
+            std::uint32_t v = in.Take(JcNearValueBits);
+            if (v == JcNearZeroByte) {
+                if (JC_UNLIKELY(out == outEnd)) break;
+                *out++ = 0;
+            } else if (v >= JcNearFirstCopy) {
+                std::uint32_t offset = v - 1;
+                if (JC_UNLIKELY(out == outEnd || offset > static_cast<std::size_t>(out - outStart))) break;
+                *out = *(out - offset);
+                ++out;
+            } else if (in.Take(1) == JcEscapeLiteralBlocks) {
+                bool more = true;
+                bool fits = true;
+                while (more) {
+                    if (JC_UNLIKELY(static_cast<std::size_t>(outEnd - out) < JcLiteralBlockSize)) {
+                        fits = false;
+                        break;
+                    }
+                    for (std::size_t i = 0; i < JcLiteralBlockSize; i += 4) {
+                        in.Refill();
+                        std::uint32_t w = in.Take(32);
+                        out[0] = static_cast<unsigned char>(w >> 24);
+                        out[1] = static_cast<unsigned char>(w >> 16);
+                        out[2] = static_cast<unsigned char>(w >> 8);
+                        out[3] = static_cast<unsigned char>(w);
+                        out += 4;
+                    }
+                    in.Refill();
+                    more = in.Take(1) != 0;
+                }
+                if (!fits) break;
+            } else {
+                literalWidth = JcLiteralWidthBase + static_cast<int>(in.Take(1));
+                literalBase = literalWidth == 8 ? 0 : in.Take(JcLiteralBaseBits);
+            }
+            continue;
+        }
+        // Short match or control.
+        in.bits <<= 3;
+        in.count -= 3;
+        std::uint32_t o = in.Take(JcShortOffsetBits);
+        std::uint32_t k = in.Take(JcShortLengthBits);
+        if (o != 0) {
+            lastOffset = o;
+            if (JC_UNLIKELY(!copy(o, k + JcShortMatchMinLength))) break;
+        } else if (k == 0) {
+            outRef = out;
+            return StreamEnd::EndCode;
+        } else {
+            offsetWidth = in.Take(static_cast<int>(k) + JcOffsetWidthBitsBase);
+        }
+    }
+    outRef = out;
+    return StreamEnd::Corrupt;
+}
+
+}  // namespace
+
+bool ReadJcHeader(const unsigned char* source, std::size_t sourceSize, JcHeader& header) {
+    if (source == nullptr || sourceSize < JcHeaderSize) return false;
+    if (source[0] != JcMagic0 || source[1] != JcMagic1) return false;
+    header.decodedSize = LoadLe32(source + JcDecodedSizeOffset);
+    header.checksum = LoadLe32(source + JcChecksumOffset);
+    return true;
+}
+
+std::uint32_t UnpackJcBlock(const unsigned char* source, std::size_t sourceSize,
+                            unsigned char* destination, std::size_t capacity) {
+    JcHeader header;
+    if (destination == nullptr || !ReadJcHeader(source, sourceSize, header)) return 0;
+    if (header.decodedSize > capacity) return 0;
+    std::size_t streamBytes = sourceSize - JcHeaderSize;
+    if (streamBytes % JcWordBytes != 0) return 0;
+    std::size_t words = streamBytes / JcWordBytes;
+
+    BitReader in(source + JcStreamOffset, words);
+    unsigned char* out = destination;
+    if (DecodeStream<true>(in, destination, out, destination + header.decodedSize) != StreamEnd::EndCode)
+        return 0;
+    // The end code must lie in the last word: no bits made up, none left over.
+    std::uint64_t used = in.BitsConsumed();
+    if ((used + JcWordBits - 1) / JcWordBits != words) return 0;
+    if (static_cast<std::size_t>(out - destination) != header.decodedSize) return 0;
+    if (header.checksum != JcNoChecksum && JcChecksum(destination, header.decodedSize) != header.checksum)
+        return 0;
+    return header.decodedSize;
+}
+
+std::uint32_t UnpackJcBlock(const unsigned char* block, unsigned char* destination) {
+    JcHeader header;
+    if (destination == nullptr || !ReadJcHeader(block, JcHeaderSize, header)) return 0;
+    // The source's end is unknown: let the reader run as far as the stream asks.
+    BitReader in(block + JcStreamOffset, std::numeric_limits<std::size_t>::max() / JcWordBytes);
+    unsigned char* out = destination;
+    if (DecodeStream<false>(in, destination, out, destination + header.decodedSize) != StreamEnd::EndCode)
+        return 0;
+    if (header.checksum != JcNoChecksum && JcChecksum(destination, header.decodedSize) != header.checksum)
+        return 0;
+    return static_cast<std::uint32_t>(out - destination);
+}
+
+std::uint32_t JcChecksum(const unsigned char* data, std::size_t size) {
+    if (data == nullptr || size < 4) return 0;
+    std::uint32_t s = 0;
+    auto step = [&s](std::uint32_t w) {
+        s += w;
+        s ^= ((w << 1) | (w >> 31)) + 1;
+    };
+    std::size_t i = 0;
+    for (; i + 4 <= size; i += 4) step(LoadLe32(data + i));
+    if (i < size) step(LoadLe32(data + size - 4));
+    return s;
+}
+
+}  // namespace suite
