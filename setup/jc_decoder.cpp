@@ -55,6 +55,11 @@ constexpr GammaTable Gamma{};
 // needs at most one refill. Past the source's last word the reader yields
 // zero words, which decode as the end code; the words it made up are counted
 // so that a stream that used any of their bits is found corrupt at the end.
+//
+// `Lazy` loads a word only when a read needs its bits, as a reader that does
+// not know where the source ends must: it may never touch a word beyond the
+// one holding the end code.
+template <bool Lazy>
 struct BitReader {
     std::uint64_t bits = 0;
     int count = 0;                 // valid bits at the top of `bits`
@@ -64,23 +69,43 @@ struct BitReader {
 
     BitReader(const unsigned char* stream, std::size_t words) : next(stream), wordsLeft(words) {}
 
-    // Afterwards at least 33 bits are buffered.
-    void Refill() {
-        if (count <= 32) {
-            std::uint32_t word = 0;
-            if (JC_LIKELY(wordsLeft != 0)) {
-                word = LoadLe32(next);
-                next += JcWordBytes;
-                --wordsLeft;
-            }
-            ++wordsLoaded;
-            bits |= static_cast<std::uint64_t>(word) << (32 - count);
-            count += 32;
+    void LoadWord() {
+        std::uint32_t word = 0;
+        if (JC_LIKELY(wordsLeft != 0)) {
+            word = LoadLe32(next);
+            next += JcWordBytes;
+            --wordsLeft;
         }
+        ++wordsLoaded;
+        bits |= static_cast<std::uint64_t>(word) << (32 - count);
+        count += 32;
     }
 
-    // n from 1 to 32, with n bits buffered.
+    // Eager: afterwards at least 33 bits are buffered.
+    void Refill() {
+        if (!Lazy && count <= 32) LoadWord();
+    }
+
+    // Lazy: n from 1 to 32 bits buffered.
+    void Ensure(int n) {
+        if (Lazy)
+            while (count < n) LoadWord();
+    }
+
+    bool BitAt(int i) {
+        Ensure(i + 1);
+        return (bits >> (63 - i)) & 1;
+    }
+
+    void Skip(int n) {
+        Ensure(n);
+        bits <<= n;
+        count -= n;
+    }
+
+    // n from 1 to 32.
     std::uint32_t Take(int n) {
+        Ensure(n);
         std::uint32_t v = static_cast<std::uint32_t>(bits >> (64 - n));
         bits <<= n;
         count -= n;
@@ -101,6 +126,11 @@ struct BitReader {
 
     std::uint32_t GammaNumber() {
         std::uint32_t value = 1;
+        if (Lazy) {
+            do value = value * 2 + Take(1);
+            while (Take(1));
+            return value;
+        }
         for (;;) {
             if (count < 8) Refill();
             const GammaStep& s = Gamma.steps[bits >> 56];
@@ -116,12 +146,13 @@ struct BitReader {
 
 enum class StreamEnd { EndCode, Corrupt };
 
-// The decoding loop. Writes stay inside [out, outEnd). `Wild` allows copies
-// in 8-byte steps that may scribble up to 7 bytes past a match's end (still
-// inside the buffer), which a later code overwrites; the classic form, whose
-// checksum covers bytes a short stream never wrote, must not.
-template <bool Wild>
-StreamEnd DecodeStream(BitReader& in, unsigned char* const outStart, unsigned char*& outRef,
+// The decoding loop. Writes stay inside [out, outEnd). The bounded form
+// copies in 8-byte steps that may scribble up to 7 bytes past a match's end
+// (still inside the buffer), which a later code overwrites. The classic form
+// must not: its checksum covers bytes a short stream never wrote. It also
+// reads lazily, since it does not know where the source ends.
+template <bool Classic>
+StreamEnd DecodeStream(BitReader<Classic>& in, unsigned char* const outStart, unsigned char*& outRef,
                        unsigned char* const outEnd) {
     unsigned char* out = outRef;
     std::uint32_t lastOffset = JcInitialLastOffset;
@@ -133,7 +164,7 @@ StreamEnd DecodeStream(BitReader& in, unsigned char* const outStart, unsigned ch
         if (JC_UNLIKELY(offset == 0 || offset > static_cast<std::size_t>(out - outStart))) return false;
         if (JC_UNLIKELY(length > static_cast<std::size_t>(outEnd - out))) return false;
         const unsigned char* from = out - offset;
-        if (Wild && offset >= 8 && static_cast<std::size_t>(outEnd - out) >= std::size_t{length} + 8) {
+        if (!Classic && offset >= 8 && static_cast<std::size_t>(outEnd - out) >= std::size_t{length} + 8) {
             // Each 8-byte step reads only bytes written before it.
             unsigned char* const stop = out + length;
             do {
@@ -151,19 +182,17 @@ StreamEnd DecodeStream(BitReader& in, unsigned char* const outStart, unsigned ch
 
     for (;;) {
         in.Refill();
-        if (static_cast<std::int64_t>(in.bits) < 0) {
+        if (in.BitAt(0)) {
             // Plain literal.
             if (JC_UNLIKELY(literalWidth == 0 || out == outEnd)) break;
-            in.bits <<= 1;
+            in.Skip(1);
             std::uint32_t v = in.Take(literalWidth);
-            --in.count;
             *out++ = static_cast<unsigned char>(v + literalBase);
             continue;
         }
-        if (in.bits & (std::uint64_t{1} << 62)) {
+        if (in.BitAt(1)) {
             // Long match.
-            in.bits <<= 2;
-            in.count -= 2;
+            in.Skip(2);
             std::uint32_t g = in.GammaNumber();
             std::uint32_t offset;
             std::uint32_t length;
@@ -179,10 +208,9 @@ StreamEnd DecodeStream(BitReader& in, unsigned char* const outStart, unsigned ch
             if (JC_UNLIKELY(!copy(offset, length))) break;
             continue;
         }
-        if (in.bits & (std::uint64_t{1} << 61)) {
+        if (in.BitAt(2)) {
             // Near byte or escape.
-            in.bits <<= 3;
-            in.count -= 3;
+            in.Skip(3);
             std::uint32_t v = in.Take(JcNearValueBits);
             if (v == JcNearZeroByte) {
                 if (JC_UNLIKELY(out == outEnd)) break;
@@ -220,8 +248,7 @@ StreamEnd DecodeStream(BitReader& in, unsigned char* const outStart, unsigned ch
             continue;
         }
         // Short match or control.
-        in.bits <<= 3;
-        in.count -= 3;
+        in.Skip(3);
         std::uint32_t o = in.Take(JcShortOffsetBits);
         std::uint32_t k = in.Take(JcShortLengthBits);
         if (o != 0) {
@@ -257,9 +284,9 @@ std::uint32_t UnpackJcBlock(const unsigned char* source, std::size_t sourceSize,
     if (streamBytes % JcWordBytes != 0) return 0;
     std::size_t words = streamBytes / JcWordBytes;
 
-    BitReader in(source + JcStreamOffset, words);
+    BitReader<false> in(source + JcStreamOffset, words);
     unsigned char* out = destination;
-    if (DecodeStream<true>(in, destination, out, destination + header.decodedSize) != StreamEnd::EndCode)
+    if (DecodeStream<false>(in, destination, out, destination + header.decodedSize) != StreamEnd::EndCode)
         return 0;
     // The end code must lie in the last word: no bits made up, none left over.
     std::uint64_t used = in.BitsConsumed();
@@ -274,9 +301,9 @@ std::uint32_t UnpackJcBlock(const unsigned char* block, unsigned char* destinati
     JcHeader header;
     if (destination == nullptr || !ReadJcHeader(block, JcHeaderSize, header)) return 0;
     // The source's end is unknown: let the reader run as far as the stream asks.
-    BitReader in(block + JcStreamOffset, std::numeric_limits<std::size_t>::max() / JcWordBytes);
+    BitReader<true> in(block + JcStreamOffset, std::numeric_limits<std::size_t>::max() / JcWordBytes);
     unsigned char* out = destination;
-    if (DecodeStream<false>(in, destination, out, destination + header.decodedSize) != StreamEnd::EndCode)
+    if (DecodeStream<true>(in, destination, out, destination + header.decodedSize) != StreamEnd::EndCode)
         return 0;
     if (header.checksum != JcNoChecksum && JcChecksum(destination, header.decodedSize) != header.checksum)
         return 0;

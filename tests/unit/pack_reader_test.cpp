@@ -1,0 +1,362 @@
+#include "pack_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "hex_value.h"
+#include "jc_stream_builder.h"
+#include "memory_file_port.h"
+#include "pack_builder.h"
+
+namespace suite {
+namespace {
+
+using test::JcStreamBuilder;
+using test::MemoryFilePort;
+using test::PackBuilder;
+using Bytes = std::vector<unsigned char>;
+
+Bytes FromText(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+class PackReaderTest : public ::testing::Test {
+protected:
+    void Put(const Bytes& pack, const std::string& name = "1") { files.files[name] = pack; }
+
+    // Opens pack "1" and reads one entry's four fields.
+    void OpenAndReadFields(const std::string& expectedName) {
+        ASSERT_TRUE(reader.OpenPack("1")) << static_cast<int>(reader.LastPackError());
+        ReadFields(expectedName);
+    }
+
+    void ReadFields(const std::string& expectedName) {
+        EXPECT_EQ(reader.ReadPackString(), expectedName);
+        date = HexValue(reader.ReadPackString());
+        attributes = HexValue(reader.ReadPackString());
+        size = HexValue(reader.ReadPackString());
+    }
+
+    std::string Output(const std::string& name) {
+        const Bytes& b = files.files[name];
+        return std::string(b.begin(), b.end());
+    }
+
+    MemoryFilePort files;
+    PackReader reader{files};
+    std::uint32_t date = 0, attributes = 0, size = 0;
+};
+
+TEST_F(PackReaderTest, MagicLineMayEndWithCrLfLfOrNul) {
+    for (const std::string& terminator : {std::string("\r\n"), std::string("\n"), std::string("\r"), std::string(1, '\0')}) {
+        PackBuilder pack(std::string(PackMagic) + terminator);
+        pack.StoredEntry("a.txt", "alpha");
+        Put(pack.Bytes());
+        ASSERT_TRUE(reader.OpenPack("1"));
+        EXPECT_EQ(reader.LastPackError(), PackError::None);
+        ReadFields("a.txt");
+        ASSERT_TRUE(reader.ExtractPackEntry("out"));
+        EXPECT_EQ(Output("out"), "alpha");
+        reader.ClosePack();
+    }
+}
+
+TEST_F(PackReaderTest, MagicAloneAtTheEndOfTheFileOpensAnEmptyPack) {
+    Put(FromText("PackContainer"));
+    ASSERT_TRUE(reader.OpenPack("1"));
+    EXPECT_EQ(reader.ReadPackString(), "");
+    EXPECT_EQ(reader.LastPackError(), PackError::None);
+}
+
+TEST_F(PackReaderTest, OtherFirstTextIsCorruptAndClosesThePack) {
+    for (const char* first : {"PackContainer2\r\n", "packcontainer\r\n", "\r\nPackContainer\r\n", "", "Pack"}) {
+        Put(FromText(first));
+        EXPECT_FALSE(reader.OpenPack("1")) << first;
+        EXPECT_EQ(reader.LastPackError(), PackError::Corrupted) << first;
+        EXPECT_EQ(files.openFiles, 0);
+        EXPECT_EQ(reader.ReadPackString(), "");
+    }
+}
+
+TEST_F(PackReaderTest, MissingPackCannotBeOpened) {
+    EXPECT_FALSE(reader.OpenPack("7"));
+    EXPECT_EQ(reader.LastPackError(), PackError::CannotOpen);
+    Put(PackBuilder().Bytes(), "8");
+    files.unreadable.insert("8");
+    EXPECT_FALSE(reader.OpenPack("8"));
+    EXPECT_EQ(reader.LastPackError(), PackError::CannotOpen);
+}
+
+TEST_F(PackReaderTest, SizeFieldTerminatorIsConsumedWholeBeforeTheBlock) {
+    const std::string terminators[] = {"\r\n", "\n", "\r", std::string(1, '\0'), "\n\r", "\r\r", std::string("\n\0", 2)};
+    for (const std::string& terminator : terminators) {
+        PackBuilder pack;
+        pack.Fields("dir\\file.bin", 0x4A3C9E00, 0x21, 6, terminator).Block(FromText("abcdef"), 6);
+        pack.Fields("second", 1, 2, 3, terminator).Block(FromText("xyz"), 3);
+        Put(pack.Bytes());
+        OpenAndReadFields("dir\\file.bin");
+        EXPECT_EQ(date, 0x4A3C9E00u);
+        EXPECT_EQ(attributes, 0x21u);
+        EXPECT_EQ(size, 6u);
+        ASSERT_TRUE(reader.ExtractPackEntry("out")) << static_cast<int>(reader.LastPackError());
+        EXPECT_EQ(Output("out"), "abcdef");
+        ReadFields("second");
+        ASSERT_TRUE(reader.ExtractPackEntry("out2"));
+        EXPECT_EQ(Output("out2"), "xyz");
+        EXPECT_EQ(reader.ReadPackString(), "");
+        reader.ClosePack();
+    }
+}
+
+TEST_F(PackReaderTest, TerminatorAcrossTheBufferEdgeIsStillOneTerminator) {
+    // Place CR as the buffer's last byte with LF, or the next field, after it.
+    const std::size_t magicLine = std::string(PackMagic).size() + 2;
+    for (bool lfAfter : {true, false}) {
+        std::string name(PackFileBufferSize - magicLine - 1, 'n');
+        PackBuilder pack;
+        pack.Text(name + (lfAfter ? "\r\n" : "\r") + "1\r\n2\r\n3\r\n").Block(FromText("abc"), 3);
+        Put(pack.Bytes());
+        OpenAndReadFields(name);
+        EXPECT_EQ(date, 1u);
+        EXPECT_EQ(size, 3u);
+        ASSERT_TRUE(reader.ExtractPackEntry("out"));
+        EXPECT_EQ(Output("out"), "abc");
+        reader.ClosePack();
+    }
+}
+
+TEST_F(PackReaderTest, ReadsPiecewiseThroughTheBuffer) {
+    // Text fields refill from short platform reads; payloads are whole.
+    files.maxReadPiece = 5;
+    PackBuilder pack;
+    pack.StoredEntry("one", "first").StoredEntry("two", "second");
+    Put(pack.Bytes());
+    OpenAndReadFields("one");
+    files.maxReadPiece = 0;
+    ASSERT_TRUE(reader.ExtractPackEntry("a"));
+    files.maxReadPiece = 3;
+    ReadFields("two");
+    files.maxReadPiece = 0;
+    ASSERT_TRUE(reader.ExtractPackEntry("b"));
+    EXPECT_EQ(Output("a"), "first");
+    EXPECT_EQ(Output("b"), "second");
+}
+
+TEST_F(PackReaderTest, LargePayloadIsReadPartlyFromTheBufferAndPartlyStraight) {
+    std::string big(3 * PackFileBufferSize + 123, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 31 + i / 97);
+    PackBuilder pack;
+    pack.StoredEntry("big", big).StoredEntry("after", "tail");
+    Put(pack.Bytes());
+    OpenAndReadFields("big");
+    ASSERT_TRUE(reader.ExtractPackEntry("big"));
+    EXPECT_EQ(Output("big"), big);
+    ReadFields("after");
+    ASSERT_TRUE(reader.ExtractPackEntry("after"));
+    EXPECT_EQ(Output("after"), "tail");
+}
+
+TEST_F(PackReaderTest, PackedSizeZeroMakesAnEmptyFileWithoutCrc) {
+    PackBuilder pack;
+    pack.Fields("empty", 0, 0, 0).Block({}, 0, 77, 0xDEADBEEF).StoredEntry("next", "n");
+    Put(pack.Bytes());
+    OpenAndReadFields("empty");
+    files.files["empty"] = FromText("old content");
+    ASSERT_TRUE(reader.ExtractPackEntry("empty"));
+    EXPECT_EQ(reader.LastPackError(), PackError::None);
+    EXPECT_EQ(reader.EntrySize(), 0u);
+    EXPECT_EQ(Output("empty"), "");
+    ReadFields("next");
+    EXPECT_TRUE(reader.ExtractPackEntry("next"));
+}
+
+TEST_F(PackReaderTest, StoredPayloadIsCopiedEvenWhenItLooksLikeAJcBlock) {
+    JcStreamBuilder jc;
+    jc.LiteralMode8().Literals("decoded!").End();
+    Bytes looksJc = jc.Block();
+    PackBuilder pack;
+    pack.Fields("x", 0, 0, static_cast<std::uint32_t>(looksJc.size()));
+    pack.Block(looksJc, static_cast<std::uint32_t>(looksJc.size()));
+    Put(pack.Bytes());
+    OpenAndReadFields("x");
+    ASSERT_TRUE(reader.ExtractPackEntry("x"));
+    EXPECT_EQ(files.files["x"], looksJc);
+}
+
+TEST_F(PackReaderTest, JcPayloadIsDecoded) {
+    JcStreamBuilder jc;
+    jc.LiteralMode8().Literals("abc").ShortMatch(3, 5).ShortMatch(8, 5).ZeroByte().End();
+    Bytes block = jc.Block();
+    const Bytes& expected = jc.Expected();
+    PackBuilder pack;
+    pack.Fields("jc", 0, 0, static_cast<std::uint32_t>(expected.size()));
+    pack.Block(block, static_cast<std::uint32_t>(expected.size()));
+    Put(pack.Bytes());
+    OpenAndReadFields("jc");
+    ASSERT_TRUE(reader.ExtractPackEntry("jc"));
+    EXPECT_EQ(files.files["jc"], expected);
+    EXPECT_EQ(reader.LastBlockHeader().packedSize, block.size());
+    EXPECT_EQ(reader.LastBlockHeader().unpackedSize, expected.size());
+}
+
+// Each damaged entry, extracted or skipped, fails with its error.
+TEST_F(PackReaderTest, DamagedEntriesFailWithTheirError) {
+    JcStreamBuilder jc;
+    jc.LiteralMode8().Literals("hello, hello").End();
+    Bytes good = jc.Block();
+
+    Bytes badChecksum = jc.Block(12, JcChecksum(jc.Expected().data(), 12) ^ 0x100);
+    Bytes shortStream = jc.Block(13, 0);           // decodes 12 of 13 bytes
+    Bytes notJc = good;
+    notJc[0] = 'X';
+
+    auto entry = [](const Bytes& payload, std::uint32_t unpacked) {
+        PackBuilder p;
+        p.Fields("f", 0, 0, unpacked).Block(payload, unpacked);
+        return p.Bytes();
+    };
+    auto cut = [](Bytes bytes, std::size_t drop) {
+        bytes.resize(bytes.size() - drop);
+        return bytes;
+    };
+    auto huge = [](std::uint32_t packedSize) {
+        PackBuilder p;
+        p.Fields("f", 0, 0, 3).Block(FromText("abc"), packedSize, 3, 0);
+        return p.Bytes();
+    };
+    Bytes flipped = entry(FromText("stored text"), 11);
+    flipped.back() ^= 0x04;
+    Bytes flippedJc = entry(good, 12);
+    flippedJc[flippedJc.size() - 7] ^= 0x80;
+    Bytes wrongMagic = entry(FromText("abc"), 3);
+    wrongMagic[wrongMagic.size() - 3 - 16] = 'P';
+
+    struct Case {
+        const char* what;
+        Bytes pack;
+        PackError error;
+    } cases[] = {
+        {"flipped stored byte", flipped, PackError::CrcMismatch},
+        {"flipped jc byte", flippedJc, PackError::CrcMismatch},
+        {"payload cut short", cut(entry(FromText("0123456789"), 10), 3), PackError::CrcMismatch},
+        {"jc payload cut short", cut(entry(good, 12), 1), PackError::CrcMismatch},
+        {"packed size far past the end", huge(0xFFFFFFF0), PackError::CrcMismatch},
+        {"packed size of 2 GiB", huge(0x7FFFFFF0), PackError::CrcMismatch},
+        {"header cut short", cut(entry(FromText("0123456789"), 10), 10 + 5), PackError::Corrupted},
+        {"no header at all", cut(entry(FromText("0123456789"), 10), 10 + 16), PackError::Corrupted},
+        {"wrong block magic", wrongMagic, PackError::Corrupted},
+        {"jc checksum fails", entry(badChecksum, 12), PackError::Corrupted},
+        {"jc decodes short", entry(shortStream, 13), PackError::Corrupted},
+        {"jc size disagrees with the entry", entry(good, 20), PackError::Corrupted},
+        {"neither stored nor jc", entry(notJc, 12), PackError::Corrupted},
+        {"unpacked size 0 with a payload", entry(FromText("abc"), 0), PackError::OutOfMemory},
+    };
+    for (Case& c : cases) {
+        for (bool extract : {true, false}) {
+            Put(c.pack);
+            OpenAndReadFields("f");
+            bool ok = extract ? reader.ExtractPackEntry("out") : reader.ReadPackBlock();
+            EXPECT_FALSE(ok) << c.what;
+            EXPECT_EQ(reader.LastPackError(), c.error) << c.what;
+            EXPECT_EQ(reader.EntrySize(), 0u) << c.what;
+            reader.ClosePack();
+        }
+    }
+}
+
+TEST_F(PackReaderTest, PackEndingAfterACompleteEntryEndsQuietly) {
+    PackBuilder pack;
+    pack.StoredEntry("only", "data");
+    Put(pack.Bytes());
+    OpenAndReadFields("only");
+    ASSERT_TRUE(reader.ReadPackBlock());
+    EXPECT_EQ(reader.ReadPackString(), "");
+    EXPECT_EQ(reader.LastPackError(), PackError::None);
+}
+
+TEST_F(PackReaderTest, EmptyFieldEndsThePack) {
+    PackBuilder pack;
+    pack.StoredEntry("only", "data").Text("\r\n").StoredEntry("never", "read");
+    Put(pack.Bytes());
+    OpenAndReadFields("only");
+    ASSERT_TRUE(reader.ReadPackBlock());
+    EXPECT_EQ(reader.ReadPackString(), "");
+}
+
+TEST_F(PackReaderTest, PackEndingInsideTheFieldsReadsThemEmptyThenFailsTheBlock) {
+    Put(PackBuilder().Text("name\r\n1A\r\n").Bytes());
+    OpenAndReadFields("name");
+    EXPECT_EQ(date, 0x1Au);
+    EXPECT_EQ(attributes, 0u);
+    EXPECT_EQ(size, 0u);
+    EXPECT_FALSE(reader.ExtractPackEntry("out"));
+    EXPECT_EQ(reader.LastPackError(), PackError::Corrupted);
+    EXPECT_EQ(files.files.count("out"), 0u);
+}
+
+TEST_F(PackReaderTest, SkippedEntryLeavesTheNextOneReadable) {
+    PackBuilder pack;
+    pack.StoredEntry("skip", "skipped bytes").StoredEntry("take", "taken");
+    Put(pack.Bytes());
+    OpenAndReadFields("skip");
+    ASSERT_TRUE(reader.ReadPackBlock());
+    ReadFields("take");
+    ASSERT_TRUE(reader.ExtractPackEntry("take"));
+    EXPECT_EQ(Output("take"), "taken");
+    EXPECT_EQ(files.files.count("skip"), 0u);
+}
+
+TEST_F(PackReaderTest, TargetThatCannotBeCreatedOrFilledIsError4) {
+    PackBuilder pack;
+    pack.StoredEntry("a", "content").StoredEntry("b", "content");
+    Put(pack.Bytes());
+    files.uncreatable.insert("a");
+    OpenAndReadFields("a");
+    EXPECT_FALSE(reader.ExtractPackEntry("a"));
+    EXPECT_EQ(reader.LastPackError(), PackError::CannotCreate);
+    files.writeLimit = 3;   // a full disk
+    ReadFields("b");
+    EXPECT_FALSE(reader.ExtractPackEntry("b"));
+    EXPECT_EQ(reader.LastPackError(), PackError::CannotCreate);
+    EXPECT_EQ(files.openFiles, 1);   // only the pack is still open
+}
+
+TEST_F(PackReaderTest, ClosedReaderFindsNoData) {
+    EXPECT_EQ(reader.ReadPackString(), "");
+    EXPECT_FALSE(reader.ReadPackBlock());
+    PackBuilder pack;
+    pack.StoredEntry("a", "content");
+    Put(pack.Bytes());
+    OpenAndReadFields("a");
+    ASSERT_TRUE(reader.ReadPackBlock());
+    EXPECT_EQ(reader.EntrySize(), 7u);
+    reader.ClosePack();
+    EXPECT_EQ(reader.EntrySize(), 0u);
+    EXPECT_EQ(reader.EntryData(), nullptr);
+    EXPECT_EQ(files.openFiles, 0);
+    EXPECT_EQ(reader.ReadPackString(), "");
+}
+
+TEST_F(PackReaderTest, OpeningAnotherPackClosesTheFirst) {
+    Put(PackBuilder().StoredEntry("in one", "1").Bytes(), "1");
+    Put(PackBuilder().StoredEntry("in two", "2").Bytes(), "2");
+    ASSERT_TRUE(reader.OpenPack("1"));
+    ASSERT_TRUE(reader.OpenPack("2"));
+    EXPECT_EQ(files.openFiles, 1);
+    EXPECT_EQ(reader.ReadPackString(), "in two");
+}
+
+TEST_F(PackReaderTest, DecodeStepRejectsABlockShorterThanItsHeaderSays) {
+    PackBuilder block("");
+    block.Block(FromText("abcdef"), 6);
+    Bytes bytes = block.Bytes();
+    EXPECT_TRUE(reader.DecodePackBlock(bytes.data(), bytes.size()));
+    EXPECT_EQ(reader.EntrySize(), 6u);
+    EXPECT_FALSE(reader.DecodePackBlock(bytes.data(), bytes.size() - 1));
+    EXPECT_EQ(reader.LastPackError(), PackError::Corrupted);
+    EXPECT_FALSE(reader.DecodePackBlock(bytes.data(), 15));
+    EXPECT_EQ(reader.LastPackError(), PackError::Corrupted);
+}
+
+}  // namespace
+}  // namespace suite
