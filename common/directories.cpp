@@ -87,8 +87,8 @@ std::string CreateTempDirectory(SystemPort& system) {
     for (int attempt = 0; attempt < Attempts; ++attempt) {
         std::string name = CreateTempName(system);
         if (name.empty()) return std::string();
-        system.DeleteFile(name);
-        system.CreateDirectory(name);
+        system.RemoveFile(name);
+        system.MakeDirectory(name);
         if (system.IsDirectory(name)) return name + "\\";
     }
     return std::string();

@@ -26,8 +26,8 @@ public:
     // GetTempFileNameA with unique number 0: creates the empty file and gives
     // its full name, or "" on failure.
     virtual std::string CreateUniqueTempFile(const std::string& folder, const std::string& prefix) = 0;
-    virtual bool DeleteFile(const std::string& path) = 0;
-    virtual bool CreateDirectory(const std::string& path) = 0;
+    virtual bool RemoveFile(const std::string& path) = 0;
+    virtual bool MakeDirectory(const std::string& path) = 0;
     virtual bool IsDirectory(const std::string& path) = 0;
 };
 

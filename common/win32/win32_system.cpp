@@ -50,9 +50,9 @@ std::string Win32SystemPort::CreateUniqueTempFile(const std::string& folder, con
     return name;
 }
 
-bool Win32SystemPort::DeleteFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+bool Win32SystemPort::RemoveFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
 
-bool Win32SystemPort::CreateDirectory(const std::string& path) {
+bool Win32SystemPort::MakeDirectory(const std::string& path) {
     return CreateDirectoryA(path.c_str(), nullptr) != 0;
 }
 

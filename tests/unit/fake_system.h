@@ -32,8 +32,8 @@ public:
         files.insert(name);
         return name;
     }
-    bool DeleteFile(const std::string& path) override { return files.erase(path) > 0; }
-    bool CreateDirectory(const std::string& path) override {
+    bool RemoveFile(const std::string& path) override { return files.erase(path) > 0; }
+    bool MakeDirectory(const std::string& path) override {
         if (refuseDirectories > 0) {
             --refuseDirectories;
             return false;

@@ -1,0 +1,21 @@
+#pragma once
+// Files and folders for the tests under Wine: a fresh folder per test, the
+// programs of the build, and whole-file reads and writes.
+
+#include <string>
+#include <vector>
+
+namespace suite::driver {
+
+// The suite's program of that name in the build's bin folder.
+std::string ProgramPath(const std::string& name);
+// An empty folder of that name under the temporary folder, with a trailing backslash.
+std::string FreshFolder(const std::string& name);
+// Removes a folder and everything in it; true when it is gone.
+bool DeleteTree(const std::string& folder);
+bool WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes);
+bool WriteText(const std::string& path, const std::string& text);
+bool FileExists(const std::string& path);
+bool FolderExists(const std::string& path);
+
+}  // namespace suite::driver

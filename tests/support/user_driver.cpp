@@ -1,0 +1,224 @@
+#include "user_driver.h"
+
+#include <vector>
+
+namespace suite::driver {
+namespace {
+
+constexpr UINT SendTimeoutMs = 5000;
+
+// A message to a window of another process, given up on when that process
+// does not answer in time.
+LRESULT SendWithTimeout(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutA(window, message, wParam, lParam, SMTO_ABORTIFHUNG | SMTO_BLOCK, SendTimeoutMs,
+                             &result)) {
+        return -1;
+    }
+    return static_cast<LRESULT>(result);
+}
+
+struct WindowSearch {
+    DWORD processId;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectTopWindow(HWND window, LPARAM parameter) {
+    auto* search = reinterpret_cast<WindowSearch*>(parameter);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if ((search->processId == 0 || owner == search->processId) && IsWindowVisible(window)) {
+        search->found.push_back(window);
+    }
+    return TRUE;
+}
+
+struct ControlSearch {
+    int id;
+    HWND found;
+};
+
+BOOL CALLBACK FindChildById(HWND window, LPARAM parameter) {
+    auto* search = reinterpret_cast<ControlSearch*>(parameter);
+    if (GetDlgCtrlID(window) == search->id) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK CollectChild(HWND window, LPARAM parameter) {
+    reinterpret_cast<std::vector<HWND>*>(parameter)->push_back(window);
+    return TRUE;
+}
+
+std::string SendGetText(HWND window, UINT lengthMessage, UINT textMessage, WPARAM item) {
+    LRESULT length = SendWithTimeout(window, lengthMessage, item, 0);
+    if (length <= 0) return std::string();
+    std::vector<char> buffer(static_cast<std::size_t>(length) + 1, '\0');
+    if (textMessage == WM_GETTEXT) {
+        length = SendWithTimeout(window, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()));
+    } else {
+        length = SendWithTimeout(window, textMessage, item, reinterpret_cast<LPARAM>(buffer.data()));
+    }
+    if (length < 0) return std::string();
+    return std::string(buffer.data());
+}
+
+}  // namespace
+
+TestProcess TestProcess::Start(const std::string& program, const std::string& arguments,
+                               const std::string& folder) {
+    TestProcess process;
+    std::string commandLine = "\"" + program + "\"";
+    if (!arguments.empty()) commandLine += " " + arguments;
+    std::vector<char> mutableLine(commandLine.begin(), commandLine.end());
+    mutableLine.push_back('\0');
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcessA(program.c_str(), mutableLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        folder.empty() ? nullptr : folder.c_str(), &startup, &info)) {
+        return process;
+    }
+    CloseHandle(info.hThread);
+    process.process_.reset(info.hProcess);
+    process.processId_ = info.dwProcessId;
+    return process;
+}
+
+long TestProcess::WaitForExit(DWORD timeoutMs) {
+    if (!process_) return -1;
+    if (WaitForSingleObject(process_.get(), timeoutMs) != WAIT_OBJECT_0) return -1;
+    DWORD code = 0;
+    GetExitCodeProcess(process_.get(), &code);
+    return static_cast<long>(code);
+}
+
+bool TestProcess::HasExited() const {
+    return !process_ || WaitForSingleObject(process_.get(), 0) == WAIT_OBJECT_0;
+}
+
+void TestProcess::Kill() {
+    if (process_ && !HasExited()) {
+        TerminateProcess(process_.get(), 99);
+        WaitForSingleObject(process_.get(), 5000);
+    }
+}
+
+std::vector<HWND> TopWindows(DWORD processId) {
+    WindowSearch search{processId, {}};
+    EnumWindows(CollectTopWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND WaitForWindow(const std::string& title, DWORD processId, DWORD timeoutMs) {
+    HWND found = nullptr;
+    WaitUntil([&] {
+        for (HWND window : TopWindows(processId)) {
+            if (WindowText(window) == title) {
+                found = window;
+                return true;
+            }
+        }
+        return false;
+    }, timeoutMs);
+    return found;
+}
+
+bool WaitForWindowGone(HWND window, DWORD timeoutMs) {
+    return WaitUntil([&] { return !IsWindow(window) || !IsWindowVisible(window); }, timeoutMs);
+}
+
+HWND FindControl(HWND top, int id) {
+    ControlSearch search{id, nullptr};
+    EnumChildWindows(top, FindChildById, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND WaitForControl(HWND top, int id, DWORD timeoutMs) {
+    HWND found = nullptr;
+    WaitUntil([&] { return (found = FindControl(top, id)) != nullptr; }, timeoutMs);
+    return found;
+}
+
+std::string WindowText(HWND window) { return SendGetText(window, WM_GETTEXTLENGTH, WM_GETTEXT, 0); }
+
+std::string ClassName(HWND window) {
+    char name[256] = {};
+    GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
+bool IsEnabled(HWND window) { return IsWindowEnabled(window) != FALSE; }
+bool IsShown(HWND window) { return IsWindowVisible(window) != FALSE; }
+bool IsChecked(HWND checkBox) { return SendWithTimeout(checkBox, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+std::vector<std::string> ListBoxLines(HWND listBox) {
+    std::vector<std::string> lines;
+    const LRESULT count = SendWithTimeout(listBox, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        lines.push_back(SendGetText(listBox, LB_GETTEXTLEN, LB_GETTEXT, static_cast<WPARAM>(i)));
+    }
+    return lines;
+}
+
+int ComboSelection(HWND comboBox) { return static_cast<int>(SendWithTimeout(comboBox, CB_GETCURSEL, 0, 0)); }
+
+std::vector<std::string> ComboLines(HWND comboBox) {
+    std::vector<std::string> lines;
+    const LRESULT count = SendWithTimeout(comboBox, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        lines.push_back(SendGetText(comboBox, CB_GETLBTEXTLEN, CB_GETLBTEXT, static_cast<WPARAM>(i)));
+    }
+    return lines;
+}
+
+void Click(HWND button) { PostMessageA(button, BM_CLICK, 0, 0); }
+
+void SetEditText(HWND edit, const std::string& text) {
+    SendWithTimeout(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void PressKey(HWND window, WORD virtualKey) {
+    const UINT scanCode = MapVirtualKeyA(virtualKey, 0);
+    PostMessageA(window, WM_KEYDOWN, virtualKey, 1 | (scanCode << 16));
+    PostMessageA(window, WM_KEYUP, virtualKey, 1 | (scanCode << 16) | (3u << 30));
+}
+
+void Close(HWND window) { PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0); }
+
+bool WaitForMessageBox(MessageBoxView& box, DWORD processId, DWORD timeoutMs) {
+    box = MessageBoxView();
+    const bool found = WaitUntil([&] {
+        for (HWND window : TopWindows(processId)) {
+            if (ClassName(window) == "#32770") {
+                box.window = window;
+                return true;
+            }
+        }
+        return false;
+    }, timeoutMs);
+    if (!found) return false;
+
+    box.title = WindowText(box.window);
+    std::vector<HWND> children;
+    EnumChildWindows(box.window, CollectChild, reinterpret_cast<LPARAM>(&children));
+    for (HWND child : children) {
+        const std::string kind = ClassName(child);
+        const int id = GetDlgCtrlID(child);
+        if (kind == "Button" && IsWindowVisible(child)) box.buttons.push_back(id);
+        // The message text is the static control with identifier 0xFFFF.
+        if (kind == "Static" && (id & 0xFFFF) == 0xFFFF) box.text = WindowText(child);
+    }
+    return true;
+}
+
+bool AnswerMessageBox(const MessageBoxView& box, int buttonId, DWORD timeoutMs) {
+    HWND button = GetDlgItem(box.window, buttonId);
+    if (button == nullptr) return false;
+    Click(button);
+    return WaitForWindowGone(box.window, timeoutMs);
+}
+
+}  // namespace suite::driver
