@@ -1,13 +1,16 @@
 # make demo   build, pack the sample product and run its installer under Wine
 # make test   install what is missing, build both ways, run every test
 # make bench  the codec benchmarks
+# make fuzz   build the libFuzzer targets with clang and run each FUZZ_SECONDS
 
 BUILD    := $(CURDIR)/build
 NATIVE   := $(BUILD)/native
 WIN32DIR := $(BUILD)/win32
 JOBS     ?= $(shell nproc)
+FUZZDIR  := $(BUILD)/fuzz
+FUZZ_SECONDS ?= 600
 
-.PHONY: all deps native win32 test demo clean
+.PHONY: all deps native win32 test demo clean fuzz
 
 all: native win32
 
@@ -27,6 +30,11 @@ test: native win32
 
 demo: native win32
 	scripts/demo $(BUILD)
+
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZDIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUITE_FUZZ=ON
+	cmake --build $(FUZZDIR) -j $(JOBS) --target fuzz_jc_decoder fuzz_pack_reader fuzz_settings
+	fuzz/run-fuzzers $(FUZZDIR) $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD)

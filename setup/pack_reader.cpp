@@ -167,6 +167,7 @@ bool PackReader::DecodePackBlock(const unsigned char* block, std::size_t blockSi
         if (!ReadJcHeader(payload, h.packedSize, jc) || jc.decodedSize != h.unpackedSize)
             return Fail(PackError::Corrupted);
     }
+    if (h.unpackedSize > entrySizeLimit_) return Fail(PackError::OutOfMemory);
     std::unique_ptr<unsigned char[]> entry(new (std::nothrow) unsigned char[h.unpackedSize]);
     if (!entry) return Fail(PackError::OutOfMemory);
 

@@ -78,6 +78,10 @@ public:
     std::uint32_t EntrySize() const { return entrySize_; }
     const PackBlockHeader& LastBlockHeader() const { return lastHeader_; }
 
+    // Entries larger than this fail with error 2, as if their allocation had
+    // failed; for harnesses that must keep memory bounded.
+    void SetEntrySizeLimit(std::uint32_t bytes) { entrySizeLimit_ = bytes; }
+
 private:
     bool Fail(PackError error) {
         error_ = error;
@@ -90,6 +94,7 @@ private:
     std::uint32_t entrySize_ = 0;
     PackBlockHeader lastHeader_;
     PackError error_ = PackError::None;
+    std::uint32_t entrySizeLimit_ = UINT32_MAX;
 };
 
 }  // namespace suite

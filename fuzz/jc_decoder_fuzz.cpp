@@ -1,0 +1,67 @@
+// UnpackJcBlock on arbitrary blocks: it never writes past its capacity,
+// succeeds only with the header's size and checksum, and the classic form
+// agrees with the bounded one on every block the bounded one accepts.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "fuzz_check.h"
+#include "jc_decoder.h"
+
+namespace {
+
+constexpr std::size_t MaxCapacity = 1 << 16;
+constexpr std::size_t Guard = 64;
+constexpr unsigned char GuardByte = 0xA5;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace suite;
+    JcHeader header;
+    bool hasHeader = ReadJcHeader(data, size, header);
+    std::size_t wanted = hasHeader ? header.decodedSize : 0;
+
+    // The exact capacity, one byte less, and a roomier one.
+    const std::size_t capacities[] = {wanted, wanted == 0 ? 0 : wanted - 1, wanted + 100};
+    std::uint32_t firstResult = 0;
+    std::vector<unsigned char> firstOutput;
+    for (std::size_t capacity : capacities) {
+        if (capacity > MaxCapacity) {
+            // A header promising more than the capacity is refused outright.
+            unsigned char small[16];
+            FUZZ_CHECK(UnpackJcBlock(data, size, small, sizeof small) == 0);
+            continue;
+        }
+        std::vector<unsigned char> out(capacity + Guard, GuardByte);
+        std::uint32_t result = UnpackJcBlock(data, size, out.data(), capacity);
+        for (std::size_t i = capacity; i < out.size(); ++i) FUZZ_CHECK(out[i] == GuardByte);
+        if (result != 0) {
+            FUZZ_CHECK(hasHeader);
+            FUZZ_CHECK(result == header.decodedSize);
+            FUZZ_CHECK(result <= capacity);
+            if (header.checksum != JcNoChecksum) FUZZ_CHECK(JcChecksum(out.data(), result) == header.checksum);
+        }
+        if (capacity == wanted) {
+            firstResult = result;
+            firstOutput.assign(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(capacity));
+        } else if (capacity > wanted) {
+            // Room beyond the decoded size changes nothing.
+            FUZZ_CHECK(result == firstResult);
+            if (result != 0) FUZZ_CHECK(std::memcmp(out.data(), firstOutput.data(), result) == 0);
+        } else {
+            FUZZ_CHECK(result == 0 || wanted == 0);
+        }
+    }
+
+    // A block the bounded form accepts ends inside the source, so the
+    // classic form may read it too, and must give the same bytes.
+    if (firstResult != 0) {
+        std::vector<unsigned char> classic(firstResult, 0);
+        FUZZ_CHECK(UnpackJcBlock(data, classic.data()) == firstResult);
+        FUZZ_CHECK(classic == firstOutput);
+    }
+    return 0;
+}
