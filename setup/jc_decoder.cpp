@@ -124,6 +124,43 @@ struct BitReader {
         return Take(n);
     }
 
+    // n bytes, a multiple of 4, as n 8-bit numbers.
+    void TakeBytes(unsigned char* out, std::size_t n) {
+        std::size_t i = 0;
+        if (!Lazy && wordsLeft > n / JcWordBytes) {
+            // Every word is there: one load per four bytes, no checks.
+            Refill();
+            for (; i < n; i += 4) {
+                std::uint32_t v = static_cast<std::uint32_t>(bits >> 32);
+                bits <<= 32;
+                count -= 32;
+                bits |= static_cast<std::uint64_t>(LoadLe32(next)) << (32 - count);
+                next += JcWordBytes;
+                count += 32;
+                StoreBe32(out + i, v);
+            }
+            wordsLeft -= n / JcWordBytes;
+            wordsLoaded += n / JcWordBytes;
+            return;
+        }
+        for (; i < n; i += 4) {
+            Refill();
+            StoreBe32(out + i, Take(32));
+        }
+    }
+
+    static void StoreBe32(unsigned char* p, std::uint32_t v) {
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        v = __builtin_bswap32(v);
+        std::memcpy(p, &v, 4);
+#else
+        p[0] = static_cast<unsigned char>(v >> 24);
+        p[1] = static_cast<unsigned char>(v >> 16);
+        p[2] = static_cast<unsigned char>(v >> 8);
+        p[3] = static_cast<unsigned char>(v);
+#endif
+    }
+
     std::uint32_t GammaNumber() {
         std::uint32_t value = 1;
         if (Lazy) {
@@ -228,15 +265,8 @@ StreamEnd DecodeStream(BitReader<Classic>& in, unsigned char* const outStart, un
                         fits = false;
                         break;
                     }
-                    for (std::size_t i = 0; i < JcLiteralBlockSize; i += 4) {
-                        in.Refill();
-                        std::uint32_t w = in.Take(32);
-                        out[0] = static_cast<unsigned char>(w >> 24);
-                        out[1] = static_cast<unsigned char>(w >> 16);
-                        out[2] = static_cast<unsigned char>(w >> 8);
-                        out[3] = static_cast<unsigned char>(w);
-                        out += 4;
-                    }
+                    in.TakeBytes(out, JcLiteralBlockSize);
+                    out += JcLiteralBlockSize;
                     in.Refill();
                     more = in.Take(1) != 0;
                 }
