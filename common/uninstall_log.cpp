@@ -1,0 +1,98 @@
+#include "uninstall_log.h"
+
+namespace suite {
+namespace {
+
+void AppendLine(std::string& out, const std::string& line) {
+    out += line;
+    out += LogLineEnd;
+}
+
+// The lines of one section: trimmed, up to the first line that is then empty
+// (or the end of the bytes).
+std::vector<std::string> ReadSection(LogLineReader& reader) {
+    std::vector<std::string> lines;
+    while (!reader.AtEnd()) {
+        std::string line = TrimSpaces(reader.NextLine());
+        if (line.empty()) break;
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+}  // namespace
+
+std::string FormatUninstallLog(const UninstallLog& log) {
+    std::string out;
+    for (const std::string* value : {&log.productName, &log.confirmText, &log.closeText, &log.folderQuestion,
+                                     &log.uninstallProgram, &log.uninstallParameters, &log.askFoldersText,
+                                     &log.yesText, &log.noText}) {
+        AppendLine(out, *value);
+    }
+    for (const std::string& file : log.files) AppendLine(out, file);
+    AppendLine(out, "");
+    for (const std::string& folder : log.folders) AppendLine(out, folder);
+    AppendLine(out, "");
+    return out;
+}
+
+std::string LogLineReader::NextLine() {
+    const std::size_t start = position_;
+    while (position_ < bytes_.size()) {
+        const char c = bytes_[position_];
+        if (c == '\r' || c == '\n' || c == '\0') break;
+        ++position_;
+    }
+    std::string line = bytes_.substr(start, position_ - start);
+    if (position_ < bytes_.size()) {
+        const char end = bytes_[position_++];
+        if (end == '\r' && position_ < bytes_.size() && bytes_[position_] == '\n') ++position_;
+    }
+    return line;
+}
+
+UninstallLog ParseUninstallLog(const std::string& bytes, bool withLists) {
+    LogLineReader reader(bytes);
+    UninstallLog log;
+    for (std::string* value : {&log.productName, &log.confirmText, &log.closeText, &log.folderQuestion,
+                               &log.uninstallProgram, &log.uninstallParameters, &log.askFoldersText,
+                               &log.yesText, &log.noText}) {
+        *value = reader.NextLine();
+    }
+    log.confirmText = ReplaceAll(log.confirmText, ProductNamePlaceholder, log.productName);
+    if (withLists) {
+        log.files = ReadSection(reader);
+        log.folders = ReadSection(reader);
+    }
+    return log;
+}
+
+std::string ReplaceAll(const std::string& text, const std::string& placeholder,
+                       const std::string& replacement) {
+    if (placeholder.empty()) return text;
+    std::string result;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t at = text.find(placeholder, from);
+        if (at == std::string::npos) break;
+        result.append(text, from, at - from);
+        result += replacement;
+        from = at + placeholder.size();
+    }
+    result.append(text, from, std::string::npos);
+    return result;
+}
+
+std::string TrimSpaces(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return std::string();
+    const std::size_t last = text.find_last_not_of(' ');
+    return text.substr(first, last - first + 1);
+}
+
+std::string UninstallLogName(const std::string& ownFileName) {
+    const std::size_t keep = ownFileName.size() >= 3 ? ownFileName.size() - 3 : 0;
+    return ownFileName.substr(0, keep) + "INF";
+}
+
+}  // namespace suite

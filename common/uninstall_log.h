@@ -1,0 +1,78 @@
+#pragma once
+// The uninstall log: the text file that the installer leaves beside its copy of
+// the uninstaller and that tells the uninstaller what to show, what to run and
+// what to remove. Nine header lines, the file section closed by an empty line,
+// the folder section closed by an empty line. The writer ends every line with
+// CR LF; the reader also takes a lone CR, a lone LF or a NUL as a line end.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace suite {
+
+constexpr const char* LogLineEnd = "\r\n";
+constexpr std::size_t LogHeaderLines = 9;
+// In line 2, each occurrence stands for the product name (line 1).
+constexpr const char* ProductNamePlaceholder = "%1";
+constexpr const char* UninstallerStem = "UnInstall";      // base names: UnInstall, UnInstall1, ...
+constexpr const char* UninstallerProgram = "UnInstall.exe";
+constexpr const char* UninstallKeyPrefix = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+constexpr const char* DisplayNameValue = "DisplayName";
+constexpr const char* UninstallStringValue = "UninstallString";
+
+struct UninstallLog {
+    // Header, in line order.
+    std::string productName;          // 1
+    std::string confirmText;          // 2: may hold "%1"
+    std::string closeText;            // 3
+    std::string folderQuestion;       // 4
+    std::string uninstallProgram;     // 5: may be empty
+    std::string uninstallParameters;  // 6: may be empty
+    std::string askFoldersText;       // 7
+    std::string yesText;              // 8
+    std::string noText;               // 9
+    // Sections, in file order.
+    std::vector<std::string> files;
+    std::vector<std::string> folders;  // newest first, without trailing backslash
+};
+
+// The log's bytes as the installer writes them: every line, an empty one too,
+// ends with CR LF. Values are written as they are.
+std::string FormatUninstallLog(const UninstallLog& log);
+
+// Reads a log's bytes line by line with the reader's line-end rules: a line
+// ends at CR, at LF, at CR LF (one line end) or at NUL; a last line without an
+// end runs to the end of the bytes; a read at the end gives an empty line.
+class LogLineReader {
+public:
+    // Reads from bytes, which must outlive the reader.
+    explicit LogLineReader(const std::string& bytes) : bytes_(bytes) {}
+    explicit LogLineReader(std::string&&) = delete;
+    std::string NextLine();
+    bool AtEnd() const { return position_ >= bytes_.size(); }
+
+private:
+    const std::string& bytes_;
+    std::size_t position_ = 0;
+};
+
+// The uninstaller's reading: the nine header lines as they are, with every
+// "%1" of line 2 replaced by line 1; with lists, the two sections, each line
+// without its leading and trailing spaces, a line that is then empty ending
+// its section. A log that ends early gives empty values and empty lists.
+UninstallLog ParseUninstallLog(const std::string& bytes, bool withLists);
+
+// Every occurrence of placeholder (exact case), scanned left to right; the
+// inserted text is not scanned again.
+std::string ReplaceAll(const std::string& text, const std::string& placeholder,
+                       const std::string& replacement);
+
+// Leading and trailing space characters removed.
+std::string TrimSpaces(const std::string& text);
+
+// The log's file name for the uninstaller's own file name: the name less its
+// last three characters, then "INF" (UnInstall1.exe looks for UnInstall1.INF).
+std::string UninstallLogName(const std::string& ownFileName);
+
+}  // namespace suite

@@ -1,0 +1,131 @@
+#include "uninstall_log.h"
+
+#include <gtest/gtest.h>
+
+namespace suite {
+namespace {
+
+UninstallLog SampleLog() {
+    UninstallLog log;
+    log.productName = "Tool";
+    log.confirmText = "Remove %1?";
+    log.closeText = "Close";
+    log.folderQuestion = "Delete folder?";
+    log.uninstallProgram = "C:\\Tool\\bye.exe";
+    log.uninstallParameters = "/quiet";
+    log.askFoldersText = "Ask";
+    log.yesText = "Yes";
+    log.noText = "No";
+    log.files = {"C:\\Tool\\a.txt", "C:\\Tool\\UnInstall.exe", "C:\\Tool\\UnInstall.inf"};
+    log.folders = {"C:\\Tool\\sub", "C:\\Tool"};
+    return log;
+}
+
+TEST(UninstallLogFormat, EveryLineEndsWithCrLfAndBothSectionsEndWithAnEmptyLine) {
+    EXPECT_EQ(FormatUninstallLog(SampleLog()),
+              "Tool\r\nRemove %1?\r\nClose\r\nDelete folder?\r\nC:\\Tool\\bye.exe\r\n/quiet\r\nAsk\r\nYes\r\nNo\r\n"
+              "C:\\Tool\\a.txt\r\nC:\\Tool\\UnInstall.exe\r\nC:\\Tool\\UnInstall.inf\r\n\r\n"
+              "C:\\Tool\\sub\r\nC:\\Tool\r\n\r\n");
+    // Nine empty header lines and the two empty lines that close the sections.
+    std::string empty;
+    for (int i = 0; i < 11; ++i) empty += "\r\n";
+    EXPECT_EQ(FormatUninstallLog(UninstallLog{}), empty);
+}
+
+TEST(UninstallLogFormat, ReadingWhatWasWrittenGivesTheSameLogWithLineTwoCompleted) {
+    UninstallLog read = ParseUninstallLog(FormatUninstallLog(SampleLog()), true);
+    UninstallLog expected = SampleLog();
+    expected.confirmText = "Remove Tool?";
+    EXPECT_EQ(read.productName, expected.productName);
+    EXPECT_EQ(read.confirmText, expected.confirmText);
+    EXPECT_EQ(read.closeText, expected.closeText);
+    EXPECT_EQ(read.folderQuestion, expected.folderQuestion);
+    EXPECT_EQ(read.uninstallProgram, expected.uninstallProgram);
+    EXPECT_EQ(read.uninstallParameters, expected.uninstallParameters);
+    EXPECT_EQ(read.askFoldersText, expected.askFoldersText);
+    EXPECT_EQ(read.yesText, expected.yesText);
+    EXPECT_EQ(read.noText, expected.noText);
+    EXPECT_EQ(read.files, expected.files);
+    EXPECT_EQ(read.folders, expected.folders);
+}
+
+TEST(UninstallLogReader, LineEndsAreCrLfCrLfOrNulAndTheEndGivesEmptyLines) {
+    const std::string bytes("a\r\nb\rc\nd\0e\r\r\nf", 15);
+    LogLineReader reader(bytes);
+    for (const char* expected : {"a", "b", "c", "d", "e", "", "f", "", ""}) {
+        EXPECT_EQ(reader.NextLine(), expected);
+    }
+    EXPECT_TRUE(reader.AtEnd());
+}
+
+TEST(UninstallLogReader, HeaderKeepsSpacesAndOnlyLineTwoGetsTheProductName) {
+    const UninstallLog log = ParseUninstallLog(
+        " P \r\n%1 and %1, %%1 %2\r\n%1\r\n%1\r\n  prog  \r\n\r\n%1\r\n\r\n\r\n", false);
+    EXPECT_EQ(log.productName, " P ");
+    EXPECT_EQ(log.confirmText, " P  and  P , % P  %2");
+    EXPECT_EQ(log.closeText, "%1");
+    EXPECT_EQ(log.folderQuestion, "%1");
+    EXPECT_EQ(log.uninstallProgram, "  prog  ");
+    EXPECT_EQ(log.askFoldersText, "%1");
+}
+
+TEST(UninstallLogReader, ReplacedTextIsNotScannedAgain) {
+    EXPECT_EQ(ParseUninstallLog("%1x\r\n%1%1\r\n", false).confirmText, "%1x%1x");
+    EXPECT_EQ(ReplaceAll("%%11", "%1", "%1"), "%%11");
+}
+
+TEST(UninstallLogReader, ListLinesAreTrimmedAndAnEmptyOrBlankLineEndsTheSection) {
+    const std::string header = "P\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n";
+    const UninstallLog log =
+        ParseUninstallLog(header + "  C:\\a b.txt  \r\nC:\\c\r\n   \r\nC:\\F1 \r\n\r\nC:\\ignored\r\n", true);
+    EXPECT_EQ(log.files, (std::vector<std::string>{"C:\\a b.txt", "C:\\c"}));
+    EXPECT_EQ(log.folders, (std::vector<std::string>{"C:\\F1"}));
+}
+
+TEST(UninstallLogReader, WithoutListsTheSectionsAreNotRead) {
+    const UninstallLog log = ParseUninstallLog(FormatUninstallLog(SampleLog()), false);
+    EXPECT_TRUE(log.files.empty());
+    EXPECT_TRUE(log.folders.empty());
+    EXPECT_EQ(log.noText, "No");
+}
+
+TEST(UninstallLogReader, ALogThatEndsEarlyGivesEmptyValuesAndEmptyLists) {
+    struct Case {
+        std::string bytes;
+        std::string productName;
+        std::string yesText;
+        std::vector<std::string> files;
+        std::vector<std::string> folders;
+    };
+    const std::string header = "P\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\nY\r\nN\r\n";
+    const Case cases[] = {
+        {"", "", "", {}, {}},
+        {"P", "P", "", {}, {}},
+        {"P\r\n2\r\n3", "P", "", {}, {}},
+        {header, "P", "Y", {}, {}},
+        {header + "C:\\f", "P", "Y", {"C:\\f"}, {}},
+        {header + "C:\\f\r\n\r\nC:\\d", "P", "Y", {"C:\\f"}, {"C:\\d"}},
+        {header + "\r\nC:\\d\r\n", "P", "Y", {}, {"C:\\d"}},
+    };
+    for (const Case& c : cases) {
+        const UninstallLog log = ParseUninstallLog(c.bytes, true);
+        EXPECT_EQ(log.productName, c.productName) << c.bytes;
+        EXPECT_EQ(log.yesText, c.yesText) << c.bytes;
+        EXPECT_EQ(log.files, c.files) << c.bytes;
+        EXPECT_EQ(log.folders, c.folders) << c.bytes;
+    }
+}
+
+TEST(UninstallLogName, IsTheOwnNameLessThreeCharactersThenInf) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"UnInstall.exe", "UnInstall.INF"},
+        {"UnInstall1.exe", "UnInstall1.INF"},
+        {"UNINST~1.EXE", "UNINST~1.INF"},
+        {"ab", "INF"},
+        {"", "INF"},
+    };
+    for (const auto& [own, log] : cases) EXPECT_EQ(UninstallLogName(own), log) << own;
+}
+
+}  // namespace
+}  // namespace suite
