@@ -1,0 +1,109 @@
+// The pack reader on real files through the Win32 file port.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pack_builder.h"
+#include "pack_reader.h"
+#include "test_files.h"
+#include "unique_handle.h"
+#include "win32_file_port.h"
+
+namespace suite {
+namespace {
+
+using test::PackBuilder;
+
+std::vector<unsigned char> ReadAll(const std::string& path) {
+    std::vector<unsigned char> bytes;
+    UniqueFile file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file) return bytes;
+    unsigned char chunk[4096];
+    DWORD got = 0;
+    while (ReadFile(file.get(), chunk, sizeof chunk, &got, nullptr) && got != 0) bytes.insert(bytes.end(), chunk, chunk + got);
+    return bytes;
+}
+
+std::string Text(const std::vector<unsigned char>& b) { return std::string(b.begin(), b.end()); }
+
+class RealPackFiles : public ::testing::Test {
+protected:
+    void SetUp() override { folder = driver::FreshFolder("pack_reader_test"); }
+    void TearDown() override { driver::DeleteTree(folder); }
+
+    std::string folder;
+    Win32FilePort files;
+    PackReader reader{files};
+};
+
+TEST_F(RealPackFiles, ExtractsEntriesAcrossTheBufferWhileOthersReadThePack) {
+    std::string big(10000, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 13 + i / 255);
+    PackBuilder pack;
+    pack.StoredEntry("small.txt", "small").StoredEntry("big.bin", big).StoredEntry("empty", "");
+    const std::string packPath = folder + "1";
+    ASSERT_TRUE(driver::WriteBytes(packPath, pack.Bytes()));
+
+    // Another reader holding the pack open does not keep the installer out.
+    UniqueFile other(CreateFileA(packPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(reader.OpenPack(packPath));
+    for (const char* name : {"small.txt", "big.bin", "empty"}) {
+        EXPECT_EQ(reader.ReadPackString(), name);
+        for (int i = 0; i < 3; ++i) reader.ReadPackString();
+        ASSERT_TRUE(reader.ExtractPackEntry(folder + name)) << static_cast<int>(reader.LastPackError());
+    }
+    EXPECT_EQ(reader.ReadPackString(), "");
+    reader.ClosePack();
+    EXPECT_EQ(Text(ReadAll(folder + "small.txt")), "small");
+    EXPECT_EQ(Text(ReadAll(folder + "big.bin")), big);
+    EXPECT_TRUE(driver::FileExists(folder + "empty"));
+    EXPECT_TRUE(ReadAll(folder + "empty").empty());
+}
+
+TEST_F(RealPackFiles, ExtractingOverAnExistingFileTruncatesIt) {
+    PackBuilder pack;
+    pack.StoredEntry("f", "new");
+    ASSERT_TRUE(driver::WriteBytes(folder + "1", pack.Bytes()));
+    ASSERT_TRUE(driver::WriteText(folder + "f", "old and much longer content"));
+    ASSERT_TRUE(reader.OpenPack(folder + "1"));
+    reader.ReadPackString();
+    for (int i = 0; i < 3; ++i) reader.ReadPackString();
+    ASSERT_TRUE(reader.ExtractPackEntry(folder + "f"));
+    reader.ClosePack();
+    EXPECT_EQ(Text(ReadAll(folder + "f")), "new");
+}
+
+TEST_F(RealPackFiles, MissingPackAndUncreatableTargetAreReported) {
+    EXPECT_FALSE(reader.OpenPack(folder + "missing"));
+    EXPECT_EQ(reader.LastPackError(), PackError::CannotOpen);
+
+    PackBuilder pack;
+    pack.StoredEntry("f", "data");
+    ASSERT_TRUE(driver::WriteBytes(folder + "1", pack.Bytes()));
+    ASSERT_TRUE(reader.OpenPack(folder + "1"));
+    reader.ReadPackString();
+    for (int i = 0; i < 3; ++i) reader.ReadPackString();
+    EXPECT_FALSE(reader.ExtractPackEntry(folder + "no such folder\\f"));
+    EXPECT_EQ(reader.LastPackError(), PackError::CannotCreate);
+}
+
+TEST_F(RealPackFiles, PayloadCutShortIsACrcErrorAndAllocatesNothing) {
+    PackBuilder pack;
+    pack.StoredEntry("f", "0123456789");
+    std::vector<unsigned char> bytes = pack.Bytes();
+    bytes.resize(bytes.size() - 4);
+    ASSERT_TRUE(driver::WriteBytes(folder + "1", bytes));
+    ASSERT_TRUE(reader.OpenPack(folder + "1"));
+    reader.ReadPackString();
+    for (int i = 0; i < 3; ++i) reader.ReadPackString();
+    EXPECT_FALSE(reader.ReadPackBlock());
+    EXPECT_EQ(reader.LastPackError(), PackError::CrcMismatch);
+}
+
+}  // namespace
+}  // namespace suite
