@@ -1,0 +1,70 @@
+#pragma once
+// The installer process's one object: the system ports, the loaded settings,
+// the run state, the wizard window and the installation's own state, and the
+// operations that the wizard and the installation call in each other.
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gadgets.h"
+#include "run_state.h"
+#include "settings.h"
+#include "win32_system.h"
+#include "wizard_pages.h"
+
+namespace suite {
+
+// The wizard window and what it remembers between events.
+struct WizardState {
+    gadgets::UniqueWindow window;
+    gadgets::UniqueGdiObject banner;   // "Logo.bmp", or the black stand-in
+    std::vector<HWND> componentBoxes;  // one check box per component, in list order
+    SpaceInfoMemory space;             // the last total and drive root shown
+};
+
+struct Installer {
+    Win32SystemPort system;
+    Win32MessagePort messages;
+    SetupSettings settings;
+    RunState state;
+    WizardState wizard;
+    // The installation's own state is added here by its header.
+};
+
+// ---- The wizard's side (setup/win32/wizard.cpp) ------------------------
+
+// The main window: owner of the installation's question windows, which
+// disable it while they show. Null before it is open.
+HWND MainWindow(const Installer& installer);
+// One line at the end of the progress list, scrolled to the top of the list
+// and painted at once; an empty text adds an empty line.
+void AppendProgressLine(Installer& installer, const std::string& text);
+// The directory field's text as typed.
+std::string DirectoryFieldText(const Installer& installer);
+// The state of component index's check box (0-based, list order).
+bool IsComponentChecked(const Installer& installer, std::size_t index);
+// After the last step: Next enabled with its caption, Back disabled for good.
+void ShowInstallationFinished(Installer& installer);
+// text with the directory macros expanded for the language showing now.
+std::string ExpandInstallerMacros(Installer& installer, const std::string& text);
+
+// The shell's "Open" verb on file (a document opens in its program), shown in
+// a normal window, in folder (empty: the folder part of file); with wait,
+// blocks until the started process ends. Failures are not reported.
+void StartProgram(const std::string& file, const std::string& parameters, const std::string& folder, bool wait);
+
+// ---- The installation's side -------------------------------------------
+
+// The wizard has just shown InstallPage.
+void StartInstallation(Installer& installer);
+// One step: one pack entry, one component start, or the finishing steps.
+void RunInstallStep(Installer& installer);
+// The user confirmed the cancellation while InstallPage shows: close the
+// pack if one is open and roll the installation back.
+void CancelInstallation(Installer& installer);
+
+}  // namespace suite
