@@ -1,0 +1,46 @@
+#pragma once
+// "LinkerOutput": a rich edit transcript over a "continue" button. The window
+// is serviced only inside its operations; in between (while the linker runs)
+// its events wait in the queue.
+
+#include <windows.h>
+
+#include "diagnostic_layout.h"
+#include "link_wrapper.h"
+#include "owned_handle.h"
+
+namespace suite::linkwrap {
+
+class DiagnosticWindow final : public DiagnosticOutput {
+public:
+    DiagnosticWindow() = default;
+    DiagnosticWindow(const DiagnosticWindow&) = delete;
+    DiagnosticWindow& operator=(const DiagnosticWindow&) = delete;
+    ~DiagnosticWindow() override;
+
+    // When the window cannot be made, appends do nothing and waits return
+    // at once: there would be nothing to press.
+    void Open() override;
+    void AppendText(const std::string& text) override;
+    void WaitForContinue() override;
+    void Close() override;
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    void HandleWaitingEvents();
+    // The button and the close box end a wait, and do nothing outside one.
+    void EndWait() {
+        if (waiting_) continueRequested_ = true;
+    }
+
+    OwnedModule richEdit_;
+    OwnedWindow window_;
+    HWND textArea_ = nullptr;
+    HWND button_ = nullptr;
+    bool classRegistered_ = false;
+    bool waiting_ = false;
+    bool continueRequested_ = false;
+    char transcript_[TranscriptBufferSize] = {};
+};
+
+}  // namespace suite::linkwrap

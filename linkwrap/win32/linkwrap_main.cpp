@@ -1,0 +1,17 @@
+// LinkWrap: started in place of the linker, runs it hidden and ends with its
+// exit code. With Shift held down at start it shows what it does.
+
+#include <windows.h>
+
+#include "diagnostic_window.h"
+#include "link_wrapper.h"
+#include "win32_link_system.h"
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    using namespace suite::linkwrap;
+    // Static: the window keeps a 64000-byte transcript buffer.
+    static DiagnosticWindow diagnostic;
+    Win32LinkSystem system;
+    const std::uint32_t exitCode = RunLinkWrap(system, diagnostic);
+    ExitProcess(exitCode);
+}
