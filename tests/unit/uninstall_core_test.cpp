@@ -1,0 +1,332 @@
+// The uninstaller's plain core: its command line, the removal decisions, the
+// protected folders and the self-delete batch.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "command_line.h"
+#include "protected_folders.h"
+#include "removal.h"
+#include "self_delete.h"
+
+namespace suite {
+namespace {
+
+// ---- command line ----
+
+TEST(UninstallCommandLine, SplitsAtSpacesAndQuotedArgumentsKeepTheirSpaces) {
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {"\"C:\\A B\\UnInstall.exe\" /Uninstall 1", {"C:\\A B\\UnInstall.exe", "/Uninstall", "1"}},
+        {"UnInstall.exe", {"UnInstall.exe"}},
+        {"  x   \"\"  \"a b\"c ", {"x", "", "a bc"}},
+        {"", {}},
+    };
+    for (const auto& [line, items] : cases) EXPECT_EQ(SplitCommandLine(line), items) << line;
+}
+
+TEST(UninstallCommandLine, OnlyAnExactTrimmedSwitchGivesTheRemovalRun) {
+    const std::pair<std::vector<std::string>, bool> cases[] = {
+        {{"u.exe", "/Uninstall"}, true},
+        {{"u.exe", " /Uninstall  ", "0"}, true},  // a quoted argument keeps spaces to trim
+        {{"u.exe", "/uninstall"}, false},
+        {{"u.exe", "/UNINSTALL"}, false},
+        {{"u.exe", "/Uninstall0"}, false},
+        {{"u.exe"}, false},
+        {{"u.exe", ""}, false},
+    };
+    for (const auto& [arguments, removal] : cases) {
+        EXPECT_EQ(IsRemovalRun(arguments), removal) << (arguments.size() > 1 ? arguments[1] : "");
+    }
+}
+
+TEST(UninstallCommandLine, AskFoldersIsTheSecondArgumentsDecimalValue) {
+    const std::pair<std::vector<std::string>, int> cases[] = {
+        {{"u", "/Uninstall", "1"}, 1},     {{"u", "/Uninstall", "0"}, 0},
+        {{"u", "/Uninstall"}, 0},          {{"u", "/Uninstall", "  +7x"}, 7},
+        {{"u", "/Uninstall", "-2"}, -2},   {{"u", "/Uninstall", "abc"}, 0},
+        {{"u", "/Uninstall", " - 3"}, 0},
+    };
+    for (const auto& [arguments, value] : cases) EXPECT_EQ(AskFoldersArgument(arguments), value);
+    EXPECT_EQ(RemovalRunParameters(1), "/Uninstall 1");
+    EXPECT_EQ(RemovalRunParameters(0), "/Uninstall 0");
+}
+
+// ---- removal engine ----
+
+// Files and folders in sets, a clock that only pause advances, and the lines
+// and questions the engine produced.
+class FakeRemoval : public RemovalPort {
+public:
+    bool DeleteFile(const std::string& path) override {
+        ++attempts[path];
+        if (!files.count(path)) return false;
+        if (readOnly.count(path)) return false;
+        const auto busy = busyUntil.find(path);
+        if (busy != busyUntil.end() && static_cast<std::int32_t>(busy->second - now) > 0) return false;
+        files.erase(path);
+        return true;
+    }
+    std::int64_t FileSize(const std::string& path) override {
+        if (files.count(path)) return 0;
+        return folders.count(path) ? -2 : -1;
+    }
+    void SetFileAttributeBits(const std::string& path, std::uint32_t bits) override {
+        if (bits == 0) readOnly.erase(path);
+    }
+    bool IsFolderEmpty(const std::string& folder) override {
+        if (!folders.count(folder)) return false;
+        for (const std::string& file : files) {
+            if (file.compare(0, folder.size() + 1, folder + "\\") == 0) {
+                const std::string name = file.substr(file.rfind('\\') + 1);
+                if (name[0] != '.') return false;
+            }
+        }
+        return true;
+    }
+    void DeleteFolderTree(const std::string& folder) override {
+        deletedTrees.push_back(folder);
+        folders.erase(folder);
+        for (auto it = files.begin(); it != files.end();) {
+            it = it->compare(0, folder.size() + 1, folder + "\\") == 0 ? files.erase(it) : std::next(it);
+        }
+    }
+    std::string FullPath(const std::string& path) override { return path; }
+    bool AskYesNo(const std::string& title, const std::string& text) override {
+        questions.push_back(title + "|" + text);
+        return answerYes;
+    }
+    void AddProgressLine(const std::string& text) override { lines.push_back(text); }
+    std::uint32_t Milliseconds() override { return now; }
+    void Pause(std::uint32_t milliseconds) override { now += milliseconds; }
+
+    std::set<std::string> files;
+    std::set<std::string> folders;
+    std::set<std::string> readOnly;
+    std::map<std::string, std::uint32_t> busyUntil;  // a deletion fails before this time
+    std::map<std::string, int> attempts;
+    std::uint32_t now = 4294965296u;  // 2000 ms before the clock wraps: elapsed time is taken modulo 2^32
+    bool answerYes = true;
+    std::vector<std::string> lines;
+    std::vector<std::string> questions;
+    std::vector<std::string> deletedTrees;
+};
+
+RemovalJob Job(std::vector<std::string> files, std::vector<std::string> folders, int askFolders) {
+    RemovalJob job;
+    job.productName = "Tool";
+    job.folderQuestion = "Delete folder?";
+    job.files = std::move(files);
+    job.folders = std::move(folders);
+    job.askFolders = askFolders;
+    return job;
+}
+
+TEST(RemovalEngine, FilesThatGoAtOnceOrAreMissingCostNoPause) {
+    FakeRemoval port;
+    port.files = {"C:\\T\\a", "C:\\T\\b"};
+    const std::uint32_t start = port.now;
+    RemoveInstalledItems(Job({"C:\\T\\a", "C:\\T\\gone", "C:\\T\\b"}, {}, 1), ProtectedFolders(), port);
+    EXPECT_EQ(port.lines, (std::vector<std::string>{"C:\\T\\a", "C:\\T\\gone", "C:\\T\\b", "  "}));
+    EXPECT_EQ(port.now, start);
+    EXPECT_TRUE(port.files.empty());
+}
+
+TEST(RemovalEngine, StubbornFilesAreRetriedAboutOnceASecondForFiveSeconds) {
+    struct Case {
+        const char* what;
+        bool readOnly;
+        std::uint32_t busyMs;  // held open for this long
+        bool isFolder;
+        const char* line;
+        int attempts;
+        std::uint32_t pausedMs;
+    };
+    const Case cases[] = {
+        {"read-only: second attempt", true, 0, false, "C:\\T\\f", 2, 1000},
+        {"held 3 s: fourth attempt", false, 3000, false, "C:\\T\\f", 4, 3000},
+        {"held 5 s: still the last attempt", false, 5000, false, "C:\\T\\f", 6, 5000},
+        {"held longer", false, 7000, false, "-- C:\\T\\f", 6, 6000},
+        {"a folder named as a file", false, 0, true, "-- C:\\T\\f", 6, 6000},
+    };
+    for (const Case& c : cases) {
+        FakeRemoval port;
+        if (c.isFolder) {
+            port.folders.insert("C:\\T\\f");
+        } else {
+            port.files.insert("C:\\T\\f");
+        }
+        if (c.readOnly) port.readOnly.insert("C:\\T\\f");
+        port.busyUntil["C:\\T\\f"] = port.now + c.busyMs;
+        const std::uint32_t start = port.now;
+        RemoveInstalledItems(Job({"C:\\T\\f"}, {}, 0), ProtectedFolders(), port);
+        EXPECT_EQ(port.lines, (std::vector<std::string>{c.line, "  "})) << c.what;
+        EXPECT_EQ(port.attempts["C:\\T\\f"], c.attempts) << c.what;
+        EXPECT_EQ(port.now - start, c.pausedMs) << c.what;
+    }
+}
+
+TEST(RemovalEngine, TheSeparatorIsWrittenEvenForEmptyLists) {
+    FakeRemoval port;
+    RemoveInstalledItems(Job({}, {}, 1), ProtectedFolders(), port);
+    EXPECT_EQ(port.lines, std::vector<std::string>{"  "});
+}
+
+TEST(RemovalEngine, FolderDecisions) {
+    struct Case {
+        const char* what;
+        int askFolders;
+        bool answerYes;
+        std::vector<std::string> filesInFolder;
+        bool folderExists;
+        bool asked;
+        bool deleted;
+    };
+    const Case cases[] = {
+        {"empty, asking", 1, false, {}, true, false, true},
+        {"only dot names count as empty", 1, false, {"C:\\T\\d\\.keep", "C:\\T\\d\\..x"}, true, false, true},
+        {"foreign file, Yes", 1, true, {"C:\\T\\d\\mine.txt"}, true, true, true},
+        {"foreign file, No", 1, false, {"C:\\T\\d\\mine.txt"}, true, true, false},
+        {"foreign file, not asking", 0, false, {"C:\\T\\d\\mine.txt"}, true, false, true},
+        {"missing, not asking", 0, false, {}, false, false, true},
+        {"missing, asking", 7, false, {}, false, true, false},
+    };
+    for (const Case& c : cases) {
+        FakeRemoval port;
+        port.answerYes = c.answerYes;
+        if (c.folderExists) port.folders.insert("C:\\T\\d");
+        for (const std::string& file : c.filesInFolder) port.files.insert(file);
+        RemoveInstalledItems(Job({}, {"C:\\T\\d"}, c.askFolders), ProtectedFolders(), port);
+        EXPECT_EQ(port.questions.size(), c.asked ? 1u : 0u) << c.what;
+        if (c.asked) {
+            EXPECT_EQ(port.questions[0], "Tool|Delete folder?\nC:\\T\\d") << c.what;
+        }
+        EXPECT_EQ(port.deletedTrees.size(), c.deleted ? 1u : 0u) << c.what;
+        EXPECT_EQ(port.lines, c.deleted ? (std::vector<std::string>{"  ", "C:\\T\\d\\"})
+                                        : std::vector<std::string>{"  "})
+            << c.what;
+    }
+}
+
+TEST(RemovalEngine, ASubfolderGoesFirstSoItsParentIsEmptyByThen) {
+    FakeRemoval port;
+    port.folders = {"C:\\T", "C:\\T\\sub"};
+    port.files = {"C:\\T\\sub\\a", "C:\\T\\UnInstall.exe"};
+    RemoveInstalledItems(Job({"C:\\T\\sub\\a", "C:\\T\\UnInstall.exe"}, {"C:\\T\\sub", "C:\\T"}, 1),
+                         ProtectedFolders(), port);
+    EXPECT_TRUE(port.questions.empty());
+    EXPECT_EQ(port.lines, (std::vector<std::string>{"C:\\T\\sub\\a", "C:\\T\\UnInstall.exe", "  ", "C:\\T\\sub\\",
+                                                    "C:\\T\\"}));
+    EXPECT_TRUE(port.folders.empty());
+}
+
+TEST(RemovalEngine, AProtectedFolderLineIsReportedAsNotRemovedWithoutAQuestion) {
+    FakeRemoval port;
+    port.files = {"C:\\WINDOWS\\win.ini"};
+    ProtectedFolders protectedFolders;
+    protectedFolders.Add("C:\\WINDOWS\\");
+    for (int askFolders : {0, 1}) {
+        port.folders = {"C:\\WINDOWS", "C:\\T"};
+        port.lines.clear();
+        RemoveInstalledItems(Job({}, {"C:\\WINDOWS", "C:\\", "C:\\T"}, askFolders), protectedFolders, port);
+        EXPECT_EQ(port.lines, (std::vector<std::string>{"  ", "-- C:\\WINDOWS\\", "-- C:\\\\", "C:\\T\\"}));
+        EXPECT_EQ(port.deletedTrees, std::vector<std::string>{"C:\\T"});
+        EXPECT_TRUE(port.questions.empty());
+        port.deletedTrees.clear();
+    }
+    EXPECT_TRUE(port.files.count("C:\\WINDOWS\\win.ini"));
+}
+
+// ---- protected folders ----
+
+TEST(ProtectedFolders, RootsSystemFoldersAndWhatHoldsThemAreProtected) {
+    ProtectedFolders folders;
+    folders.Add("C:\\WINDOWS\\");
+    folders.Add("C:\\WINDOWS\\system32\\");
+    folders.Add("C:\\Program Files\\");
+    folders.Add("C:\\Documents and Settings\\me\\Desktop\\");
+    folders.Add("C:\\Documents and Settings\\me\\");
+    folders.Add("");  // a folder the system could not name
+    folders.AddEveryChildOf("C:\\Documents and Settings\\");
+    const std::pair<const char*, bool> cases[] = {
+        {"C:\\", true},
+        {"C:", true},
+        {"d:\\", true},
+        {"D:/", true},
+        {"\\", true},
+        {"\\\\server\\share", true},
+        {"\\\\server\\share\\", true},
+        {"\\\\server", true},
+        {"\\\\?\\C:\\", true},
+        {"c:\\windows", true},
+        {"C:\\WINDOWS\\", true},
+        {"C:\\Windows. ", true},
+        {"C:\\Windows\\System32", true},
+        {"C:\\Windows\\Fonts\\..\\System32\\.", true},
+        {"C:\\Tool\\..\\Windows", true},
+        {"C:/Program Files", true},
+        {"C:\\Documents and Settings", true},
+        {"C:\\Documents and Settings\\me\\Desktop", true},
+        {"C:\\Documents and Settings\\Other User", true},
+        {"C:\\Windows\\Temp", false},
+        {"C:\\Program Files\\Tool", false},
+        {"C:\\Program Files\\Tool\\..\\..\\Program Files\\Tool", false},
+        {"C:\\Documents and Settings\\me\\Desktop\\Tool", false},
+        {"C:\\Documents and Settings\\me\\Application Data\\Tool", false},
+        {"C:\\WINDOWS2", false},
+        {"D:\\Windows", false},
+        {"\\\\server\\share\\Tool", false},
+        {"Tool", false},  // relative: made absolute by the caller first
+    };
+    for (const auto& [path, expected] : cases) EXPECT_EQ(folders.Contains(path), expected) << path;
+}
+
+// ---- self-delete batch ----
+
+TEST(SelfDeleteBatch, LiesBesideTheFolderAndNamesItWithoutTheBackslash) {
+    EXPECT_EQ(BatchStem("C:\\TEMP\\~PB3F.TMP\\"), "C:\\TEMP\\~PB3F.TMP");
+    EXPECT_EQ(SelfDeleteBatchPath("C:\\TEMP\\~PB3F.TMP\\"), "C:\\TEMP\\~PB3F.TMP-del.bat");
+    EXPECT_EQ(BatchFolder("C:\\TEMP\\~PB3F.TMP-del.bat"), "C:\\TEMP\\");
+    EXPECT_EQ(InterpreterParameters("C:\\a&b %x%\\~PB3F.TMP-del.bat"), "/C ~PB3F.TMP-del.bat");
+}
+
+TEST(SelfDeleteBatch, PathsAreQuotedAndPercentSignsDoubled) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"C:\\TEMP\\x", "\"C:\\TEMP\\x\""},
+        {"C:\\a b\\x", "\"C:\\a b\\x\""},
+        {"C:\\100%\\%TEMP%\\x", "\"C:\\100%%\\%%TEMP%%\\x\""},
+        {"C:\\a&b!c^d(e)\\x", "\"C:\\a&b!c^d(e)\\x\""},
+    };
+    for (const auto& [path, literal] : cases) EXPECT_EQ(BatchLiteral(path), literal) << path;
+}
+
+TEST(SelfDeleteBatch, DeletesBothCopiesInABoundedPausedLoopThenTheFolderThenItself) {
+    const std::string text = SelfDeleteBatchText("C:\\T %1 &!\\~PB3F.TMP\\", "UnInstall1.exe", "UnInstall1.INF");
+    const std::string program = "\"C:\\T %%1 &!\\~PB3F.TMP\\UnInstall1.exe\"";
+    const std::string log = "\"C:\\T %%1 &!\\~PB3F.TMP\\UnInstall1.INF\"";
+    const std::string stem = "\"C:\\T %%1 &!\\~PB3F.TMP\"";
+    EXPECT_EQ(text,
+              "@echo off\r\n"
+              "setlocal DisableDelayedExpansion\r\n"
+              "set round=0\r\n"
+              ":marke\r\n"
+              "del " + program + "\r\n"
+              "del " + log + "\r\n"
+              "if exist " + program + " goto warten\r\n"
+              "if exist " + log + " goto warten\r\n"
+              "goto fertig\r\n"
+              ":warten\r\n"
+              "set /a round+=1\r\n"
+              "if %round% GTR 300 goto fertig\r\n"
+              "ping -n 2 127.0.0.1 >nul\r\n"
+              "goto marke\r\n"
+              ":fertig\r\n"
+              "rmdir /S /Q " + stem + "\r\n"
+              "deltree /Y " + stem + "\r\n"
+              "del \"C:\\T %%1 &!\\~PB3F.TMP-del.bat\"\r\n"
+              "exit\r\n");
+}
+
+}  // namespace
+}  // namespace suite

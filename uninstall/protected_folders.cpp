@@ -1,0 +1,88 @@
+#include "protected_folders.h"
+
+namespace suite {
+namespace {
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// True when inner lies in outer or is outer.
+bool IsWithin(const ComparablePath& inner, const ComparablePath& outer) {
+    if (inner.root != outer.root || inner.names.size() < outer.names.size()) return false;
+    for (std::size_t i = 0; i < outer.names.size(); ++i) {
+        if (inner.names[i] != outer.names[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+ComparablePath MakeComparable(const std::string& path) {
+    std::string text;
+    text.reserve(path.size());
+    for (char c : path) text += (c == '/') ? '\\' : LowerAscii(c);
+
+    ComparablePath result;
+    std::size_t i = 0;
+    // The long-path prefixes name the same folders.
+    if (text.compare(0, 8, "\\\\?\\unc\\") == 0) {
+        text = "\\\\" + text.substr(8);
+    } else if (text.compare(0, 4, "\\\\?\\") == 0 || text.compare(0, 4, "\\\\.\\") == 0) {
+        text = text.substr(4);
+    }
+    if (text.size() >= 2 && IsLetter(text[0]) && text[1] == ':') {
+        result.root = text.substr(0, 2);
+        i = 2;
+    } else if (text.compare(0, 2, "\\\\") == 0) {
+        // \\server\share is the root of a share.
+        std::size_t serverEnd = text.find('\\', 2);
+        std::size_t shareEnd = serverEnd == std::string::npos ? std::string::npos : text.find('\\', serverEnd + 1);
+        result.root = text.substr(0, shareEnd);
+        i = shareEnd == std::string::npos ? text.size() : shareEnd;
+    } else if (!text.empty() && text[0] == '\\') {
+        result.root = "\\";
+    }
+
+    while (i < text.size()) {
+        while (i < text.size() && text[i] == '\\') ++i;
+        std::size_t end = text.find('\\', i);
+        if (end == std::string::npos) end = text.size();
+        std::string name = text.substr(i, end - i);
+        i = end;
+        if (name == "..") {
+            if (!result.names.empty()) result.names.pop_back();
+            continue;
+        }
+        while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+        if (!name.empty()) result.names.push_back(std::move(name));
+    }
+    return result;
+}
+
+void ProtectedFolders::Add(const std::string& folder) {
+    if (folder.empty()) return;
+    ComparablePath comparable = MakeComparable(folder);
+    if (!comparable.root.empty()) folders_.push_back(std::move(comparable));
+}
+
+void ProtectedFolders::AddEveryChildOf(const std::string& parent) {
+    if (parent.empty()) return;
+    ComparablePath comparable = MakeComparable(parent);
+    if (!comparable.root.empty()) parents_.push_back(std::move(comparable));
+}
+
+bool ProtectedFolders::Contains(const std::string& path) const {
+    const ComparablePath candidate = MakeComparable(path);
+    if (candidate.root.empty()) return false;
+    if (candidate.names.empty()) return true;  // a drive, share or current-drive root
+    for (const ComparablePath& folder : folders_) {
+        if (IsWithin(folder, candidate)) return true;
+    }
+    for (const ComparablePath& parent : parents_) {
+        if (IsWithin(candidate, parent) && candidate.names.size() <= parent.names.size() + 1) return true;
+    }
+    return false;
+}
+
+}  // namespace suite
