@@ -69,7 +69,6 @@ struct Transition {
     WizardPage page;                   // the page to show (unchanged when quitting)
     QuitRequest quit = KeepRunning;
     bool takeLanguageChoice = false;   // read the language list and rewrite every text first
-    bool showPage = true;              // ShowPage(page) follows
 };
 Transition NextFrom(WizardPage page, const WizardFacts& facts);
 Transition BackFrom(WizardPage page, const WizardFacts& facts);
