@@ -1,0 +1,83 @@
+#include "file_operations.h"
+
+#include <vector>
+
+namespace suite {
+namespace {
+
+std::string WithoutTrailingBackslash(const std::string& folder) {
+    if (!folder.empty() && folder.back() == '\\') return folder.substr(0, folder.size() - 1);
+    return folder;
+}
+
+bool IsSelfOrParent(const std::string& name) { return name == "." || name == ".."; }
+
+// Read-only links are rare; their mark is cleared only when plain removal
+// fails, so that a system that applied the change to the target would do so
+// at most for such a link.
+void RemoveLink(FileSystemPort& files, const std::string& path, bool isFolder) {
+    auto remove = [&] { return isFolder ? files.RemoveFolder(path) : files.RemoveFile(path); };
+    if (remove()) return;
+    files.SetFileAttributeBits(path, 0);
+    remove();
+}
+
+void DeleteContents(FileSystemPort& files, const std::string& folder, int depth) {
+    // Deeper than any path the system can name: a loop of some kind.
+    constexpr int MaxDepth = 128;
+    if (depth > MaxDepth) return;
+    std::vector<FolderEntry> entries;
+    if (!files.ListFolder(folder + "\\*.*", entries)) return;
+    for (const FolderEntry& entry : entries) {
+        if (IsSelfOrParent(entry.name)) continue;
+        const std::string path = folder + "\\" + entry.name;
+        if (entry.isLink) {
+            RemoveLink(files, path, entry.isFolder);
+        } else if (entry.isFolder) {
+            DeleteContents(files, path, depth + 1);
+            files.SetFileAttributeBits(path, 0);
+            files.RemoveFolder(path);
+        } else {
+            files.SetFileAttributeBits(path, 0);
+            files.RemoveFile(path);
+        }
+    }
+}
+
+}  // namespace
+
+bool IsFolderEmpty(FileSystemPort& files, const std::string& folder) {
+    std::string pattern = folder;
+    if (pattern.empty() || pattern.back() != '\\') pattern += '\\';
+    std::vector<FolderEntry> entries;
+    if (!files.ListFolder(pattern + "*.*", entries)) return false;
+    for (const FolderEntry& entry : entries) {
+        if (entry.name.empty() || entry.name[0] != '.') return false;
+    }
+    return true;
+}
+
+bool DeleteFolderTree(FileSystemPort& files, const std::string& folder) {
+    const std::string path = WithoutTrailingBackslash(folder);
+    if (path.empty()) return false;
+    if (files.IsLink(path)) {
+        RemoveLink(files, path, true);
+    } else {
+        DeleteContents(files, path, 0);
+        files.SetFileAttributeBits(path, 0);
+        files.RemoveFolder(path);
+    }
+    return files.FileSize(path) == PathMissing;
+}
+
+std::string FolderPart(const std::string& path) {
+    const std::size_t slash = path.rfind('\\');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string FilePart(const std::string& path) {
+    const std::size_t slash = path.rfind('\\');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace suite

@@ -1,0 +1,26 @@
+#pragma once
+// Folder operations shared by the installer and the uninstaller, over the
+// file-system port.
+
+#include <string>
+
+#include "file_system_port.h"
+
+namespace suite {
+
+// True unless a listing of the folder with "*.*" finds an entry whose name
+// does not begin with "."; false when the folder cannot be listed.
+bool IsFolderEmpty(FileSystemPort& files, const std::string& folder);
+
+// Deletes a folder with everything in it, clearing read-only marks before each
+// file and folder is removed. A junction or symbolic link inside is removed
+// as a link and its target left untouched; a folder that is itself a link is
+// only unlinked. Failures are silent; true when the folder is gone.
+bool DeleteFolderTree(FileSystemPort& files, const std::string& folder);
+
+// Everything up to and including the last backslash, or "" without one.
+std::string FolderPart(const std::string& path);
+// Everything after the last backslash.
+std::string FilePart(const std::string& path);
+
+}  // namespace suite

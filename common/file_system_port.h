@@ -1,0 +1,62 @@
+#pragma once
+// Files and folders as a port, for the installer's engine and the
+// uninstaller's removal: the Win32 adapter makes the real calls, the tests
+// keep a tree in memory. Names avoid the Win32 API's macro names
+// (DeleteFile, CopyFile, CreateDirectory), which would rename them in the
+// files that include <windows.h>.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace suite {
+
+struct FolderEntry {
+    std::string name;
+    bool isFolder = false;
+    // A junction or symbolic link (a reparse point): removed as a link,
+    // never descended into.
+    bool isLink = false;
+};
+
+// The file-size query's answers other than a size.
+constexpr std::int64_t PathMissing = -1;
+constexpr std::int64_t PathIsFolder = -2;
+
+class FileSystemPort {
+public:
+    virtual ~FileSystemPort() = default;
+    // The entries matching a pattern (a folder, a backslash, and a name that
+    // may hold * and ?), "." and ".." included as the system lists them.
+    // False when the listing cannot be started, which also means no match.
+    virtual bool ListFolder(const std::string& pattern, std::vector<FolderEntry>& entries) = 0;
+    // PathMissing for a missing path or an empty name, PathIsFolder for a
+    // folder, otherwise the size in bytes.
+    virtual std::int64_t FileSize(const std::string& path) = 0;
+    // The attribute bits as SetFileAttributesA takes them; 0 clears
+    // read-only, hidden and system.
+    virtual bool SetFileAttributeBits(const std::string& path, std::uint32_t bits) = 0;
+    virtual bool RemoveFile(const std::string& path) = 0;
+    virtual bool MakeFolder(const std::string& path) = 0;
+    // Removes an empty folder, or a link to a folder without touching its target.
+    virtual bool RemoveFolder(const std::string& path) = 0;
+    virtual bool IsLink(const std::string& path) = 0;
+    // Copies a file with its attributes and last-write time, replacing the target.
+    virtual bool CopyFileOver(const std::string& from, const std::string& to) = 0;
+    // The last-write time as a date value (see date_value.h), 0 when the file
+    // cannot be opened.
+    virtual std::int32_t GetFileDate(const std::string& path) = 0;
+    // Sets the last-write time; the creation and last-access times stay.
+    // Failures are silent.
+    virtual void SetFileDate(const std::string& path, std::int32_t date) = 0;
+};
+
+// A millisecond clock and a pause, for retries that give up after a while.
+class ClockPort {
+public:
+    virtual ~ClockPort() = default;
+    virtual std::uint32_t Milliseconds() = 0;   // wraps; compare differences
+    virtual void Pause(std::uint32_t milliseconds) = 0;
+};
+
+}  // namespace suite

@@ -1,0 +1,17 @@
+#pragma once
+// Whether a pack entry's name stays a plain file inside the folder it is
+// appended to.
+
+#include <string>
+
+namespace suite {
+
+// False for a name that could leave its folder or name something other than
+// a plain file: an empty or rooted name, a drive or device prefix ("C:",
+// "\\", "\\?\", "\??\"), "/", ":" anywhere (streams), control characters or
+// any of *?"<>|, an empty component, a component that is "." or "..", ends
+// in "." or a space, or is a reserved device name (CON, PRN, AUX, NUL,
+// COM1-COM9, LPT1-LPT9, with or without an extension).
+bool IsSafeEntryName(const std::string& name);
+
+}  // namespace suite

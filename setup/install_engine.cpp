@@ -1,0 +1,231 @@
+// The engine: one pack entry onto disk, the overwrite question, the
+// fatal-error report and the rollback.
+
+#include <string>
+
+#include "date_value.h"
+#include "directories.h"
+#include "file_operations.h"
+#include "installation.h"
+#include "registry.h"
+#include "uninstall_log.h"
+#include "wizard_pages.h"
+
+namespace suite {
+namespace {
+
+constexpr std::uint32_t RetryPauseMs = 1000;
+constexpr std::uint32_t RetryLimitMs = 5000;
+constexpr const char* Gap = "   ";
+
+}  // namespace
+
+const char* FatalErrorMessage(int code) {
+    switch (code) {
+    case 0: return nullptr;
+    case 1: return "CRC-Checksum error";
+    case 2: return "Out of memory";
+    case 3: return "Can't open file";
+    case 4: return "Can't create file";
+    case 5: return "Corrupted file";
+    case 6: return "File doesn't exist";
+    default: return "Syntax Error";
+    }
+}
+
+std::string FatalErrorText(int code, const std::string& path) {
+    const char* message = FatalErrorMessage(code);
+    if (message == nullptr) return std::string();
+    return std::string("Fatal Error!\n") + message + "\n" + path + "\nInstall aborted.";
+}
+
+void Installation::InstallFile(const std::string& path, std::int32_t date, std::uint32_t attributes,
+                               std::int32_t size) {
+    FileSystemPort& files = ports_.fileSystem;
+    CreateFolders(FolderPart(path));
+
+    bool write = true;
+    std::vector<FolderEntry> found;
+    if (files.ListFolder(path, found) && !found.empty()) {
+        const std::int32_t existingDate = files.GetFileDate(path);
+        const std::int64_t existingSize = files.FileSize(path);
+        switch (OverwriteRule(state_.currentOverwriteMode, date, size, existingDate, existingSize)) {
+        case OverwriteAction::Keep: write = false; break;
+        case OverwriteAction::Replace: write = true; break;
+        case OverwriteAction::Ask:
+            switch (ResolveAsk(answers_)) {
+            case OverwriteAction::Keep: write = false; break;
+            case OverwriteAction::Replace: write = true; break;
+            case OverwriteAction::Ask: write = AskOverwrite(path, date, size, existingDate, existingSize); break;
+            }
+            break;
+        }
+        if (write) {
+            // Only a file the record will list is deleted by a rollback, so
+            // only such a file needs its earlier self back.
+            if (state_.directories.tempDir.empty()) KeepAside(path);
+            files.SetFileAttributeBits(path, 0);
+        }
+    }
+
+    if (write) {
+        if (!reader_.ExtractPackEntry(path)) {
+            ShowFatalError(path);
+            if (ended_) return;
+        }
+        files.SetFileDate(path, date);
+        files.SetFileAttributeBits(path, attributes);   // last, so a read-only mark cannot stop the date
+        if (state_.directories.tempDir.empty()) RecordFile(path);
+        ports_.ui.AppendProgressLine(path);
+    } else if (!reader_.ReadPackBlock()) {
+        ShowFatalError(path);
+    }
+}
+
+bool Installation::AskOverwrite(const std::string& path, std::int32_t date, std::int32_t size,
+                                std::int32_t existingDate, std::int64_t existingSize) {
+    const LanguageTexts& texts = Texts();
+    const std::string name = FilePart(path);
+    OverwriteQuestion question;
+    question.title = settings_.productName;
+    question.overwriteText = texts.overwriteText;
+    question.existingFileLabel = texts.existingFileLabel;
+    question.existingFile = name + Gap + SizeText(static_cast<std::int32_t>(existingSize)) + Gap +
+                            FormatDate(OverwriteDateMask, existingDate);
+    question.newFileLabel = texts.newFileLabel;
+    question.newFile = name + Gap + SizeText(size) + Gap + FormatDate(OverwriteDateMask, date);
+    question.yesText = texts.overwriteYesText;
+    question.yesAllText = texts.overwriteYesAllText;
+    question.noText = texts.overwriteNoText;
+    question.noAllText = texts.overwriteNoAllText;
+    question.cancelText = texts.cancelText;
+
+    const OverwriteAnswer answer = ports_.ui.AskOverwrite(question);
+    if (answer == OverwriteAnswer::Cancel) state_.quitRequest = CancelRequested;
+    return ApplyOverwriteAnswer(answer, answers_);
+}
+
+void Installation::ShowFatalError(const std::string& path) {
+    ReportFatalError(static_cast<int>(reader_.LastPackError()), path);
+}
+
+void Installation::ReportFatalError(int code, const std::string& path) {
+    if (FatalErrorMessage(code) == nullptr) return;
+    ports_.ui.ShowMessage(settings_.productName, FatalErrorText(code, path));
+    RollbackInstallation();
+    ended_ = true;
+    ports_.ui.EndInstaller();
+}
+
+void Installation::DeleteInstalledFile(const std::string& path) {
+    FileSystemPort& files = ports_.fileSystem;
+    ClockPort& clock = ports_.clock;
+    const std::uint32_t start = clock.Milliseconds();
+    for (;;) {
+        if (files.RemoveFile(path) || files.FileSize(path) == PathMissing) return;
+        files.SetFileAttributeBits(path, 0);
+        clock.Pause(RetryPauseMs);
+        if (clock.Milliseconds() - start > RetryLimitMs) return;
+    }
+}
+
+void Installation::RollbackInstallation() {
+    if (rolledBack_) return;
+    rolledBack_ = true;
+    FileSystemPort& files = ports_.fileSystem;
+
+    for (const std::string& path : ownWrites_.installedFiles) DeleteInstalledFile(path);
+    RestoreKeptFiles();
+
+    for (const std::string& folder : ownWrites_.createdFolders) {
+        if (IsFolderEmpty(files, folder) ||
+            ports_.ui.AskYesNo(settings_.productName, Texts().folderQuestion + "\n" + folder)) {
+            DeleteFolderTree(files, folder);
+        }
+    }
+
+    if (settings_.createUninstaller != 0) RestoreRegistration();
+
+    // A component's temporary folder is nobody else's; it would stay behind
+    // in the user's temporary folder.
+    if (!state_.directories.tempDir.empty()) {
+        DeleteFolderTree(files, state_.directories.tempDir);
+        state_.directories.tempDir.clear();
+    }
+    DiscardKeptFiles();
+}
+
+// ---- Replaced files, kept aside ------------------------------------------
+
+void Installation::KeepAside(const std::string& path) {
+    FileSystemPort& files = ports_.fileSystem;
+    if (files.FileSize(path) < 0) return;          // missing, or a folder
+    if (IsRecorded(ownWrites_, path)) return;      // written by this run: nothing earlier to keep
+    for (const KeptFile& kept : kept_) {
+        if (EqualIgnoringCase(kept.original, path)) return;
+    }
+    if (keepFolder_.empty()) {
+        keepFolder_ = CreateTempDirectory(ports_.system);
+        if (keepFolder_.empty()) return;
+    }
+    const std::string copy = keepFolder_ + std::to_string(kept_.size() + 1);
+    if (files.CopyFileOver(path, copy)) kept_.push_back(KeptFile{path, copy});
+}
+
+void Installation::RestoreKeptFiles() {
+    FileSystemPort& files = ports_.fileSystem;
+    for (const KeptFile& kept : kept_) {
+        files.SetFileAttributeBits(kept.original, 0);
+        files.CopyFileOver(kept.copy, kept.original);
+    }
+}
+
+void Installation::DiscardKeptFiles() {
+    if (!keepFolder_.empty()) DeleteFolderTree(ports_.fileSystem, keepFolder_);
+    keepFolder_.clear();
+    kept_.clear();
+}
+
+// ---- The product's registration, as it was before ------------------------
+
+std::string Installation::UninstallKey() const { return UninstallKeyPrefix + settings_.productName; }
+
+void Installation::SaveRegistration() {
+    if (registrationSaved_) return;
+    registrationSaved_ = true;
+    RegistryPort& port = ports_.system.Registry();
+    PortKey key(port, port.OpenKey(HkeyLocalMachine, NormaliseKeyPath(UninstallKey())));
+    keyExisted_ = static_cast<bool>(key);
+    if (!key) return;
+    constexpr std::uint32_t MaxValueSize = 65536;
+    for (const char* name : {DisplayNameValue, UninstallStringValue}) {
+        std::string bytes(1024, '\0');
+        std::uint32_t type = 0;
+        std::uint32_t size = static_cast<std::uint32_t>(bytes.size());
+        if (!port.QueryValue(key.get(), name, &type, &bytes[0], &size)) {
+            if (size <= bytes.size() || size > MaxValueSize) continue;   // absent, or beyond reason
+            bytes.assign(size, '\0');
+            if (!port.QueryValue(key.get(), name, &type, &bytes[0], &size)) continue;
+        }
+        bytes.resize(size);
+        savedValues_.push_back(SavedRegistryValue{name, type, bytes});
+    }
+}
+
+void Installation::RestoreRegistration() {
+    // Nothing of this run can be under the key before it was looked at.
+    if (!registrationSaved_) return;
+    RegistryPort& port = ports_.system.Registry();
+    if (!keyExisted_) {
+        RegistryDeleteKeyTree(port, HkeyLocalMachine, UninstallKey(), "");
+        return;
+    }
+    PortKey key(port, port.CreateKey(HkeyLocalMachine, NormaliseKeyPath(UninstallKey())));
+    if (!key) return;
+    for (const SavedRegistryValue& value : savedValues_) {
+        port.SetValue(key.get(), value.name, value.type, value.bytes.data(),
+                      static_cast<std::uint32_t>(value.bytes.size()));
+    }
+}
+
+}  // namespace suite

@@ -1,0 +1,193 @@
+// The finishing steps: shortcuts, the uninstaller copy, its registration and
+// the uninstall log.
+
+#include <string>
+
+#include "directories.h"
+#include "file_operations.h"
+#include "installation.h"
+#include "registry.h"
+#include "uninstall_log.h"
+
+namespace suite {
+namespace {
+
+// A log larger than this is no log of ours.
+constexpr std::uint64_t MaxLogBytes = 64u * 1024u * 1024u;
+
+bool ReadWholePortFile(FilePort& files, const std::string& path, std::string& bytes) {
+    std::unique_ptr<PortFile> file = files.OpenForReading(path);
+    if (!file) return false;
+    const std::uint64_t left = file->BytesLeft();
+    if (left > MaxLogBytes) return false;
+    bytes.assign(static_cast<std::size_t>(left), '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const std::size_t n = file->Read(reinterpret_cast<unsigned char*>(&bytes[got]), bytes.size() - got);
+        if (n == 0) break;
+        got += n;
+    }
+    bytes.resize(got);
+    return true;
+}
+
+// What follows "UnInstall" in a log's stem, read as a number: leading
+// spaces, an optional sign, the digits up to the first other character,
+// kept in 32 bits.
+std::int64_t StemNumber(const std::string& stem) {
+    const std::size_t stemLength = std::string(UninstallerStem).size();
+    if (stem.size() <= stemLength) return 0;
+    std::size_t i = stemLength;
+    while (i < stem.size() && stem[i] == ' ') ++i;
+    bool negative = false;
+    if (i < stem.size() && (stem[i] == '+' || stem[i] == '-')) negative = stem[i++] == '-';
+    std::uint32_t value = 0;
+    for (; i < stem.size() && stem[i] >= '0' && stem[i] <= '9'; ++i) value = value * 10u + (stem[i] - '0');
+    if (negative) value = 0u - value;
+    return static_cast<std::int32_t>(value);
+}
+
+}  // namespace
+
+std::string ShortcutFileName(const std::string& name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos && EqualIgnoringCase(name.substr(dot + 1), "LNK")) return name;
+    return name + ".LNK";
+}
+
+std::string ChooseUninstallerName(FileSystemPort& fileSystem, FilePort& files, const std::string& installFolder,
+                                  const std::string& productName) {
+    std::int64_t next = 0;
+    std::string found;
+    std::vector<FolderEntry> entries;
+    fileSystem.ListFolder(installFolder + UninstallerStem + "*.inf", entries);
+    for (const FolderEntry& entry : entries) {
+        if (entry.isFolder || entry.name.size() < 4) continue;
+        const std::string stem = entry.name.substr(0, entry.name.size() - 4);
+        const std::int64_t n = StemNumber(stem);
+        if (n >= next) next = n + 1;
+        std::string bytes;
+        if (ReadWholePortFile(files, installFolder + entry.name, bytes)) {
+            LogLineReader lines(bytes);
+            if (lines.NextLine() == productName) found = stem;
+        }
+    }
+    if (!found.empty()) return found;
+    if (next != 0) return UninstallerStem + std::to_string(next);
+    return UninstallerStem;
+}
+
+// ---- Shortcuts -------------------------------------------------------------
+
+std::string Installation::ProgramGroupFolder() {
+    return ResolveDirectory(ports_.system, ShellPrograms) + settings_.productName + "\\";
+}
+
+void Installation::ShortcutList(const std::string& label, const std::string& folder,
+                                const std::vector<ShortcutEntry>& list, bool emptyLineAfter) {
+    ports_.ui.AppendProgressLine(label);
+    const auto language = static_cast<std::size_t>(state_.currentLanguage);
+    for (const ShortcutEntry& entry : list) {
+        InstallShortcut(entry.target, folder, language < entry.name.size() ? entry.name[language] : std::string(),
+                        entry.iconFile, entry.iconNumber);
+    }
+    if (emptyLineAfter) ports_.ui.AppendProgressLine("");
+}
+
+void Installation::InstallShortcut(const std::string& target, const std::string& folder, const std::string& name,
+                                   const std::string& iconFile, std::int32_t iconNumber) {
+    const std::string expandedTarget = Expand(target);
+    std::string icon = expandedTarget;
+    std::int32_t number = 1;
+    if (!iconFile.empty()) {
+        icon = Expand(iconFile);
+        number = iconNumber;
+    }
+    if (ports_.fileSystem.FileSize(expandedTarget) < 1) return;   // missing, a folder, or empty
+
+    const std::string linkFile = folder + ShortcutFileName(name);
+    CreateFolders(folder);
+    KeepAside(linkFile);
+    RecordFile(linkFile);
+
+    ShortcutFile shortcut;
+    shortcut.target = expandedTarget;
+    shortcut.linkFile = linkFile;
+    shortcut.workingFolder = FolderPart(expandedTarget);
+    shortcut.showCommand = 1;
+    shortcut.hotkey = 0;
+    shortcut.iconFile = icon;
+    shortcut.iconIndex = number - 1;
+    ports_.shortcuts.WriteShortcutFile(shortcut);
+    ports_.ui.AppendProgressLine(linkFile);
+}
+
+// ---- The uninstall log -------------------------------------------------------
+
+void Installation::MergeEarlierLog(const std::string& logPath) {
+    std::string bytes;
+    if (!ReadWholePortFile(ports_.files, logPath, bytes)) return;
+    const UninstallLog earlier = ParseUninstallLog(bytes, true);
+    if (earlier.productName != settings_.productName) return;
+    if (settings_.uninstallProgram.empty()) settings_.uninstallProgram = earlier.uninstallProgram;
+    if (settings_.uninstallParameters.empty()) settings_.uninstallParameters = earlier.uninstallParameters;
+    for (const std::string& file : earlier.files) RecordInstalledFile(record_, file);
+    // The earlier folders keep their order, as one block behind the newest
+    // folder of this run.
+    auto& folders = record_.createdFolders;
+    std::size_t at = folders.empty() ? 0 : 1;
+    for (const std::string& folder : earlier.folders) {
+        folders.insert(folders.begin() + static_cast<std::ptrdiff_t>(at), folder);
+        ++at;
+    }
+}
+
+void Installation::WriteUninstallLog() {
+    if (settings_.createUninstaller == 0) return;
+    const std::string& installFolder = state_.directories.installDir;
+    const std::string& product = settings_.productName;
+    const LanguageTexts& texts = Texts();
+    const std::string base = ChooseUninstallerName(ports_.fileSystem, ports_.files, installFolder, product);
+
+    const std::string uninstaller = installFolder + base + ".exe";
+    KeepAside(uninstaller);
+    ports_.fileSystem.CopyFileOver(UninstallerProgram, uninstaller);
+    RecordFile(uninstaller);
+
+    if (ports_.ui.IsShortcutOptionChecked(ShortcutOption::ProgramGroup)) {
+        const std::string target = "%install%\\" + base + ".exe";
+        InstallShortcut(target, ProgramGroupFolder(), ReplaceAll(texts.uninstallShortcutName, ProductNamePlaceholder, product),
+                        target, 1);
+    }
+
+    RegistryPort& registry = ports_.system.Registry();
+    const std::string key = UninstallKey();
+    RegistryStoreValue(registry, ports_.ui, HkeyLocalMachine, key, DisplayNameValue, product, RegString, "");
+    RegistryStoreValue(registry, ports_.ui, HkeyLocalMachine, key, UninstallStringValue,
+                       "\"" + installFolder + base + ".EXE\"", RegString, "");
+
+    const std::string logPath = installFolder + base + ".inf";
+    MergeEarlierLog(logPath);
+
+    KeepAside(logPath);
+    std::unique_ptr<PortFile> out = ports_.files.CreateForWriting(logPath);
+    if (!out) return;
+    RecordFile(logPath);
+
+    UninstallLog log;
+    log.productName = product;
+    log.confirmText = texts.confirmText;
+    log.closeText = texts.closeText;
+    log.folderQuestion = texts.folderQuestion;
+    log.uninstallProgram = settings_.uninstallProgram;
+    log.uninstallParameters = settings_.uninstallParameters;
+    log.askFoldersText = texts.askFoldersText;
+    log.yesText = texts.yesText;
+    log.noText = texts.noText;
+    log.files = record_.installedFiles;
+    log.folders = record_.createdFolders;
+    const std::string bytes = FormatUninstallLog(log);
+    out->Write(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+
+}  // namespace suite
