@@ -69,7 +69,9 @@ void ProtectedFolders::Add(const std::string& folder) {
 void ProtectedFolders::AddEveryChildOf(const std::string& parent) {
     if (parent.empty()) return;
     ComparablePath comparable = MakeComparable(parent);
-    if (!comparable.root.empty()) parents_.push_back(std::move(comparable));
+    // Every folder of a whole drive would be too much: a profile directly in a
+    // root protects only itself.
+    if (!comparable.root.empty() && !comparable.names.empty()) parents_.push_back(std::move(comparable));
 }
 
 bool ProtectedFolders::Contains(const std::string& path) const {

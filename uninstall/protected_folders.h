@@ -25,7 +25,7 @@ public:
     // Empty texts (a folder the system could not name) are ignored.
     void Add(const std::string& folder);
     // Adds every folder directly inside parent (the profiles of all users,
-    // when parent holds the current user's profile), but not parent itself.
+    // when parent holds the current user's profile). Ignored for a root.
     void AddEveryChildOf(const std::string& parent);
 
     // True for a drive root, a share root, a folder added, a folder above one,

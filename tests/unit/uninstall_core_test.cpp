@@ -8,6 +8,7 @@
 
 #include "command_line.h"
 #include "protected_folders.h"
+#include "registration.h"
 #include "removal.h"
 #include "self_delete.h"
 
@@ -280,6 +281,21 @@ TEST(ProtectedFolders, RootsSystemFoldersAndWhatHoldsThemAreProtected) {
         {"Tool", false},  // relative: made absolute by the caller first
     };
     for (const auto& [path, expected] : cases) EXPECT_EQ(folders.Contains(path), expected) << path;
+}
+
+TEST(ProtectedFolders, AProfileDirectlyInARootProtectsOnlyItself) {
+    ProtectedFolders folders;
+    folders.Add("D:\\me\\");
+    folders.AddEveryChildOf("D:\\");
+    EXPECT_TRUE(folders.Contains("D:\\me"));
+    EXPECT_FALSE(folders.Contains("D:\\Tool"));
+}
+
+TEST(UninstallKeyPath, NamesTheProductsKeyButNeverTheListItself) {
+    EXPECT_EQ(UninstallKeyPath("Tool 1.0"), "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tool 1.0");
+    EXPECT_EQ(UninstallKeyPath(""), "");
+    EXPECT_EQ(UninstallKeyPath("\\"), "");
+    EXPECT_EQ(UninstallKeyPath("\\\\"), "");
 }
 
 // ---- self-delete batch ----

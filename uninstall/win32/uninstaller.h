@@ -1,0 +1,10 @@
+#pragma once
+// The uninstaller's two runs: the confirmation run in the installation folder
+// and the removal run from the temporary copy.
+
+namespace suite {
+
+// Runs the program as its command line says; the exit code is always 0.
+int RunUninstaller();
+
+}  // namespace suite

@@ -1,0 +1,44 @@
+#pragma once
+// The removal engine's port on the real Win32 API, with the removal window's
+// progress list, and the folders a log line must never have deleted.
+
+#include <windows.h>
+
+#include "protected_folders.h"
+#include "removal.h"
+#include "system_port.h"
+
+namespace suite {
+
+class Win32RemovalPort : public RemovalPort {
+public:
+    // window owns the folder question; list receives the progress lines.
+    Win32RemovalPort(HWND window, HWND list) : window_(window), list_(list) {}
+
+    bool DeleteFile(const std::string& path) override;
+    std::int64_t FileSize(const std::string& path) override;
+    void SetFileAttributeBits(const std::string& path, std::uint32_t bits) override;
+    bool IsFolderEmpty(const std::string& folder) override;
+    void DeleteFolderTree(const std::string& folder) override;
+    std::string FullPath(const std::string& path) override;
+    bool AskYesNo(const std::string& title, const std::string& text) override;
+    // Appends the line, scrolls it into view, repaints, then takes every
+    // pending window event and discards it, so that clicks and close requests
+    // made during the removal have no effect.
+    void AddProgressLine(const std::string& text) override;
+    std::uint32_t Milliseconds() override;
+    void Pause(std::uint32_t milliseconds) override;
+
+private:
+    HWND window_;
+    HWND list_;
+};
+
+// The Windows and system folders, Program Files, the desktops, the Start-menu
+// program folders and the user profiles, as far as this system names them.
+ProtectedFolders SystemProtectedFolders(SystemPort& system);
+
+// Every pending window event, handled and discarded.
+void DrainEvents();
+
+}  // namespace suite
