@@ -20,8 +20,9 @@ namespace suite {
 
 // The wizard window and what it remembers between events.
 struct WizardState {
+    gadgets::UniqueGdiObject banner;   // "Logo.bmp", or the black stand-in; outlives the window showing it
     gadgets::UniqueWindow window;
-    gadgets::UniqueGdiObject banner;   // "Logo.bmp", or the black stand-in
+    std::vector<HWND> controls;        // by identifier, 0 to 220 (0: not made)
     std::vector<HWND> componentBoxes;  // one check box per component, in list order
     SpaceInfoMemory space;             // the last total and drive root shown
 };
@@ -47,6 +48,8 @@ void AppendProgressLine(Installer& installer, const std::string& text);
 std::string DirectoryFieldText(const Installer& installer);
 // The state of component index's check box (0-based, list order).
 bool IsComponentChecked(const Installer& installer, std::size_t index);
+// The state of a shortcut check box: wizard_id::ProgramGroupBox, DesktopBox or QuickLaunchBox.
+bool IsShortcutBoxChecked(const Installer& installer, int boxId);
 // After the last step: Next enabled with its caption, Back disabled for good.
 void ShowInstallationFinished(Installer& installer);
 // text with the directory macros expanded for the language showing now.
