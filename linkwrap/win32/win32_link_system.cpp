@@ -41,7 +41,12 @@ std::string Win32LinkSystem::ExecutablePath() {
 
 bool Win32LinkSystem::ShiftIsDown() {
     const auto state = static_cast<unsigned short>(GetKeyState(VK_SHIFT));
-    return (state & 0xFF00) != 0;
+    if ((state & 0xFF00) != 0) return true;
+    // A thread that has had no keyboard input yet may be given a blank key
+    // state (Wine 8 does so until its first keyboard message), so a key held
+    // since before the start counts by its physical state as well.
+    const auto physical = static_cast<unsigned short>(GetAsyncKeyState(VK_SHIFT));
+    return (physical & 0x8000) != 0;
 }
 
 bool Win32LinkSystem::SetCurrentFolder(const std::string& folder) {

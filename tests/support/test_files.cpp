@@ -14,6 +14,14 @@ std::string ProgramPath(const std::string& name) {
     return folder + "..\\bin\\" + name;
 }
 
+std::string TestProgramPath(const std::string& name) {
+    char module[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, module, MAX_PATH);
+    std::string folder(module);
+    folder.resize(folder.rfind('\\') + 1);
+    return folder + name;
+}
+
 std::string FreshFolder(const std::string& name) {
     char temp[MAX_PATH] = {};
     GetTempPathA(MAX_PATH, temp);
@@ -59,6 +67,17 @@ bool WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes
 
 bool WriteText(const std::string& path, const std::string& text) {
     return WriteBytes(path, std::vector<unsigned char>(text.begin(), text.end()));
+}
+
+bool ReadText(const std::string& path, std::string& text) {
+    text.clear();
+    UniqueFile file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return false;
+    char chunk[4096];
+    DWORD got = 0;
+    while (ReadFile(file.get(), chunk, sizeof chunk, &got, nullptr) && got > 0) text.append(chunk, got);
+    return true;
 }
 
 bool FileExists(const std::string& path) {

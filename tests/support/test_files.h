@@ -9,12 +9,16 @@ namespace suite::driver {
 
 // The suite's program of that name in the build's bin folder.
 std::string ProgramPath(const std::string& name);
+// A file beside the running test program (the test programs of the build).
+std::string TestProgramPath(const std::string& name);
 // An empty folder of that name under the temporary folder, with a trailing backslash.
 std::string FreshFolder(const std::string& name);
 // Removes a folder and everything in it; true when it is gone.
 bool DeleteTree(const std::string& folder);
 bool WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes);
 bool WriteText(const std::string& path, const std::string& text);
+// The whole file; false when it cannot be read.
+bool ReadText(const std::string& path, std::string& text);
 bool FileExists(const std::string& path);
 bool FolderExists(const std::string& path);
 

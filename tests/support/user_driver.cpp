@@ -65,19 +65,65 @@ std::string SendGetText(HWND window, UINT lengthMessage, UINT textMessage, WPARA
     return std::string(buffer.data());
 }
 
-}  // namespace
+void HandleWaitingMessages() {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
 
-TestProcess TestProcess::Start(const std::string& program, const std::string& arguments,
-                               const std::string& folder) {
-    TestProcess process;
-    std::string commandLine = "\"" + program + "\"";
-    if (!arguments.empty()) commandLine += " " + arguments;
+bool KeyIsDown(int virtualKey) { return (GetAsyncKeyState(virtualKey) & 0x8000) != 0; }
+
+// Wine starts a program of the Linux side when named by its path on Z:, but
+// gives no handle that tells when it has ended.
+constexpr const char* Xdotool = "Z:\\usr\\bin\\xdotool";
+
+bool StartLinuxProgram(const std::string& commandLine) {
     std::vector<char> mutableLine(commandLine.begin(), commandLine.end());
     mutableLine.push_back('\0');
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info = {};
-    if (!CreateProcessA(program.c_str(), mutableLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+    if (!CreateProcessA(nullptr, mutableLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &info)) {
+        return false;
+    }
+    if (info.hThread) CloseHandle(info.hThread);
+    if (info.hProcess) CloseHandle(info.hProcess);
+    return true;
+}
+
+}  // namespace
+
+TestProcess TestProcess::Start(const std::string& program, const std::string& arguments,
+                               const std::string& folder) {
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    return StartWith(program, arguments, folder, startup, FALSE);
+}
+
+TestProcess TestProcess::StartWithStandardHandles(const std::string& program, const std::string& arguments,
+                                                  const std::string& folder, HANDLE input, HANDLE output,
+                                                  HANDLE error) {
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = input;
+    startup.hStdOutput = output;
+    startup.hStdError = error;
+    return StartWith(program, arguments, folder, startup, TRUE);
+}
+
+TestProcess TestProcess::StartWith(const std::string& program, const std::string& arguments,
+                                   const std::string& folder, STARTUPINFOA& startup, BOOL inheritHandles) {
+    TestProcess process;
+    std::string commandLine = "\"" + program + "\"";
+    if (!arguments.empty()) commandLine += " " + arguments;
+    std::vector<char> mutableLine(commandLine.begin(), commandLine.end());
+    mutableLine.push_back('\0');
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcessA(program.c_str(), mutableLine.data(), nullptr, nullptr, inheritHandles, 0, nullptr,
                         folder.empty() ? nullptr : folder.c_str(), &startup, &info)) {
         return process;
     }
@@ -219,6 +265,38 @@ bool AnswerMessageBox(const MessageBoxView& box, int buttonId, DWORD timeoutMs) 
     if (button == nullptr) return false;
     Click(button);
     return WaitForWindowGone(box.window, timeoutMs);
+}
+
+HeldKey::HeldKey(const std::string& keyName, int virtualKey) : keyName_(keyName), virtualKey_(virtualKey) {
+    constexpr int Size = 64;
+    catcher_ = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, "STATIC", "HeldKey", WS_POPUP | WS_VISIBLE, 0, 0,
+                               Size, Size, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    if (catcher_ == nullptr) return;
+    SetForegroundWindow(catcher_);
+    HandleWaitingMessages();
+    const std::string middle = std::to_string(Size / 2);
+    pressed_ = StartLinuxProgram(std::string(Xdotool) + " mousemove " + middle + " " + middle + " keydown " + keyName_);
+    // The key reaches Windows as the catcher's thread reads its X events.
+    held_ = pressed_ && WaitUntil([&] {
+        HandleWaitingMessages();
+        return KeyIsDown(virtualKey_);
+    }, 5000);
+}
+
+void HeldKey::Release() {
+    if (pressed_) {
+        StartLinuxProgram(std::string(Xdotool) + " keyup " + keyName_);
+        WaitUntil([&] {
+            HandleWaitingMessages();
+            return !KeyIsDown(virtualKey_);
+        }, 5000);
+        pressed_ = false;
+        held_ = false;
+    }
+    if (catcher_ != nullptr) {
+        DestroyWindow(catcher_);
+        catcher_ = nullptr;
+    }
 }
 
 }  // namespace suite::driver

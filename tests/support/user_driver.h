@@ -27,6 +27,12 @@ public:
     // needed) in folder (empty: the test's own current folder).
     static TestProcess Start(const std::string& program, const std::string& arguments,
                              const std::string& folder);
+    // As Start, with the standard handles given to the program through its
+    // start-up information (STARTF_USESTDHANDLES). The handles must be
+    // inheritable; null ones are passed on as they are.
+    static TestProcess StartWithStandardHandles(const std::string& program, const std::string& arguments,
+                                                const std::string& folder, HANDLE input, HANDLE output,
+                                                HANDLE error);
 
     bool started() const { return static_cast<bool>(process_); }
     DWORD id() const { return processId_; }
@@ -36,6 +42,9 @@ public:
     void Kill();
 
 private:
+    static TestProcess StartWith(const std::string& program, const std::string& arguments,
+                                 const std::string& folder, STARTUPINFOA& startup, BOOL inheritHandles);
+
     UniqueHandle process_;
     DWORD processId_ = 0;
 };
@@ -81,6 +90,31 @@ struct MessageBoxView {
 bool WaitForMessageBox(MessageBoxView& box, DWORD processId, DWORD timeoutMs = DefaultTimeoutMs);
 // Presses one of its buttons and waits for it to close.
 bool AnswerMessageBox(const MessageBoxView& box, int buttonId, DWORD timeoutMs = DefaultTimeoutMs);
+
+// Holds a key of the real keyboard down on the X display that Wine runs on,
+// through xdotool, and releases it when it goes out of scope. X sends key
+// events only to a window, so a small top-most window of the test's own sits
+// under the pointer while the key goes down and up. keyName is xdotool's
+// name of the key ("shift"), virtualKey the key Windows reports (VK_SHIFT).
+class HeldKey {
+public:
+    HeldKey(const std::string& keyName, int virtualKey);
+    HeldKey(const HeldKey&) = delete;
+    HeldKey& operator=(const HeldKey&) = delete;
+    ~HeldKey() { Release(); }
+
+    // True once Windows reports the key down.
+    bool held() const { return held_; }
+    // Lets the key go and waits until Windows reports it up.
+    void Release();
+
+private:
+    std::string keyName_;
+    int virtualKey_;
+    HWND catcher_ = nullptr;
+    bool pressed_ = false;
+    bool held_ = false;
+};
 
 // Polls a condition every 20 ms until it holds or the time runs out.
 template <typename Condition>
