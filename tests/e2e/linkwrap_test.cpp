@@ -179,10 +179,17 @@ TEST(LinkWrapper, IsA32BitGuiProgramThatAsksForItsCallersRights) {
 
 std::string Transcript(HWND textArea) { return WindowText(textArea); }
 
+// Lets a held stand-in linker end when the test stops early.
+struct LinkerRelease {
+    std::string path;
+    ~LinkerRelease() { WriteText(path, ""); }
+};
+
 TEST(LinkWrapDiagnostic, ShiftAtStartShowsTheTranscriptAndWaitsTwiceForContinue) {
     const std::string folder = WrapperFolder("linkwrap diagnostic");
     SetLinkerExitCode(folder, 3);
     ASSERT_TRUE(WriteText(folder + "polink-hold", ""));
+    const LinkerRelease release{folder + "polink-release"};
     ASSERT_TRUE(WriteText(folder + "folink.txt", " /DEBUG"));
     const std::string longObject = "objects\\" + std::string(92, 'o') + ".obj";  // 104 characters
 
@@ -223,7 +230,7 @@ TEST(LinkWrapDiagnostic, ShiftAtStartShowsTheTranscriptAndWaitsTwiceForContinue)
     // A close box pressed now is handled only after the linker: it must
     // neither close the window nor end the pause that follows.
     Close(window);
-    ASSERT_TRUE(WriteText(folder + "polink-release", ""));
+    ASSERT_TRUE(WriteText(release.path, ""));
 
     // Second pause: the handles passed on and the linker's exit code.
     ASSERT_TRUE(WaitUntil([&] { return IsEnabled(button); }));
