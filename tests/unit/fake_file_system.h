@@ -1,0 +1,117 @@
+#pragma once
+// An in-memory disk with the Win32 calls' behaviour where the installer
+// depends on it: case-insensitive paths, listings by pattern with "." and
+// "..", read-only marks that stop deletion and overwriting, folders that must
+// be empty to go, links to folders, and files that refuse deletion a number
+// of times. Relative paths name files in the current folder. It is also the
+// file port the pack reader and the log writer go through, and the system
+// port's temporary files and folders.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fake_system.h"
+#include "file_port.h"
+#include "file_system_port.h"
+
+namespace suite::testing {
+
+constexpr std::uint32_t ReadOnlyBit = 0x01;
+constexpr std::uint32_t HiddenBit = 0x02;
+constexpr std::uint32_t ArchiveBit = 0x20;
+
+class FakeFileSystem : public FileSystemPort, public FilePort {
+public:
+    FakeFileSystem();
+
+    // ---- Set-up and inspection ----
+    void AddFolder(const std::string& path);   // with its missing parents
+    void AddFile(const std::string& path, const std::string& bytes, std::int32_t date = 0,
+                 std::uint32_t attributes = ArchiveBit);   // with its missing parent folders
+    // A link at path to the folder target.
+    void AddFolderLink(const std::string& path, const std::string& target);
+    bool Exists(const std::string& path) const;
+    bool IsFile(const std::string& path) const;
+    bool IsFolderAt(const std::string& path) const;
+    std::string Bytes(const std::string& path) const;
+    std::int32_t Date(const std::string& path) const;
+    std::uint32_t Attributes(const std::string& path) const;
+    // Every path on the disk, as spelt when made, sorted ignoring case.
+    std::vector<std::string> AllPaths() const;
+    // Deletion of path fails this many more times.
+    void RefuseDeletion(const std::string& path, int times) { refusals_[Key(path)] = times; }
+    int DeleteAttempts(const std::string& path) const;
+    void MakeUncreatable(const std::string& path) { uncreatable_.push_back(Key(path)); }
+
+    std::string currentFolder = "C:\\Setup";
+
+    // ---- FileSystemPort ----
+    bool ListFolder(const std::string& pattern, std::vector<FolderEntry>& entries) override;
+    std::int64_t FileSize(const std::string& path) override;
+    bool SetFileAttributeBits(const std::string& path, std::uint32_t bits) override;
+    bool RemoveFile(const std::string& path) override;
+    bool MakeFolder(const std::string& path) override;
+    bool RemoveFolder(const std::string& path) override;
+    bool IsLink(const std::string& path) override;
+    bool CopyFileOver(const std::string& from, const std::string& to) override;
+    std::int32_t GetFileDate(const std::string& path) override;
+    void SetFileDate(const std::string& path, std::int32_t date) override;
+
+    // ---- FilePort ----
+    std::unique_ptr<PortFile> OpenForReading(const std::string& path) override;
+    std::unique_ptr<PortFile> CreateForWriting(const std::string& path) override;
+
+private:
+    enum class Kind { File, Folder, FolderLink };
+    struct Node {
+        std::string path;   // as spelt when made
+        Kind kind = Kind::File;
+        std::string bytes;
+        std::int32_t date = 0;
+        std::uint32_t attributes = 0;
+        std::string target;   // of a link, as a key
+    };
+
+    std::string Absolute(const std::string& path) const;
+    std::string Key(const std::string& path) const;
+    static std::string ParentKey(const std::string& key);
+    Node* Find(const std::string& path);
+    const Node* Find(const std::string& path) const;
+    bool HasChildren(const std::string& key) const;
+    // The key whose children a listing of folderKey shows: a link's target.
+    std::string ListedKey(const std::string& folderKey) const;
+
+    std::map<std::string, Node> nodes_;   // by lower-case absolute path
+    std::map<std::string, int> refusals_;
+    std::map<std::string, int> deleteAttempts_;
+    std::vector<std::string> uncreatable_;
+};
+
+// The system port over the fake disk: temporary files and folders made on it.
+class FakeDiskSystem : public FakeSystem {
+public:
+    explicit FakeDiskSystem(FakeFileSystem& disk) : disk_(disk) { tempPath = "C:\\TEMP\\"; }
+    std::string CreateUniqueTempFile(const std::string& folder, const std::string& prefix) override;
+    bool RemoveFile(const std::string& path) override { return disk_.RemoveFile(path); }
+    bool MakeDirectory(const std::string& path) override { return disk_.MakeFolder(path); }
+    bool IsDirectory(const std::string& path) override { return disk_.IsFolderAt(path); }
+
+private:
+    FakeFileSystem& disk_;
+};
+
+class FakeClock : public ClockPort {
+public:
+    std::uint32_t Milliseconds() override { return now; }
+    void Pause(std::uint32_t milliseconds) override {
+        now += milliseconds;
+        pauses.push_back(milliseconds);
+    }
+    std::uint32_t now = 100000;
+    std::vector<std::uint32_t> pauses;
+};
+
+}  // namespace suite::testing

@@ -1,0 +1,72 @@
+#include "file_operations.h"
+
+#include <gtest/gtest.h>
+
+#include "fake_file_system.h"
+
+namespace suite {
+namespace {
+
+using testing::FakeFileSystem;
+using testing::ReadOnlyBit;
+
+TEST(FileOperations, AFolderIsEmptyUnlessItHoldsANameNotBeginningWithADot) {
+    struct Case {
+        const char* content;   // one file or folder name in C:\F, or "" for none
+        bool isFolder;
+        bool empty;
+    };
+    const Case cases[] = {
+        {"", false, true}, {".hidden", false, true}, {".git", true, true},
+        {"a.txt", false, false}, {"sub", true, false}, {"x.", false, false},
+    };
+    for (const Case& c : cases) {
+        FakeFileSystem disk;
+        disk.AddFolder("C:\\F");
+        if (*c.content != '\0') {
+            if (c.isFolder) disk.AddFolder(std::string("C:\\F\\") + c.content);
+            else disk.AddFile(std::string("C:\\F\\") + c.content, "x");
+        }
+        EXPECT_EQ(IsFolderEmpty(disk, "C:\\F"), c.empty) << c.content;
+        EXPECT_EQ(IsFolderEmpty(disk, "C:\\F\\"), c.empty) << c.content;
+    }
+}
+
+TEST(FileOperations, AFolderThatCannotBeListedIsNotEmpty) {
+    FakeFileSystem disk;
+    EXPECT_FALSE(IsFolderEmpty(disk, "C:\\Missing"));
+}
+
+TEST(FileOperations, FolderTreeGoesWithReadOnlyFilesAndFolders) {
+    FakeFileSystem disk;
+    disk.AddFile("C:\\T\\a.txt", "a", 0, ReadOnlyBit);
+    disk.AddFile("C:\\T\\.dot", "d");
+    disk.AddFile("C:\\T\\sub\\deep\\b.txt", "b", 0, ReadOnlyBit);
+    disk.SetFileAttributeBits("C:\\T\\sub", 0x10 | ReadOnlyBit);
+    disk.AddFile("C:\\Other\\keep.txt", "k");
+    EXPECT_TRUE(DeleteFolderTree(disk, "C:\\T\\"));
+    EXPECT_EQ(disk.AllPaths(), (std::vector<std::string>{"C:\\Other", "C:\\Other\\keep.txt"}));
+}
+
+TEST(FileOperations, FolderTreeRemovesLinksAndLeavesTheirTargets) {
+    FakeFileSystem disk;
+    disk.AddFile("C:\\Target\\precious.txt", "p", 0, ReadOnlyBit);
+    disk.AddFile("C:\\T\\a.txt", "a");
+    disk.AddFolderLink("C:\\T\\link", "C:\\Target");
+    disk.AddFolderLink("C:\\TopLink", "C:\\Target");
+    EXPECT_TRUE(DeleteFolderTree(disk, "C:\\T"));
+    EXPECT_TRUE(DeleteFolderTree(disk, "C:\\TopLink\\"));
+    EXPECT_EQ(disk.AllPaths(), (std::vector<std::string>{"C:\\Target", "C:\\Target\\precious.txt"}));
+    EXPECT_EQ(disk.Attributes("C:\\Target\\precious.txt"), ReadOnlyBit);
+}
+
+TEST(FileOperations, FolderAndFileParts) {
+    EXPECT_EQ(FolderPart("C:\\a\\b.txt"), "C:\\a\\");
+    EXPECT_EQ(FilePart("C:\\a\\b.txt"), "b.txt");
+    EXPECT_EQ(FolderPart("b.txt"), "");
+    EXPECT_EQ(FilePart("b.txt"), "b.txt");
+    EXPECT_EQ(FolderPart("C:\\a\\"), "C:\\a\\");
+}
+
+}  // namespace
+}  // namespace suite

@@ -1,0 +1,909 @@
+// The installation over an in-memory disk and registry: the driver's steps,
+// the engine's files and questions, the fatal-error report, the rollback,
+// the shortcuts and the uninstall log.
+
+#include "installation.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+
+#include "fake_file_system.h"
+#include "pack_builder.h"
+#include "uninstall_log.h"
+
+namespace suite {
+namespace {
+
+using testing::ArchiveBit;
+using testing::FakeClock;
+using testing::FakeDiskSystem;
+using testing::FakeFileSystem;
+using testing::HiddenBit;
+using testing::ReadOnlyBit;
+using Lines = std::vector<std::string>;
+
+class FakeUi : public InstallerUi {
+public:
+    void ShowMessage(const std::string& title, const std::string& text) override {
+        events.push_back("message " + title + ": " + text);
+    }
+    OverwriteAnswer AskOverwrite(const OverwriteQuestion& question) override {
+        questions.push_back(question);
+        events.push_back("question " + question.newFile);
+        if (overwriteAnswers.empty()) {
+            ADD_FAILURE() << "unexpected overwrite question";
+            return OverwriteAnswer::No;
+        }
+        const OverwriteAnswer answer = overwriteAnswers.front();
+        overwriteAnswers.pop_front();
+        return answer;
+    }
+    bool AskYesNo(const std::string& title, const std::string& text) override {
+        events.push_back("ask " + title + ": " + text);
+        if (yesNoAnswers.empty()) {
+            ADD_FAILURE() << "unexpected question: " << text;
+            return false;
+        }
+        const bool answer = yesNoAnswers.front();
+        yesNoAnswers.pop_front();
+        return answer;
+    }
+    void AppendProgressLine(const std::string& text) override {
+        progress.push_back(text);
+        events.push_back("progress " + text);
+    }
+    void PlayAsteriskSound() override { events.push_back("sound"); }
+    void StartProgram(const std::string& file, const std::string& parameters, const std::string& folder,
+                      bool wait) override {
+        events.push_back("program " + file + " | " + parameters + " | " + folder + (wait ? " | wait" : ""));
+        if (onProgram) onProgram();
+    }
+    std::string DirectoryFieldText() override { return directoryField; }
+    bool IsComponentChecked(std::size_t index) override {
+        return index < componentChecks.size() ? componentChecks[index] : true;
+    }
+    bool IsShortcutOptionChecked(ShortcutOption option) override {
+        switch (option) {
+        case ShortcutOption::ProgramGroup: return programGroup;
+        case ShortcutOption::Desktop: return desktop;
+        case ShortcutOption::QuickLaunch: return quickLaunch;
+        }
+        return false;
+    }
+    void ShowInstallationFinished() override { events.push_back("finished"); }
+    void EndInstaller() override { events.push_back("end"); }
+
+    std::vector<std::string> events;   // every call, in order
+    Lines progress;
+    std::vector<OverwriteQuestion> questions;
+    std::deque<OverwriteAnswer> overwriteAnswers;
+    std::deque<bool> yesNoAnswers;
+    std::function<void()> onProgram;
+    std::string directoryField = "C:\\Apps\\Demo\\";
+    std::vector<bool> componentChecks;
+    bool programGroup = false;
+    bool desktop = false;
+    bool quickLaunch = false;
+};
+
+// Writes a small file in place of the link, so that the disk shows it.
+class FakeShortcuts : public ShortcutWriter {
+public:
+    explicit FakeShortcuts(FakeFileSystem& disk) : disk_(disk) {}
+    int WriteShortcutFile(const ShortcutFile& shortcut) override {
+        written.push_back(shortcut);
+        if (auto file = disk_.CreateForWriting(shortcut.linkFile)) {
+            const std::string bytes = "link to " + shortcut.target;
+            file->Write(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+        }
+        return 1;
+    }
+    std::vector<ShortcutFile> written;
+
+private:
+    FakeFileSystem& disk_;
+};
+
+constexpr std::int32_t Feb2004 = 1076144703;   // 09:05:03 - 07.02.2004
+const std::string Install = "C:\\Apps\\Demo\\";
+const std::string Key = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Demo";
+
+ComponentEntry Component(const std::string& name, std::int16_t mode = 2) {
+    ComponentEntry component;
+    component.name = {name};
+    component.destination = "%Install%\\";
+    component.selected = 1;
+    component.changeable = 1;
+    component.overwriteMode = mode;
+    return component;
+}
+
+SetupSettings Product() {
+    SetupSettings settings;
+    settings.productName = "Demo";
+    settings.installDirectory = Install;
+    settings.createUninstaller = 1;
+    settings.languages.resize(1);
+    LanguageTexts& t = settings.languages[0];
+    t.languageName = "English";
+    t.overwriteText = "Overwrite?";
+    t.existingFileLabel = "Existing:";
+    t.newFileLabel = "New:";
+    t.overwriteYesText = "Yes";
+    t.overwriteYesAllText = "Yes to all";
+    t.overwriteNoText = "No";
+    t.overwriteNoAllText = "No to all";
+    t.cancelText = "Cancel";
+    t.folderQuestion = "Delete the folder?";
+    t.confirmText = "Remove %1?";
+    t.closeText = "Close";
+    t.askFoldersText = "Ask about folders";
+    t.yesText = "Yes!";
+    t.noText = "No!";
+    t.uninstallShortcutName = "Remove %1";
+    t.desktopOption = "Desktop:";
+    t.quickLaunchOption = "Quick Launch:";
+    t.programGroupOption = "Program group:";
+    settings.components.push_back(Component("Core"));
+    return settings;
+}
+
+// One entry of a stored pack, with its own date and attributes.
+void Entry(test::PackBuilder& pack, const std::string& name, const std::string& content,
+           std::int32_t date = Feb2004, std::uint32_t attributes = ArchiveBit) {
+    pack.Fields(name, static_cast<std::uint32_t>(date), attributes, static_cast<std::uint32_t>(content.size()));
+    const test::PackBytes payload(content.begin(), content.end());
+    if (payload.empty()) pack.Block(payload, 0, 0, 0);
+    else pack.Block(payload, static_cast<std::uint32_t>(payload.size()));
+}
+
+// The same with one payload byte flipped after the CRC was taken.
+void DamagedEntry(test::PackBuilder& pack, const std::string& name, const std::string& content,
+                  std::int32_t date = Feb2004) {
+    pack.Fields(name, static_cast<std::uint32_t>(date), ArchiveBit, static_cast<std::uint32_t>(content.size()));
+    test::PackBytes payload(content.begin(), content.end());
+    const std::uint32_t crc = Crc32(payload.data(), payload.size());
+    payload[0] ^= 0x40;
+    pack.Block(payload, static_cast<std::uint32_t>(payload.size()), static_cast<std::uint32_t>(payload.size()),
+               crc);
+}
+
+// A product on a fake disk, with its packs in C:\Setup, run step by step.
+class Bench {
+public:
+    Bench() {
+        disk.AddFile("C:\\Setup\\UnInstall.exe", "MZ uninstaller");
+        system.specialFolders[0] = "C:\\Users\\me\\Desktop";
+        system.specialFolders[26] = "C:\\Users\\me\\AppData";
+        system.specialFolders[2] = "C:\\Users\\me\\Programs";
+    }
+
+    void Pack(int number, const test::PackBuilder& pack) {
+        const test::PackBytes& bytes = pack.Bytes();
+        disk.AddFile("C:\\Setup\\" + std::to_string(number), std::string(bytes.begin(), bytes.end()));
+    }
+
+    Installation& Start() {
+        installation = std::make_unique<Installation>(settings, state,
+                                                      InstallerPorts{system, disk, disk, clock, ui, shortcuts});
+        installation->StartInstallation();
+        return *installation;
+    }
+
+    // Steps until the installation finished, ended, or asks to stop.
+    void Run() {
+        for (int i = 0; i < 10000; ++i) {
+            if (state.installState == Finished || installation->Ended() || state.quitRequest != KeepRunning) return;
+            installation->RunInstallStep();
+        }
+        ADD_FAILURE() << "the installation did not finish";
+    }
+
+    void StartAndRun() {
+        Start();
+        Run();
+    }
+
+    std::string Log() const { return disk.Bytes(Install + "UnInstall.inf"); }
+
+    FakeFileSystem disk;
+    FakeDiskSystem system{disk};
+    FakeClock clock;
+    FakeUi ui;
+    FakeShortcuts shortcuts{disk};
+    SetupSettings settings = Product();
+    RunState state;
+    std::unique_ptr<Installation> installation;
+};
+
+// ---- Engine ------------------------------------------------------------------
+
+TEST(InstallationEngine, NewFilesAreExtractedDatedGivenTheirAttributesRecordedAndReported) {
+    Bench bench;
+    bench.settings.createUninstaller = 0;
+    bench.settings.components[0].overwriteMode = 0;   // whatever the mode
+    test::PackBuilder pack;
+    Entry(pack, "readme.txt", "hello", Feb2004, ArchiveBit);
+    Entry(pack, "sub\\data.bin", std::string("\x00\x01\x02", 3), 5, ArchiveBit | ReadOnlyBit);
+    Entry(pack, "empty.txt", "", -7, 0);
+    bench.Pack(1, pack);
+    bench.StartAndRun();
+
+    FakeFileSystem& disk = bench.disk;
+    EXPECT_EQ(disk.Bytes(Install + "readme.txt"), "hello");
+    EXPECT_EQ(disk.Date(Install + "readme.txt"), Feb2004);
+    EXPECT_EQ(disk.Attributes(Install + "readme.txt"), ArchiveBit);
+    EXPECT_EQ(disk.Bytes(Install + "sub\\data.bin"), std::string("\x00\x01\x02", 3));
+    EXPECT_EQ(disk.Date(Install + "sub\\data.bin"), 5);
+    EXPECT_EQ(disk.Attributes(Install + "sub\\data.bin"), ArchiveBit | ReadOnlyBit);
+    EXPECT_TRUE(disk.IsFile(Install + "empty.txt"));
+    EXPECT_EQ(disk.Bytes(Install + "empty.txt"), "");
+    EXPECT_EQ(disk.Date(Install + "empty.txt"), -7);
+
+    const InstallationRecord& record = bench.installation->Record();
+    EXPECT_EQ(record.installedFiles, (Lines{Install + "empty.txt", Install + "readme.txt", Install + "sub\\data.bin"}));
+    EXPECT_EQ(record.createdFolders, (Lines{"C:\\Apps\\Demo\\sub", "C:\\Apps\\Demo", "C:\\Apps"}));
+    EXPECT_EQ(bench.ui.progress,
+              (Lines{"Core", Install + "readme.txt", Install + "sub\\data.bin", Install + "empty.txt", ""}));
+    EXPECT_TRUE(bench.ui.questions.empty());
+    EXPECT_EQ(bench.state.installState, Finished);
+}
+
+// One existing file C:\Apps\Demo\a.txt ("old!", dated 100), one entry for it,
+// then b.txt, which shows that the entry's block was consumed either way.
+struct OverwriteCase {
+    const char* what;
+    std::int16_t mode;
+    std::int32_t entryDate;
+    const char* entryContent;
+    std::vector<OverwriteAnswer> answers;   // the questions expected, answered so
+    bool replaced;
+};
+
+TEST(InstallationEngine, ExistingFilesAreKeptReplacedOrAskedAboutByTheOverwriteRule) {
+    using A = OverwriteAnswer;
+    const OverwriteCase cases[] = {
+        {"mode 1, same date and size", 1, 100, "new!", {}, false},
+        {"mode 2, same date and size", 2, 100, "new!", {}, true},
+        {"mode 2, newer entry", 2, 200, "newer", {}, true},
+        {"mode 0, Yes", 0, 200, "new!", {A::Yes}, true},
+        {"older entry, No", 2, 50, "new!", {A::No}, false},
+        {"same date, other size, Yes to all", 1, 100, "newer", {A::YesToAll}, true},
+        {"mode 0, No to all", 0, 100, "new!", {A::NoToAll}, false},
+        {"mode 0, Cancel", 0, 100, "new!", {A::Cancel}, false},
+    };
+    for (const OverwriteCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bench bench;
+        bench.settings.createUninstaller = 0;
+        bench.settings.components[0].overwriteMode = c.mode;
+        bench.disk.AddFile(Install + "a.txt", "old!", 100);
+        test::PackBuilder pack;
+        Entry(pack, "a.txt", c.entryContent, c.entryDate);
+        Entry(pack, "b.txt", "b");
+        bench.Pack(1, pack);
+        bench.ui.overwriteAnswers.assign(c.answers.begin(), c.answers.end());
+        bench.StartAndRun();
+        if (bench.state.quitRequest == CancelRequested) {
+            bench.state.quitRequest = KeepRunning;   // No to the cancel question
+            bench.Run();
+        }
+
+        EXPECT_EQ(bench.ui.questions.size(), c.answers.size());
+        EXPECT_EQ(bench.disk.Bytes(Install + "a.txt"), c.replaced ? c.entryContent : "old!");
+        EXPECT_EQ(bench.disk.Date(Install + "a.txt"), c.replaced ? c.entryDate : 100);
+        EXPECT_EQ(IsRecorded(bench.installation->Record(), Install + "a.txt"), c.replaced);
+        const Lines expected = c.replaced ? Lines{"Core", Install + "a.txt", Install + "b.txt", ""}
+                                          : Lines{"Core", Install + "b.txt", ""};
+        EXPECT_EQ(bench.ui.progress, expected);
+        EXPECT_EQ(bench.disk.Bytes(Install + "b.txt"), "b");
+    }
+}
+
+TEST(InstallationEngine, TheQuestionShowsBothFilesWithSizeAndDate) {
+    Bench bench;
+    bench.disk.AddFile(Install + "sub\\a.txt", "old!", 100);
+    test::PackBuilder pack;
+    Entry(pack, "sub\\a.txt", std::string(2000, 'x'), Feb2004);
+    bench.Pack(1, pack);
+    bench.settings.components[0].overwriteMode = 0;
+    bench.ui.overwriteAnswers = {OverwriteAnswer::No};
+    bench.StartAndRun();
+
+    ASSERT_EQ(bench.ui.questions.size(), 1u);
+    const OverwriteQuestion& q = bench.ui.questions[0];
+    EXPECT_EQ(q.title, "Demo");
+    EXPECT_EQ(q.overwriteText, "Overwrite?");
+    EXPECT_EQ(q.existingFileLabel, "Existing:");
+    EXPECT_EQ(q.existingFile, "a.txt   4.00 Byte   00:01:40 - 01.01.1970");
+    EXPECT_EQ(q.newFileLabel, "New:");
+    EXPECT_EQ(q.newFile, "a.txt   1.95 KB   09:05:03 - 07.02.2004");
+    EXPECT_EQ(q.yesText, "Yes");
+    EXPECT_EQ(q.yesAllText, "Yes to all");
+    EXPECT_EQ(q.noText, "No");
+    EXPECT_EQ(q.noAllText, "No to all");
+    EXPECT_EQ(q.cancelText, "Cancel");
+}
+
+TEST(InstallationEngine, AnAllAnswerHoldsForLaterComponentsEvenInModeZero) {
+    for (const OverwriteAnswer answer : {OverwriteAnswer::YesToAll, OverwriteAnswer::NoToAll}) {
+        Bench bench;
+        bench.settings.createUninstaller = 0;
+        bench.settings.components = {Component("One", 0), Component("Two", 0)};
+        bench.settings.components[1].destination = "%Install%\\two\\";
+        bench.disk.AddFile(Install + "a.txt", "old", 100);
+        bench.disk.AddFile(Install + "two\\b.txt", "old", 100);
+        test::PackBuilder one, two;
+        Entry(one, "a.txt", "new");
+        Entry(two, "b.txt", "new");
+        bench.Pack(1, one);
+        bench.Pack(2, two);
+        bench.ui.overwriteAnswers = {answer};
+        bench.StartAndRun();
+
+        const std::string expected = answer == OverwriteAnswer::YesToAll ? "new" : "old";
+        EXPECT_EQ(bench.ui.questions.size(), 1u);
+        EXPECT_EQ(bench.disk.Bytes(Install + "a.txt"), expected);
+        EXPECT_EQ(bench.disk.Bytes(Install + "two\\b.txt"), expected);
+    }
+}
+
+TEST(InstallationEngine, AReadOnlyFileIsReplacedAndGetsTheEntrysAttributes) {
+    Bench bench;
+    bench.disk.AddFile(Install + "a.txt", "old", 100, ReadOnlyBit | ArchiveBit);
+    test::PackBuilder pack;
+    Entry(pack, "a.txt", "new", 200, (HiddenBit | ArchiveBit));
+    bench.Pack(1, pack);
+    bench.StartAndRun();
+    EXPECT_EQ(bench.disk.Bytes(Install + "a.txt"), "new");
+    EXPECT_EQ(bench.disk.Attributes(Install + "a.txt"), (HiddenBit | ArchiveBit));
+}
+
+
+TEST(InstallationEngine, FatalErrorMessagesByPackErrorCode) {
+    EXPECT_EQ(FatalErrorMessage(0), nullptr);
+    const std::pair<int, const char*> cases[] = {
+        {1, "CRC-Checksum error"}, {2, "Out of memory"},      {3, "Can't open file"}, {4, "Can't create file"},
+        {5, "Corrupted file"},     {6, "File doesn't exist"}, {7, "Syntax Error"},    {-1, "Syntax Error"},
+    };
+    for (const auto& [code, message] : cases) EXPECT_STREQ(FatalErrorMessage(code), message) << code;
+    EXPECT_EQ(FatalErrorText(1, "C:\\x"), "Fatal Error!\nCRC-Checksum error\nC:\\x\nInstall aborted.");
+    EXPECT_EQ(FatalErrorText(0, "C:\\x"), "");
+}
+
+// Entry new\one.txt installs, then the entry for two.txt fails.
+TEST(InstallationEngine, AnEntryThatCannotBeInstalledOrSkippedEndsTheInstallationWithARollback) {
+    struct Case {
+        const char* what;
+        bool existingTwo;      // two.txt exists with the entry's date and size (mode 1 skips it)
+        bool damaged;
+        bool uncreatable;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"damaged block, installed", false, true, false, "CRC-Checksum error"},
+        {"damaged block, skipped", true, true, false, "CRC-Checksum error"},
+        {"target cannot be created", false, false, true, "Can't create file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bench bench;
+        bench.settings.components[0].overwriteMode = 1;
+        if (c.existingTwo) bench.disk.AddFile(Install + "two.txt", "two!", Feb2004);
+        if (c.uncreatable) bench.disk.MakeUncreatable(Install + "two.txt");
+        test::PackBuilder pack;
+        Entry(pack, "new\\one.txt", "one");
+        if (c.damaged) DamagedEntry(pack, "two.txt", "two!");
+        else Entry(pack, "two.txt", "two!");
+        Entry(pack, "three.txt", "three");
+        bench.Pack(1, pack);
+        const Lines before = bench.disk.AllPaths();
+        bench.StartAndRun();
+
+        ASSERT_TRUE(bench.installation->Ended());
+        EXPECT_EQ(bench.ui.events.back(), "end");
+        EXPECT_EQ(bench.ui.events[bench.ui.events.size() - 2],
+                  std::string("message Demo: Fatal Error!\n") + c.message + "\n" + Install + "two.txt\nInstall aborted.");
+        EXPECT_EQ(bench.disk.AllPaths(), before);
+        EXPECT_FALSE(bench.system.registry.HasKey(HkeyLocalMachine, Key));
+        const std::size_t events = bench.ui.events.size();
+        bench.installation->RunInstallStep();
+        EXPECT_EQ(bench.ui.events.size(), events) << "nothing happens after the end";
+    }
+}
+
+TEST(InstallationEngine, AnEntryNameThatLeavesItsFolderIsADamagedPack) {
+    for (const char* name : {"..\\evil.txt", "C:\\evil.txt", "sub\\..\\..\\evil.txt", "evil.txt:stream"}) {
+        SCOPED_TRACE(name);
+        Bench bench;
+        test::PackBuilder pack;
+        Entry(pack, "one.txt", "one");
+        Entry(pack, name, "evil");
+        bench.Pack(1, pack);
+        const Lines before = bench.disk.AllPaths();
+        bench.StartAndRun();
+
+        ASSERT_TRUE(bench.installation->Ended());
+        EXPECT_EQ(bench.ui.events[bench.ui.events.size() - 2],
+                  "message Demo: Fatal Error!\nCorrupted file\n" + Install + name + "\nInstall aborted.");
+        EXPECT_EQ(bench.disk.AllPaths(), before);
+    }
+}
+
+// ---- Rollback ----------------------------------------------------------------
+
+TEST(InstallationRollback, AStubbornFileIsRetriedEverySecondForFiveSeconds) {
+    struct Case {
+        int refusals;
+        bool readOnly;   // the first attempt fails, then the mark is cleared
+        int attempts;
+        std::size_t pauses;
+        bool gone;
+    };
+    const Case cases[] = {
+        {0, false, 1, 0, true}, {0, true, 2, 1, true}, {2, false, 3, 2, true}, {1000, false, 6, 6, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refusals);
+        Bench bench;
+        bench.settings.createUninstaller = 0;
+        bench.disk.AddFolder(Install);
+        test::PackBuilder pack;
+        Entry(pack, "a.txt", "a");
+        bench.Pack(1, pack);
+        bench.StartAndRun();
+        bench.disk.RefuseDeletion(Install + "a.txt", c.refusals);
+        if (c.readOnly) bench.disk.SetFileAttributeBits(Install + "a.txt", ReadOnlyBit);
+        bench.installation->CancelInstallation();
+
+        EXPECT_EQ(bench.disk.DeleteAttempts(Install + "a.txt"), c.attempts);
+        EXPECT_EQ(bench.clock.pauses, std::vector<std::uint32_t>(c.pauses, 1000));
+        EXPECT_EQ(bench.disk.Exists(Install + "a.txt"), !c.gone);
+    }
+}
+
+TEST(InstallationRollback, ACreatedFolderThatHoldsOtherFilesIsDeletedOnlyOnYes) {
+    for (const bool yes : {true, false}) {
+        Bench bench;
+        bench.settings.createUninstaller = 0;
+        test::PackBuilder pack;
+        Entry(pack, "new\\one.txt", "one");
+        bench.Pack(1, pack);
+        bench.StartAndRun();
+        bench.disk.AddFile(Install + "new\\user.txt", "mine");
+        bench.disk.AddFile(Install + "new\\.keep", "");
+        bench.ui.yesNoAnswers = yes ? std::deque<bool>{true} : std::deque<bool>{false, false, false};
+        bench.installation->CancelInstallation();
+
+        const std::string question = "ask Demo: Delete the folder?\n";
+        Lines asked;
+        for (const std::string& e : bench.ui.events) {
+            if (e.compare(0, question.size(), question) == 0) asked.push_back(e.substr(question.size()));
+        }
+        if (yes) {
+            EXPECT_EQ(asked, Lines{"C:\\Apps\\Demo\\new"});
+            EXPECT_FALSE(bench.disk.Exists("C:\\Apps"));
+        } else {
+            EXPECT_EQ(asked, (Lines{"C:\\Apps\\Demo\\new", "C:\\Apps\\Demo", "C:\\Apps"}));
+            EXPECT_EQ(bench.disk.Bytes(Install + "new\\user.txt"), "mine");
+            EXPECT_FALSE(bench.disk.Exists(Install + "new\\one.txt"));
+        }
+    }
+}
+
+TEST(InstallationRollback, AFolderHoldingOnlyDotNamesCountsAsEmpty) {
+    Bench bench;
+    bench.settings.createUninstaller = 0;
+    test::PackBuilder pack;
+    Entry(pack, "new\\one.txt", "one");
+    bench.Pack(1, pack);
+    bench.StartAndRun();
+    bench.disk.AddFile(Install + "new\\.settings", "x");
+    bench.installation->CancelInstallation();
+    EXPECT_FALSE(bench.disk.Exists("C:\\Apps"));
+    EXPECT_TRUE(bench.ui.yesNoAnswers.empty());
+}
+
+TEST(InstallationRollback, ReplacedFilesAndAnEarlierRegistrationArePutBack) {
+    Bench bench;
+    bench.disk.AddFolder("C:\\TEMP");
+    bench.disk.AddFile(Install + "a.txt", "old", 100, ReadOnlyBit | ArchiveBit);
+    bench.system.registry.AddString(HkeyLocalMachine, Key, "DisplayName", "Demo");
+    bench.system.registry.AddString(HkeyLocalMachine, Key, "UninstallString", "\"C:\\Elsewhere\\UnInstall.EXE\"");
+    test::PackBuilder pack;
+    Entry(pack, "a.txt", "new", 200);
+    Entry(pack, "b.txt", "b");
+    bench.Pack(1, pack);
+    const Lines before = bench.disk.AllPaths();
+    bench.StartAndRun();
+    ASSERT_EQ(bench.state.installState, Finished);
+    ASSERT_EQ(bench.disk.Bytes(Install + "a.txt"), "new");
+    ASSERT_EQ(bench.system.registry.Value(HkeyLocalMachine, Key, "UninstallString").second,
+              std::string("\"C:\\Apps\\Demo\\UnInstall.EXE\"") + '\0');
+
+    bench.installation->CancelInstallation();
+    EXPECT_EQ(bench.disk.AllPaths(), before);
+    EXPECT_EQ(bench.disk.Bytes(Install + "a.txt"), "old");
+    EXPECT_EQ(bench.disk.Date(Install + "a.txt"), 100);
+    EXPECT_EQ(bench.disk.Attributes(Install + "a.txt"), ReadOnlyBit | ArchiveBit);
+    EXPECT_EQ(bench.system.registry.Value(HkeyLocalMachine, Key, "DisplayName"),
+              std::make_pair(RegString, std::string("Demo") + '\0'));
+    EXPECT_EQ(bench.system.registry.Value(HkeyLocalMachine, Key, "UninstallString"),
+              std::make_pair(RegString, std::string("\"C:\\Elsewhere\\UnInstall.EXE\"") + '\0'));
+}
+
+TEST(InstallationRollback, ARegistrationThisInstallationMadeIsRemovedWhenCancelledBeforeOrAfterItWasWritten) {
+    for (const bool completed : {false, true}) {
+        Bench bench;
+        test::PackBuilder pack;
+        Entry(pack, "a.txt", "a");
+        Entry(pack, "b.txt", "b");
+        bench.Pack(1, pack);
+        bench.Start();
+        if (completed) bench.Run();
+        else for (int i = 0; i < 2; ++i) bench.installation->RunInstallStep();
+        EXPECT_EQ(bench.system.registry.HasKey(HkeyLocalMachine, Key), completed);
+        bench.installation->CancelInstallation();
+        EXPECT_FALSE(bench.system.registry.HasKey(HkeyLocalMachine, Key));
+        EXPECT_FALSE(bench.disk.Exists("C:\\Apps"));
+        EXPECT_EQ(bench.system.registry.OpenHandles(), 0u);
+    }
+}
+
+TEST(InstallationRollback, ACancelledReinstallationLeavesTheEarlierInstallationAsItWas) {
+    Bench bench;
+    bench.disk.AddFolder("C:\\TEMP");
+    UninstallLog earlier;
+    earlier.productName = "Demo";
+    earlier.files = {Install + "old.txt", Install + "UnInstall.exe", Install + "UnInstall.inf"};
+    earlier.folders = {"C:\\Apps\\Demo"};
+    const std::string earlierLog = FormatUninstallLog(earlier);
+    bench.disk.AddFile(Install + "old.txt", "old");
+    bench.disk.AddFile(Install + "UnInstall.exe", "old uninstaller");
+    bench.disk.AddFile(Install + "UnInstall.inf", earlierLog);
+    bench.system.registry.AddString(HkeyLocalMachine, Key, "DisplayName", "Demo");
+    bench.system.registry.AddString(HkeyLocalMachine, Key, "UninstallString", "\"C:\\Apps\\Demo\\UnInstall.EXE\"");
+    test::PackBuilder pack;
+    Entry(pack, "new.txt", "new");
+    bench.Pack(1, pack);
+    const Lines before = bench.disk.AllPaths();
+    bench.StartAndRun();
+    ASSERT_NE(bench.Log().find(Install + "old.txt\r\n"), std::string::npos) << "merged";
+
+    bench.installation->CancelInstallation();
+    EXPECT_EQ(bench.disk.AllPaths(), before);
+    EXPECT_EQ(bench.disk.Bytes(Install + "old.txt"), "old");
+    EXPECT_EQ(bench.disk.Bytes(Install + "UnInstall.exe"), "old uninstaller");
+    EXPECT_EQ(bench.Log(), earlierLog);
+    EXPECT_TRUE(bench.system.registry.HasKey(HkeyLocalMachine, Key));
+}
+
+// ---- Driver ------------------------------------------------------------------
+
+TEST(InstallationDriver, AnUnselectedComponentOpensNothingAndAMissingPackShowsItsNameAndAnEmptyLine) {
+    Bench bench;
+    bench.settings.createUninstaller = 0;
+    bench.settings.components = {Component("Left out"), Component("Missing pack")};
+    bench.settings.components[0].selected = 0;
+    bench.settings.components[0].changeable = 0;
+    test::PackBuilder pack;
+    Entry(pack, "a.txt", "a");
+    bench.Pack(1, pack);
+    bench.StartAndRun();
+    EXPECT_EQ(bench.ui.progress, (Lines{"Missing pack", ""}));
+    EXPECT_FALSE(bench.disk.Exists(Install + "a.txt"));
+}
+
+TEST(InstallationDriver, StartTakesTheDirectoryFieldTheExpandedProgramsAndTheComponentBoxes) {
+    struct Case {
+        const char* field;
+        const char* installDir;
+    };
+    const Case cases[] = {
+        {"  C:\\Target  ", "C:\\Target\\"}, {"C:\\Target\\", "C:\\Target\\"}, {"", "\\"}, {"   ", "\\"}};
+    for (const Case& c : cases) {
+        Bench bench;
+        bench.ui.directoryField = c.field;
+        bench.settings.afterInstallProgram = "%Install%\\after.exe";
+        bench.settings.afterInstallParameters = "%'%%Install%%'%";
+        bench.settings.uninstallProgram = "%Install%\\u.exe";
+        bench.settings.uninstallParameters = "/x";
+        bench.settings.components = {Component("Changeable"), Component("Fixed on"), Component("Fixed off"),
+                                     Component("Ticked")};
+        bench.settings.components[0].selected = 1;
+        bench.settings.components[1].changeable = 0;
+        bench.settings.components[2].changeable = 0;
+        bench.settings.components[2].selected = 0;
+        bench.settings.components[3].selected = 0;
+        bench.ui.componentChecks = {false, false, true, true};
+        bench.Start();
+
+        const std::string dir = c.installDir;
+        EXPECT_EQ(bench.state.directories.installDir, dir);
+        EXPECT_EQ(bench.settings.afterInstallProgram, dir + "after.exe");
+        EXPECT_EQ(bench.settings.afterInstallParameters, "\"" + dir.substr(0, dir.size() - 1) + "\"");
+        EXPECT_EQ(bench.settings.uninstallProgram, dir + "u.exe");
+        EXPECT_EQ(bench.settings.uninstallParameters, "/x");
+        const std::int32_t selected[] = {0, 1, 0, 1};
+        for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(bench.settings.components[i].selected, selected[i]) << i;
+        EXPECT_EQ(bench.state.installState, NextComponent);
+    }
+}
+
+TEST(InstallationDriver, AComponentWithAProgramOrATempDestinationInstallsThroughATemporaryFolder) {
+    struct Case {
+        const char* destination;
+        const char* runProgram;
+        const char* installedAt;        // where the entry lands
+        const char* expectedProgram;    // the program event, or "" for none
+    };
+    const Case cases[] = {
+        {"%Temp%\\", "%Temp%\\setup.exe", "C:\\TEMP\\~PB1.TMP\\setup.exe",
+         "program C:\\TEMP\\~PB1.TMP\\setup.exe | /q C:\\TEMP\\~PB1.TMP | C:\\TEMP\\~PB1.TMP\\ | wait"},
+        {"%temp%\\x\\", "", "C:\\TEMP\\~PB1.TMP\\x\\setup.exe", ""},
+        {"%Install%\\", "%Install%\\setup.exe", "C:\\Apps\\Demo\\setup.exe",
+         "program C:\\Apps\\Demo\\setup.exe | /q C:\\TEMP\\~PB1.TMP | C:\\Apps\\Demo\\ | wait"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.destination);
+        Bench bench;
+        bench.settings.createUninstaller = 0;
+        bench.settings.components[0].destination = c.destination;
+        bench.settings.components[0].runProgram = c.runProgram;
+        bench.settings.components[0].runParameters = "/q %Temp%";
+        test::PackBuilder pack;
+        Entry(pack, "setup.exe", "MZ");
+        bench.Pack(1, pack);
+        bool presentWhileRunning = false;
+        bench.ui.onProgram = [&] { presentWhileRunning = bench.disk.IsFile(c.installedAt); };
+        bench.StartAndRun();
+
+        Lines programs;
+        for (const std::string& e : bench.ui.events) {
+            if (e.compare(0, 8, "program ") == 0) programs.push_back(e);
+        }
+        EXPECT_EQ(programs, *c.expectedProgram ? Lines{c.expectedProgram} : Lines{});
+        if (*c.expectedProgram) {
+            EXPECT_TRUE(presentWhileRunning);
+        }
+        EXPECT_TRUE(bench.installation->Record().installedFiles.empty()) << "never recorded";
+        EXPECT_FALSE(bench.disk.Exists("C:\\TEMP\\~PB1.TMP"));
+        EXPECT_EQ(bench.state.directories.tempDir, "");
+        EXPECT_EQ(bench.ui.progress, (Lines{"Core", c.installedAt, ""}));
+    }
+}
+
+TEST(InstallationDriver, FinishingStepsRunInOrder) {
+    Bench bench;
+    for (const char* folder : {"C:\\Users\\me\\Desktop", "C:\\Users\\me\\AppData\\Microsoft\\Internet Explorer\\Quick Launch",
+                               "C:\\Users\\me\\Programs"}) {
+        bench.disk.AddFolder(folder);
+    }
+    ShortcutEntry shortcut;
+    shortcut.name = {"Tool"};
+    shortcut.target = "%Install%\\a.txt";
+    bench.settings.desktopShortcuts = {shortcut};
+    bench.settings.quickLaunchShortcuts = {shortcut};
+    bench.settings.programGroupShortcuts = {shortcut};
+    bench.settings.afterInstallProgram = "%Install%\\a.txt";
+    bench.settings.afterInstallParameters = "/after";
+    bench.ui.desktop = bench.ui.quickLaunch = bench.ui.programGroup = true;
+    test::PackBuilder pack;
+    Entry(pack, "a.txt", "a");
+    bench.Pack(1, pack);
+    bench.StartAndRun();
+
+    const Lines expected = {
+        "progress Core",
+        "progress C:\\Apps\\Demo\\a.txt",
+        "progress ",
+        "progress Desktop:",
+        "progress C:\\Users\\me\\Desktop\\Tool.LNK",
+        "progress ",
+        "progress Quick Launch:",
+        "progress C:\\Users\\me\\AppData\\Microsoft\\Internet Explorer\\Quick Launch\\Tool.LNK",
+        "progress ",
+        "progress Program group:",
+        "progress C:\\Users\\me\\Programs\\Demo\\Tool.LNK",
+        "progress C:\\Users\\me\\Programs\\Demo\\Remove Demo.LNK",
+        "program C:\\Apps\\Demo\\a.txt | /after | C:\\Apps\\Demo\\ | wait",
+        "finished",
+        "sound",
+    };
+    EXPECT_EQ(bench.ui.events, expected);
+    EXPECT_EQ(bench.state.installState, Finished);
+    EXPECT_TRUE(bench.disk.IsFile(Install + "UnInstall.inf"));
+}
+
+// ---- Shortcuts ---------------------------------------------------------------
+
+TEST(Shortcuts, LnkIsAddedUnlessTheNameAlreadyEndsInIt) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Tool", "Tool.LNK"},         {"Tool.lnk", "Tool.lnk"},   {"Tool.LnK", "Tool.LnK"},
+        {"Tool.exe", "Tool.exe.LNK"}, {"a.lnk.txt", "a.lnk.txt.LNK"}, {"Tool.", "Tool..LNK"},
+        {"LNK", "LNK.LNK"},
+    };
+    for (const auto& [name, file] : cases) EXPECT_EQ(ShortcutFileName(name), file);
+}
+
+TEST(Shortcuts, TheLinkGetsTheTargetItsFolderAndTheIcon) {
+    struct Case {
+        const char* iconFile;
+        std::int32_t iconNumber;
+        const char* icon;
+        int index;
+    };
+    const Case cases[] = {
+        {"", 5, "C:\\Apps\\Demo\\bin\\tool.exe", 0},
+        {"%Install%\\icons.dll", 3, "C:\\Apps\\Demo\\icons.dll", 2},
+        {"x.ico", 0, "x.ico", -1},
+    };
+    for (const Case& c : cases) {
+        Bench bench;
+        bench.disk.AddFile(Install + "bin\\tool.exe", "MZ");
+        bench.disk.AddFolder("C:\\Links");
+        bench.Start().InstallShortcut("%Install%\\bin\\tool.exe", "C:\\Links\\", "Tool", c.iconFile, c.iconNumber);
+
+        ASSERT_EQ(bench.shortcuts.written.size(), 1u);
+        const ShortcutFile& link = bench.shortcuts.written[0];
+        EXPECT_EQ(link.target, "C:\\Apps\\Demo\\bin\\tool.exe");
+        EXPECT_EQ(link.linkFile, "C:\\Links\\Tool.LNK");
+        EXPECT_EQ(link.arguments, "");
+        EXPECT_EQ(link.description, "");
+        EXPECT_EQ(link.workingFolder, "C:\\Apps\\Demo\\bin\\");
+        EXPECT_EQ(link.showCommand, 1);
+        EXPECT_EQ(link.hotkey, 0);
+        EXPECT_EQ(link.iconFile, c.icon);
+        EXPECT_EQ(link.iconIndex, c.index);
+        EXPECT_EQ(bench.installation->Record().installedFiles, Lines{"C:\\Links\\Tool.LNK"});
+        EXPECT_EQ(bench.ui.progress, Lines{"C:\\Links\\Tool.LNK"});
+    }
+}
+
+TEST(Shortcuts, AMissingEmptyOrFolderTargetLeavesNoShortcut) {
+    for (const char* target : {"%Install%\\missing.exe", "%Install%\\empty.exe", "%Install%\\folder"}) {
+        Bench bench;
+        bench.disk.AddFile(Install + "empty.exe", "");
+        bench.disk.AddFolder(Install + "folder");
+        bench.Start().InstallShortcut(target, "C:\\Links\\", "Tool", "", 1);
+        EXPECT_TRUE(bench.shortcuts.written.empty()) << target;
+        EXPECT_TRUE(bench.installation->Record().installedFiles.empty()) << target;
+        EXPECT_TRUE(bench.installation->Record().createdFolders.empty()) << target;
+        EXPECT_TRUE(bench.ui.progress.empty()) << target;
+    }
+}
+
+TEST(Shortcuts, TheSameLinkTwiceIsWrittenTwiceAndRecordedOnceInFoldersCreatedForIt) {
+    Bench bench;
+    bench.disk.AddFile(Install + "tool.exe", "MZ");
+    bench.disk.AddFolder("C:\\Users\\me");
+    Installation& installation = bench.Start();
+    installation.InstallShortcut("%Install%\\tool.exe", "C:\\Users\\me\\Start\\Programs\\Demo\\", "Tool", "", 1);
+    installation.InstallShortcut("%Install%\\tool.exe", "C:\\Users\\me\\Start\\Programs\\Demo\\", "tool.lnk", "", 1);
+    EXPECT_EQ(bench.shortcuts.written.size(), 2u);
+    EXPECT_EQ(installation.Record().installedFiles, Lines{"C:\\Users\\me\\Start\\Programs\\Demo\\Tool.LNK"});
+    EXPECT_EQ(installation.Record().createdFolders,
+              (Lines{"C:\\Users\\me\\Start\\Programs\\Demo", "C:\\Users\\me\\Start\\Programs", "C:\\Users\\me\\Start"}));
+}
+
+// ---- Uninstall log -----------------------------------------------------------
+
+TEST(UninstallLogWriter, TheBaseNameIsTheProductsOwnLogOrTheNextFreeNumber) {
+    struct Log {
+        const char* name;
+        const char* firstLine;   // null: a folder of that name
+    };
+    struct Case {
+        std::vector<Log> logs;
+        const char* base;
+    };
+    const Case cases[] = {
+        {{}, "UnInstall"},
+        {{{"UnInstall.inf", "Other"}}, "UnInstall1"},
+        {{{"UnInstall.inf", "Other"}, {"UnInstall3.inf", "Third"}}, "UnInstall4"},
+        {{{"UnInstall.inf", "Other"}, {"UnInstall2.inf", "Demo"}}, "UnInstall2"},
+        {{{"UnInstall.inf", "Demo"}, {"UnInstall1.inf", "Demo"}}, "UnInstall1"},   // the later match
+        {{{"UnInstall.inf", "demo"}}, "UnInstall1"},                                 // case counts
+        {{{"UnInstall7.inf", nullptr}}, "UnInstall"},                                // folders are skipped
+        {{{"UnInstall-4.inf", "Other"}}, "UnInstall"},
+        {{{"UnInstall 12x.inf", "Other"}}, "UnInstall13"},
+        {{{"Setup.inf", "Demo"}}, "UnInstall"},
+    };
+    for (const Case& c : cases) {
+        FakeFileSystem disk;
+        disk.AddFolder(Install);
+        for (const Log& log : c.logs) {
+            if (log.firstLine == nullptr) disk.AddFolder(Install + log.name);
+            else disk.AddFile(Install + log.name, std::string(log.firstLine) + "\r\nsecond\r\n");
+        }
+        EXPECT_EQ(ChooseUninstallerName(disk, disk, Install, "Demo"), c.base)
+            << (c.logs.empty() ? "" : c.logs.back().name);
+    }
+}
+
+TEST(UninstallLogWriter, WritesTheCopyItsShortcutTheRegistrationAndTheLogByteForByte) {
+    Bench bench;
+    bench.disk.AddFolder("C:\\Users\\me\\Programs");
+    ShortcutEntry shortcut;
+    shortcut.name = {"Tool"};
+    shortcut.target = "%Install%\\bin\\tool.exe";
+    bench.settings.programGroupShortcuts = {shortcut};
+    bench.settings.uninstallProgram = "%Install%\\bin\\tool.exe";
+    bench.settings.uninstallParameters = "/remove";
+    bench.ui.programGroup = true;
+    test::PackBuilder pack;
+    Entry(pack, "bin\\tool.exe", "MZ tool");
+    Entry(pack, "readme.txt", "read me");
+    bench.Pack(1, pack);
+    bench.StartAndRun();
+
+    EXPECT_EQ(bench.disk.Bytes(Install + "UnInstall.exe"), "MZ uninstaller");
+    EXPECT_EQ(bench.Log(),
+              "Demo\r\nRemove %1?\r\nClose\r\nDelete the folder?\r\nC:\\Apps\\Demo\\bin\\tool.exe\r\n/remove\r\n"
+              "Ask about folders\r\nYes!\r\nNo!\r\n"
+              "C:\\Apps\\Demo\\bin\\tool.exe\r\n"
+              "C:\\Apps\\Demo\\readme.txt\r\n"
+              "C:\\Apps\\Demo\\UnInstall.exe\r\n"
+              "C:\\Apps\\Demo\\UnInstall.inf\r\n"
+              "C:\\Users\\me\\Programs\\Demo\\Remove Demo.LNK\r\n"
+              "C:\\Users\\me\\Programs\\Demo\\Tool.LNK\r\n"
+              "\r\n"
+              "C:\\Users\\me\\Programs\\Demo\r\n"
+              "C:\\Apps\\Demo\\bin\r\n"
+              "C:\\Apps\\Demo\r\n"
+              "C:\\Apps\r\n"
+              "\r\n");
+    EXPECT_EQ(bench.system.registry.Value(HkeyLocalMachine, Key, "DisplayName"),
+              std::make_pair(RegString, std::string("Demo") + '\0'));
+    EXPECT_EQ(bench.system.registry.Value(HkeyLocalMachine, Key, "UninstallString"),
+              std::make_pair(RegString, std::string("\"C:\\Apps\\Demo\\UnInstall.EXE\"") + '\0'));
+    ASSERT_EQ(bench.shortcuts.written.size(), 2u);
+    const ShortcutFile& own = bench.shortcuts.written[1];
+    EXPECT_EQ(own.target, "C:\\Apps\\Demo\\UnInstall.exe");
+    EXPECT_EQ(own.linkFile, "C:\\Users\\me\\Programs\\Demo\\Remove Demo.LNK");
+    EXPECT_EQ(own.iconFile, "C:\\Apps\\Demo\\UnInstall.exe");
+    EXPECT_EQ(own.iconIndex, 0);
+}
+
+TEST(UninstallLogWriter, AReinstallationMergesTheEarlierLogOfTheSameProduct) {
+    Bench bench;
+    UninstallLog earlier;
+    earlier.productName = "Demo";
+    earlier.confirmText = "old confirm";
+    earlier.uninstallProgram = "C:\\old.exe";
+    earlier.uninstallParameters = "/old";
+    earlier.files = {Install + "old.txt", "c:\\apps\\demo\\README.TXT"};
+    earlier.folders = {"C:\\Apps\\Demo\\oldsub", "C:\\Apps\\Demo"};
+    bench.disk.AddFile(Install + "UnInstall.inf", FormatUninstallLog(earlier));
+    test::PackBuilder pack;
+    Entry(pack, "readme.txt", "read me");
+    Entry(pack, "sub\\x.txt", "x");
+    bench.Pack(1, pack);
+    bench.StartAndRun();
+
+    const UninstallLog log = ParseUninstallLog(bench.Log(), true);
+    EXPECT_EQ(log.confirmText, "Remove Demo?") << "the texts are this installation's";
+    EXPECT_EQ(log.uninstallProgram, "C:\\old.exe");
+    EXPECT_EQ(log.uninstallParameters, "/old");
+    EXPECT_EQ(log.files, (Lines{Install + "old.txt", Install + "readme.txt", Install + "sub\\x.txt",
+                                Install + "UnInstall.exe", Install + "UnInstall.inf"}));
+    EXPECT_EQ(log.folders, (Lines{"C:\\Apps\\Demo\\sub", "C:\\Apps\\Demo\\oldsub", "C:\\Apps\\Demo"}));
+}
+
+TEST(UninstallLogWriter, WithoutAnUninstallerNothingIsCopiedRegisteredOrLogged) {
+    Bench bench;
+    bench.settings.createUninstaller = 0;
+    bench.ui.programGroup = true;
+    test::PackBuilder pack;
+    Entry(pack, "a.txt", "a");
+    bench.Pack(1, pack);
+    bench.StartAndRun();
+    EXPECT_EQ(bench.disk.AllPaths(), (Lines{"C:\\Apps", "C:\\Apps\\Demo", "C:\\Apps\\Demo\\a.txt", "C:\\Setup",
+                                            "C:\\Setup\\1", "C:\\Setup\\UnInstall.exe"}));
+    EXPECT_FALSE(bench.system.registry.HasKey(HkeyLocalMachine, Key));
+}
+
+}  // namespace
+}  // namespace suite
