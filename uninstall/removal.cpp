@@ -1,6 +1,16 @@
 #include "removal.h"
 
 namespace suite {
+namespace {
+
+bool IsProtected(const std::string& folder, const ProtectedFolders& protectedFolders, RemovalPort& port) {
+    for (const std::string& form : port.PathForms(folder)) {
+        if (protectedFolders.Contains(form)) return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 bool RemoveFileWithRetry(const std::string& path, RemovalPort& port) {
     const std::uint32_t start = port.Milliseconds();
@@ -27,7 +37,7 @@ void RemoveInstalledItems(const RemovalJob& job, const ProtectedFolders& protect
     port.AddProgressLine(SectionSeparatorLine);
     for (const std::string& folder : job.folders) {
         const std::string line = folder + "\\";
-        if (protectedFolders.Contains(port.FullPath(folder))) {
+        if (IsProtected(folder, protectedFolders, port)) {
             port.AddProgressLine(NotRemovedPrefix + line);
             continue;
         }

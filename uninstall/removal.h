@@ -26,8 +26,9 @@ public:
     virtual bool IsFolderEmpty(const std::string& folder) = 0;
     // Forced recursive delete; its outcome is not reported.
     virtual void DeleteFolderTree(const std::string& folder) = 0;
-    // The path made absolute the way the file system reads it.
-    virtual std::string FullPath(const std::string& path) = 0;
+    // The path made absolute the way the file system reads it, and, where the
+    // system can tell, the same with every link on the way resolved.
+    virtual std::vector<std::string> PathForms(const std::string& path) = 0;
     // A message box with Yes and No; true for Yes.
     virtual bool AskYesNo(const std::string& title, const std::string& text) = 0;
     virtual void AddProgressLine(const std::string& text) = 0;

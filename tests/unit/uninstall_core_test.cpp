@@ -93,7 +93,12 @@ public:
             it = it->compare(0, folder.size() + 1, folder + "\\") == 0 ? files.erase(it) : std::next(it);
         }
     }
-    std::string FullPath(const std::string& path) override { return path; }
+    std::vector<std::string> PathForms(const std::string& path) override {
+        std::vector<std::string> forms = {path};
+        auto resolved = links.find(path);
+        if (resolved != links.end()) forms.push_back(resolved->second);
+        return forms;
+    }
     bool AskYesNo(const std::string& title, const std::string& text) override {
         questions.push_back(title + "|" + text);
         return answerYes;
@@ -107,6 +112,7 @@ public:
     std::set<std::string> readOnly;
     std::map<std::string, std::uint32_t> busyUntil;  // a deletion fails before this time
     std::map<std::string, int> attempts;
+    std::map<std::string, std::string> links;  // a path and what it resolves to
     std::uint32_t now = 4294965296u;  // 2000 ms before the clock wraps: elapsed time is taken modulo 2^32
     bool answerYes = true;
     std::vector<std::string> lines;
@@ -227,11 +233,15 @@ TEST(RemovalEngine, AProtectedFolderLineIsReportedAsNotRemovedWithoutAQuestion) 
     port.files = {"C:\\WINDOWS\\win.ini"};
     ProtectedFolders protectedFolders;
     protectedFolders.Add("C:\\WINDOWS\\");
+    protectedFolders.Add("C:\\WINDOWS\\System32\\");
     for (int askFolders : {0, 1}) {
         port.folders = {"C:\\WINDOWS", "C:\\T"};
         port.lines.clear();
-        RemoveInstalledItems(Job({}, {"C:\\WINDOWS", "C:\\", "C:\\T"}, askFolders), protectedFolders, port);
-        EXPECT_EQ(port.lines, (std::vector<std::string>{"  ", "-- C:\\WINDOWS\\", "-- C:\\\\", "C:\\T\\"}));
+        port.links["C:\\T\\link\\System32"] = "\\\\?\\C:\\WINDOWS\\System32";
+        RemoveInstalledItems(Job({}, {"C:\\WINDOWS", "C:\\", "C:\\T\\link\\System32", "C:\\T"}, askFolders),
+                             protectedFolders, port);
+        EXPECT_EQ(port.lines, (std::vector<std::string>{"  ", "-- C:\\WINDOWS\\", "-- C:\\\\",
+                                                        "-- C:\\T\\link\\System32\\", "C:\\T\\"}));
         EXPECT_EQ(port.deletedTrees, std::vector<std::string>{"C:\\T"});
         EXPECT_TRUE(port.questions.empty());
         port.deletedTrees.clear();

@@ -107,14 +107,15 @@ void Win32RemovalPort::DeleteFolderTree(const std::string& folder) {
     DeleteTree(folder);
 }
 
-std::string Win32RemovalPort::FullPath(const std::string& path) {
-    const std::string final = FinalPath(path);
-    if (!final.empty()) return final;
+std::vector<std::string> Win32RemovalPort::PathForms(const std::string& path) {
+    std::vector<std::string> forms;
     char buffer[MAX_PATH * 4] = {};
     char* filePart = nullptr;
     const DWORD length = GetFullPathNameA(path.c_str(), sizeof buffer, buffer, &filePart);
-    if (length == 0 || length >= sizeof buffer) return path;
-    return std::string(buffer, length);
+    forms.push_back(length == 0 || length >= sizeof buffer ? path : std::string(buffer, length));
+    const std::string final = FinalPath(path);
+    if (!final.empty()) forms.push_back(final);
+    return forms;
 }
 
 bool Win32RemovalPort::AskYesNo(const std::string& title, const std::string& text) {
@@ -130,7 +131,16 @@ void Win32RemovalPort::AddProgressLine(const std::string& text) {
 
 std::uint32_t Win32RemovalPort::Milliseconds() { return GetTickCount(); }
 
-void Win32RemovalPort::Pause(std::uint32_t milliseconds) { Sleep(milliseconds); }
+void Win32RemovalPort::Pause(std::uint32_t milliseconds) {
+    // The window stays painted meanwhile; what the user does is discarded.
+    const DWORD start = GetTickCount();
+    for (;;) {
+        DrainEvents();
+        const DWORD elapsed = GetTickCount() - start;
+        if (elapsed >= milliseconds) return;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds - elapsed, QS_ALLINPUT);
+    }
+}
 
 void DrainEvents() {
     while (gadgets::PollEvent().kind != gadgets::EventKind::None) {
@@ -139,10 +149,15 @@ void DrainEvents() {
 
 ProtectedFolders SystemProtectedFolders(SystemPort& system) {
     ProtectedFolders folders;
-    folders.Add(ResolveDirectory(system, DirWindows));
-    folders.Add(ResolveDirectory(system, DirSystem));
-    folders.Add(ResolveDirectory(system, DirProgramFiles));
-    for (int shellFolder : ProtectedShellFolders) folders.Add(ResolveDirectory(system, shellFolder));
+    // Each as the system names it and as it is reached through its links.
+    auto add = [&folders](const std::string& folder) {
+        folders.Add(folder);
+        if (!folder.empty()) folders.Add(FinalPath(folder));
+    };
+    add(ResolveDirectory(system, DirWindows));
+    add(ResolveDirectory(system, DirSystem));
+    add(ResolveDirectory(system, DirProgramFiles));
+    for (int shellFolder : ProtectedShellFolders) add(ResolveDirectory(system, shellFolder));
     // Every user's profile lies beside the current one.
     const std::string profile = ResolveDirectory(system, CSIDL_PROFILE);
     if (!profile.empty()) {

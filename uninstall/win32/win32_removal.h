@@ -20,7 +20,7 @@ public:
     void SetFileAttributeBits(const std::string& path, std::uint32_t bits) override;
     bool IsFolderEmpty(const std::string& folder) override;
     void DeleteFolderTree(const std::string& folder) override;
-    std::string FullPath(const std::string& path) override;
+    std::vector<std::string> PathForms(const std::string& path) override;
     bool AskYesNo(const std::string& title, const std::string& text) override;
     // Appends the line, scrolls it into view, repaints, then takes every
     // pending window event and discards it, so that clicks and close requests
