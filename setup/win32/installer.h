@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gadgets.h"
+#include "installation_state.h"
 #include "run_state.h"
 #include "settings.h"
 #include "win32_system.h"
@@ -33,7 +34,8 @@ struct Installer {
     SetupSettings settings;
     RunState state;
     WizardState wizard;
-    // The installation's own state is added here by its header.
+    // Last, so that it goes first: it refers to the members above.
+    InstallationState install;
 };
 
 // ---- The wizard's side (setup/win32/wizard.cpp) ------------------------

@@ -1,0 +1,91 @@
+#include "win32_file_system.h"
+
+#include <windows.h>
+
+#include "date_value.h"
+#include "unique_handle.h"
+
+namespace suite {
+
+bool Win32FileSystemPort::ListFolder(const std::string& pattern, std::vector<FolderEntry>& entries) {
+    entries.clear();
+    WIN32_FIND_DATAA found;
+    UniqueFind find(FindFirstFileA(pattern.c_str(), &found));
+    if (!find) return false;
+    do {
+        FolderEntry entry;
+        entry.name = found.cFileName;
+        entry.isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        entry.isLink = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        entries.push_back(entry);
+    } while (FindNextFileA(find.get(), &found));
+    return true;
+}
+
+std::int64_t Win32FileSystemPort::FileSize(const std::string& path) {
+    if (path.empty()) return PathMissing;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return PathMissing;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return PathIsFolder;
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+}
+
+bool Win32FileSystemPort::SetFileAttributeBits(const std::string& path, std::uint32_t bits) {
+    // The system documents "no attributes" as FILE_ATTRIBUTE_NORMAL.
+    return SetFileAttributesA(path.c_str(), bits == 0 ? FILE_ATTRIBUTE_NORMAL : bits) != 0;
+}
+
+bool Win32FileSystemPort::RemoveFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+
+bool Win32FileSystemPort::MakeFolder(const std::string& path) { return CreateDirectoryA(path.c_str(), nullptr) != 0; }
+
+bool Win32FileSystemPort::RemoveFolder(const std::string& path) { return RemoveDirectoryA(path.c_str()) != 0; }
+
+bool Win32FileSystemPort::IsLink(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+bool Win32FileSystemPort::CopyFileOver(const std::string& from, const std::string& to) {
+    return CopyFileA(from.c_str(), to.c_str(), FALSE) != 0;
+}
+
+std::int32_t Win32FileSystemPort::GetFileDate(const std::string& path) {
+    UniqueFile file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return 0;
+    FILETIME written;
+    FILETIME local;
+    SYSTEMTIME fields;
+    if (!GetFileTime(file.get(), nullptr, nullptr, &written) || !FileTimeToLocalFileTime(&written, &local) ||
+        !FileTimeToSystemTime(&local, &fields)) {
+        return 0;
+    }
+    return MakeDateValue(CalendarFields{fields.wYear, fields.wMonth, fields.wDay, fields.wHour, fields.wMinute,
+                                        fields.wSecond});
+}
+
+void Win32FileSystemPort::SetFileDate(const std::string& path, std::int32_t date) {
+    UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return;
+    const CalendarFields f = SplitDateValue(date);
+    SYSTEMTIME fields = {};
+    fields.wYear = static_cast<WORD>(f.year);
+    fields.wMonth = static_cast<WORD>(f.month);
+    fields.wDay = static_cast<WORD>(f.day);
+    fields.wHour = static_cast<WORD>(f.hour);
+    fields.wMinute = static_cast<WORD>(f.minute);
+    fields.wSecond = static_cast<WORD>(f.second);
+    fields.wMilliseconds = 0;
+    FILETIME local;
+    FILETIME written;
+    if (!SystemTimeToFileTime(&fields, &local) || !LocalFileTimeToFileTime(&local, &written)) return;
+    SetFileTime(file.get(), nullptr, nullptr, &written);
+}
+
+std::uint32_t Win32ClockPort::Milliseconds() { return GetTickCount(); }
+
+void Win32ClockPort::Pause(std::uint32_t milliseconds) { Sleep(milliseconds); }
+
+}  // namespace suite

@@ -1,0 +1,31 @@
+#pragma once
+// The file-system port and the clock on the real Win32 API, shared by the
+// installer and the uninstaller.
+
+#include "file_system_port.h"
+
+namespace suite {
+
+class Win32FileSystemPort : public FileSystemPort {
+public:
+    // FindFirstFileA / FindNextFileA.
+    bool ListFolder(const std::string& pattern, std::vector<FolderEntry>& entries) override;
+    std::int64_t FileSize(const std::string& path) override;
+    bool SetFileAttributeBits(const std::string& path, std::uint32_t bits) override;
+    bool RemoveFile(const std::string& path) override;
+    bool MakeFolder(const std::string& path) override;
+    bool RemoveFolder(const std::string& path) override;
+    bool IsLink(const std::string& path) override;
+    bool CopyFileOver(const std::string& from, const std::string& to) override;
+    // Local file time of the last write, through calendar fields.
+    std::int32_t GetFileDate(const std::string& path) override;
+    void SetFileDate(const std::string& path, std::int32_t date) override;
+};
+
+class Win32ClockPort : public ClockPort {
+public:
+    std::uint32_t Milliseconds() override;   // GetTickCount
+    void Pause(std::uint32_t milliseconds) override;   // Sleep
+};
+
+}  // namespace suite

@@ -1,0 +1,73 @@
+#include "overwrite_window.h"
+
+#include <mmsystem.h>
+
+#include "gadgets.h"
+
+namespace suite {
+namespace {
+
+bool AnswerOf(int control, OverwriteAnswer& answer) {
+    switch (control) {
+    case YesButtonId: answer = OverwriteAnswer::Yes; return true;
+    case YesAllButtonId: answer = OverwriteAnswer::YesToAll; return true;
+    case NoButtonId: answer = OverwriteAnswer::No; return true;
+    case NoAllButtonId: answer = OverwriteAnswer::NoToAll; return true;
+    case CancelButtonId: answer = OverwriteAnswer::Cancel; return true;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+void PlayAsteriskSound() { PlaySoundA("SystemAsterisk", nullptr, SND_ALIAS | SND_ASYNC | SND_NODEFAULT | SND_NOSTOP); }
+
+OverwriteAnswer AskOverwriteQuestion(HWND mainWindow, const OverwriteQuestion& question) {
+    namespace g = gadgets;
+    if (mainWindow != nullptr) g::Enable(mainWindow, false);
+
+    OverwriteAnswer answer = OverwriteAnswer::No;
+    {
+        g::WindowOptions options;
+        options.closeBox = false;
+        options.owner = mainWindow;
+        options.placement = g::Placement::CentreOnActiveWindow;
+        g::UniqueWindow window(g::OpenWindow(question.title, OverwriteWindowWidth, OverwriteWindowHeight, options));
+        if (window) {
+            HWND w = window.get();
+            g::AddText(w, OverwriteTextId, 10, 5, 410, 20, question.overwriteText);
+            g::AddText(w, ExistingLabelId, 10, 30, 410, 20, question.existingFileLabel);
+            g::AddText(w, ExistingFileId, 30, 50, 390, 20, question.existingFile);
+            g::AddText(w, NewLabelId, 10, 75, 410, 20, question.newFileLabel);
+            g::AddText(w, NewFileId, 30, 95, 390, 20, question.newFile);
+            g::AddButton(w, YesButtonId, 10, 120, 200, 20, question.yesText, true);
+            g::AddButton(w, YesAllButtonId, 215, 120, 200, 20, question.yesAllText);
+            g::AddButton(w, NoButtonId, 10, 145, 200, 20, question.noText);
+            g::AddButton(w, NoAllButtonId, 215, 145, 200, 20, question.noAllText);
+            g::AddButton(w, CancelButtonId, 112, 170, 200, 20, question.cancelText);
+            g::SetShortcut(w, g::Key::Return, YesButtonId);
+            g::SetShortcut(w, g::Key::Escape, NoButtonId);
+            g::Activate(w);
+            PlayAsteriskSound();
+
+            // Only the question's own buttons and keys answer it; the main
+            // window is disabled meanwhile.
+            for (;;) {
+                const g::Event event = g::WaitEvent();
+                if (event.window != w) continue;
+                if ((event.kind == g::EventKind::Click || event.kind == g::EventKind::Shortcut) &&
+                    AnswerOf(event.control, answer)) {
+                    break;
+                }
+            }
+        }
+    }
+
+    if (mainWindow != nullptr) {
+        g::Enable(mainWindow, true);
+        g::Activate(mainWindow);
+    }
+    return answer;
+}
+
+}  // namespace suite

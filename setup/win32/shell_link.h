@@ -1,0 +1,14 @@
+#pragma once
+// Shortcut files through the shell-link object.
+
+#include "installation.h"
+
+namespace suite {
+
+class ShellLinkWriter : public ShortcutWriter {
+public:
+    // COM is initialised and released around each shortcut.
+    int WriteShortcutFile(const ShortcutFile& shortcut) override;
+};
+
+}  // namespace suite
