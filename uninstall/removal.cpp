@@ -15,7 +15,7 @@ bool IsProtected(const std::string& folder, const ProtectedFolders& protectedFol
 bool RemoveFileWithRetry(const std::string& path, RemovalPort& port) {
     const std::uint32_t start = port.Milliseconds();
     for (;;) {
-        if (port.DeleteFile(path)) return true;
+        if (port.RemoveFile(path)) return true;
         if (port.FileSize(path) == -1) return true;
         // Cleared attributes let a read-only file go on the next attempt.
         port.SetFileAttributeBits(path, 0);

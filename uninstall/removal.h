@@ -19,7 +19,8 @@ constexpr const char* SectionSeparatorLine = "  ";
 class RemovalPort {
 public:
     virtual ~RemovalPort() = default;
-    virtual bool DeleteFile(const std::string& path) = 0;
+    // Names avoid the Win32 macros (DeleteFile), which would rename them.
+    virtual bool RemoveFile(const std::string& path) = 0;
     // -1 for a missing path, -2 for a folder, else the size in bytes.
     virtual std::int64_t FileSize(const std::string& path) = 0;
     virtual void SetFileAttributeBits(const std::string& path, std::uint32_t bits) = 0;

@@ -60,7 +60,7 @@ TEST(UninstallCommandLine, AskFoldersIsTheSecondArgumentsDecimalValue) {
 // and questions the engine produced.
 class FakeRemoval : public RemovalPort {
 public:
-    bool DeleteFile(const std::string& path) override {
+    bool RemoveFile(const std::string& path) override {
         ++attempts[path];
         if (!files.count(path)) return false;
         if (readOnly.count(path)) return false;

@@ -71,7 +71,7 @@ void DeleteTree(const std::string& folder) {
 
 }  // namespace
 
-bool Win32RemovalPort::DeleteFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+bool Win32RemovalPort::RemoveFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
 
 std::int64_t Win32RemovalPort::FileSize(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data;

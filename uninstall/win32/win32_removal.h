@@ -15,7 +15,7 @@ public:
     // window owns the folder question; list receives the progress lines.
     Win32RemovalPort(HWND window, HWND list) : window_(window), list_(list) {}
 
-    bool DeleteFile(const std::string& path) override;
+    bool RemoveFile(const std::string& path) override;
     std::int64_t FileSize(const std::string& path) override;
     void SetFileAttributeBits(const std::string& path, std::uint32_t bits) override;
     bool IsFolderEmpty(const std::string& folder) override;
