@@ -61,12 +61,13 @@ OverwriteAnswer AskOverwriteQuestion(HWND mainWindow, const OverwriteQuestion& q
                 }
             }
         }
+        // The owner is enabled before its question goes, as for any modal
+        // window: otherwise the system hands the activation to another
+        // program's window when the active one is destroyed.
+        if (mainWindow != nullptr) g::Enable(mainWindow, true);
     }
 
-    if (mainWindow != nullptr) {
-        g::Enable(mainWindow, true);
-        g::Activate(mainWindow);
-    }
+    if (mainWindow != nullptr) g::Activate(mainWindow);
     return answer;
 }
 
