@@ -56,7 +56,7 @@ TEST(SetupStartup, SettingsOutsideTheFormatsLimitsAreRefusedTheSameWay) {
     ExpectSettingsError(folder);
 }
 
-TEST(SetupStartup, ReadableSettingsShowNoError) {
+TEST(SetupStartup, ReadableSettingsOpenTheWizard) {
     const std::string folder = FreshFolder("startup-good-settings");
     std::vector<unsigned char> bytes;
     std::string error;
@@ -64,9 +64,15 @@ TEST(SetupStartup, ReadableSettingsShowNoError) {
     ASSERT_TRUE(WriteBytes(folder + "Settings", bytes));
     TestProcess setup = TestProcess::Start(ProgramPath("Setup.exe"), "\"D:\\some folder\"", folder);
     ASSERT_TRUE(setup.started());
-    // Without a wizard yet, a loaded file ends the process at once; a message
-    // box would keep it waiting.
-    EXPECT_EQ(setup.WaitForExit(10000), 0);
+    HWND window = WaitForWindow("Startup Test", setup.id());
+    ASSERT_NE(window, nullptr) << "the wizard opens, with no message before it";
+    EXPECT_EQ(TopWindows(setup.id()).size(), 1u);
+    Close(window);
+    MessageBoxView box;
+    ASSERT_TRUE(WaitForMessageBox(box, setup.id()));
+    ASSERT_TRUE(AnswerMessageBox(box, IDYES));
+    EXPECT_EQ(setup.WaitForExit(), 0);
+    DeleteTree(folder);
 }
 
 }  // namespace

@@ -52,17 +52,38 @@ BOOL CALLBACK CollectChild(HWND window, LPARAM parameter) {
     return TRUE;
 }
 
-std::string SendGetText(HWND window, UINT lengthMessage, UINT textMessage, WPARAM item) {
-    LRESULT length = SendWithTimeout(window, lengthMessage, item, 0);
+std::string SendGetWindowText(HWND window) {
+    LRESULT length = SendWithTimeout(window, WM_GETTEXTLENGTH, 0, 0);
     if (length <= 0) return std::string();
     std::vector<char> buffer(static_cast<std::size_t>(length) + 1, '\0');
-    if (textMessage == WM_GETTEXT) {
-        length = SendWithTimeout(window, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()));
-    } else {
-        length = SendWithTimeout(window, textMessage, item, reinterpret_cast<LPARAM>(buffer.data()));
-    }
+    length = SendWithTimeout(window, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()));
     if (length < 0) return std::string();
     return std::string(buffer.data());
+}
+
+// A list item's text. Wine hands the item of another process's list back in
+// UTF-16 even to the ANSI call, so ask in UTF-16 and convert.
+std::string SendGetItemText(HWND window, UINT lengthMessage, UINT textMessage, WPARAM item) {
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(window, lengthMessage, item, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, SendTimeoutMs,
+                             &length) ||
+        static_cast<LRESULT>(length) <= 0) {
+        return std::string();
+    }
+    std::vector<wchar_t> wide(static_cast<std::size_t>(length) + 1, L'\0');
+    DWORD_PTR copied = 0;
+    if (!SendMessageTimeoutW(window, textMessage, item, reinterpret_cast<LPARAM>(wide.data()),
+                             SMTO_ABORTIFHUNG | SMTO_BLOCK, SendTimeoutMs, &copied) ||
+        static_cast<LRESULT>(copied) < 0) {
+        return std::string();
+    }
+    wide.back() = L'\0';
+    const int bytes = WideCharToMultiByte(CP_ACP, 0, wide.data(), -1, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 1) return std::string();
+    std::string text(static_cast<std::size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), -1, &text[0], bytes, nullptr, nullptr);
+    text.resize(static_cast<std::size_t>(bytes) - 1);
+    return text;
 }
 
 void HandleWaitingMessages() {
@@ -188,7 +209,7 @@ HWND WaitForControl(HWND top, int id, DWORD timeoutMs) {
     return found;
 }
 
-std::string WindowText(HWND window) { return SendGetText(window, WM_GETTEXTLENGTH, WM_GETTEXT, 0); }
+std::string WindowText(HWND window) { return SendGetWindowText(window); }
 
 std::string ClassName(HWND window) {
     char name[256] = {};
@@ -204,7 +225,7 @@ std::vector<std::string> ListBoxLines(HWND listBox) {
     std::vector<std::string> lines;
     const LRESULT count = SendWithTimeout(listBox, LB_GETCOUNT, 0, 0);
     for (LRESULT i = 0; i < count; ++i) {
-        lines.push_back(SendGetText(listBox, LB_GETTEXTLEN, LB_GETTEXT, static_cast<WPARAM>(i)));
+        lines.push_back(SendGetItemText(listBox, LB_GETTEXTLEN, LB_GETTEXT, static_cast<WPARAM>(i)));
     }
     return lines;
 }
@@ -215,9 +236,21 @@ std::vector<std::string> ComboLines(HWND comboBox) {
     std::vector<std::string> lines;
     const LRESULT count = SendWithTimeout(comboBox, CB_GETCOUNT, 0, 0);
     for (LRESULT i = 0; i < count; ++i) {
-        lines.push_back(SendGetText(comboBox, CB_GETLBTEXTLEN, CB_GETLBTEXT, static_cast<WPARAM>(i)));
+        lines.push_back(SendGetItemText(comboBox, CB_GETLBTEXTLEN, CB_GETLBTEXT, static_cast<WPARAM>(i)));
     }
     return lines;
+}
+
+void SelectComboItem(HWND comboBox, int index) {
+    SendWithTimeout(comboBox, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
+std::vector<std::string> ChildTexts(HWND window) {
+    std::vector<HWND> children;
+    EnumChildWindows(window, CollectChild, reinterpret_cast<LPARAM>(&children));
+    std::vector<std::string> texts;
+    for (HWND child : children) texts.push_back(WindowText(child));
+    return texts;
 }
 
 void Click(HWND button) { PostMessageA(button, BM_CLICK, 0, 0); }

@@ -69,6 +69,10 @@ bool IsChecked(HWND checkBox);
 std::vector<std::string> ListBoxLines(HWND listBox);
 int ComboSelection(HWND comboBox);
 std::vector<std::string> ComboLines(HWND comboBox);
+// Selects a drop-down list's item as the user's choice would, without a notification.
+void SelectComboItem(HWND comboBox, int index);
+// The texts of every descendant of a window, in window order.
+std::vector<std::string> ChildTexts(HWND window);
 
 // Posts a click to a button or check box: returns at once.
 void Click(HWND button);
