@@ -112,6 +112,15 @@ struct BitReader {
         return v;
     }
 
+    // One prefix bit, then an n-bit number, n from 1 to 31.
+    std::uint32_t TakeAfterPrefix(int n) {
+        Ensure(n + 1);
+        std::uint32_t v = static_cast<std::uint32_t>((bits << 1) >> (64 - n));
+        bits <<= n + 1;
+        count -= n + 1;
+        return v;
+    }
+
     // n from 0 to 63; only the low 32 bits of the number are kept.
     std::uint32_t TakeWide(int n) {
         Refill();
@@ -183,9 +192,15 @@ struct BitReader {
 
 enum class StreamEnd { EndCode, Corrupt };
 
+// JcLengthBonus without branches: offsets are too varied to predict.
+inline std::uint32_t LengthBonus(std::uint32_t offset) {
+    return 4 * std::uint32_t{offset < JcBonusFourBelow} + std::uint32_t{offset >= JcBonusOneFrom} +
+           std::uint32_t{offset >= JcBonusTwoFrom} + std::uint32_t{offset >= JcBonusThreeFrom};
+}
+
 // The decoding loop. Writes stay inside [out, outEnd). The bounded form
-// copies in 8-byte steps that may scribble up to 7 bytes past a match's end
-// (still inside the buffer), which a later code overwrites. The classic form
+// copies in 8- or 16-byte steps that may scribble up to 15 bytes past a
+// match's end (still inside the buffer), which a later code overwrites. The classic form
 // must not: its checksum covers bytes a short stream never wrote. It also
 // reads lazily, since it does not know where the source ends.
 template <bool Classic>
@@ -194,21 +209,38 @@ StreamEnd DecodeStream(BitReader<Classic>& in, unsigned char* const outStart, un
     unsigned char* out = outRef;
     std::uint32_t lastOffset = JcInitialLastOffset;
     std::uint32_t offsetWidth = JcInitialOffsetWidth;
-    int literalWidth = 0;   // 0 until a literal-mode code sets it
+    // Until a literal-mode code sets the width, no plain literal may be
+    // written: the literal limit stays at the start, before any output.
+    int literalWidth = JcLiteralWidthBase + 1;
     std::uint32_t literalBase = 0;
+    unsigned char* literalLimit = outStart;
 
     auto copy = [&](std::uint32_t offset, std::uint32_t length) -> bool {
         if (JC_UNLIKELY(offset == 0 || offset > static_cast<std::size_t>(out - outStart))) return false;
         if (JC_UNLIKELY(length > static_cast<std::size_t>(outEnd - out))) return false;
         const unsigned char* from = out - offset;
-        if (!Classic && offset >= 8 && static_cast<std::size_t>(outEnd - out) >= std::size_t{length} + 8) {
-            // Each 8-byte step reads only bytes written before it.
+        if (!Classic && offset >= 8 && static_cast<std::size_t>(outEnd - out) >= std::size_t{length} + 16) {
+            // Each step reads only bytes written before it. The first
+            // 16 bytes go unconditionally: most matches end within them.
             unsigned char* const stop = out + length;
-            do {
-                std::memcpy(out, from, 8);
-                out += 8;
-                from += 8;
-            } while (out < stop);
+            if (offset >= 16) {
+                std::memcpy(out, from, 16);
+                if (JC_UNLIKELY(length > 16)) {
+                    out += 16;
+                    from += 16;
+                    do {
+                        std::memcpy(out, from, 16);
+                        out += 16;
+                        from += 16;
+                    } while (out < stop);
+                }
+            } else {
+                do {
+                    std::memcpy(out, from, 8);
+                    out += 8;
+                    from += 8;
+                } while (out < stop);
+            }
             out = stop;
             return true;
         }
@@ -221,9 +253,8 @@ StreamEnd DecodeStream(BitReader<Classic>& in, unsigned char* const outStart, un
         in.Refill();
         if (in.BitAt(0)) {
             // Plain literal.
-            if (JC_UNLIKELY(literalWidth == 0 || out == outEnd)) break;
-            in.Skip(1);
-            std::uint32_t v = in.Take(literalWidth);
+            if (JC_UNLIKELY(out >= literalLimit)) break;
+            std::uint32_t v = in.TakeAfterPrefix(literalWidth);
             *out++ = static_cast<unsigned char>(v + literalBase);
             continue;
         }
@@ -240,7 +271,7 @@ StreamEnd DecodeStream(BitReader<Classic>& in, unsigned char* const outStart, un
                 std::uint32_t high = (g - JcOffsetGammaBase) << (offsetWidth & 31);
                 offset = high | in.TakeWide(static_cast<int>(offsetWidth));
                 lastOffset = offset;
-                length = in.GammaNumber() + JcLengthBonus(offset);
+                length = in.GammaNumber() + LengthBonus(offset);
             }
             if (JC_UNLIKELY(!copy(offset, length))) break;
             continue;
@@ -274,6 +305,7 @@ StreamEnd DecodeStream(BitReader<Classic>& in, unsigned char* const outStart, un
             } else {
                 literalWidth = JcLiteralWidthBase + static_cast<int>(in.Take(1));
                 literalBase = literalWidth == 8 ? 0 : in.Take(JcLiteralBaseBits);
+                literalLimit = outEnd;
             }
             continue;
         }
