@@ -200,9 +200,9 @@ inline std::uint32_t LengthBonus(std::uint32_t offset) {
 
 // The decoding loop. Writes stay inside [out, outEnd). The bounded form
 // copies in 8- or 16-byte steps that may scribble up to 15 bytes past a
-// match's end (still inside the buffer), which a later code overwrites. The classic form
-// must not: its checksum covers bytes a short stream never wrote. It also
-// reads lazily, since it does not know where the source ends.
+// match's end (still inside the buffer), which a later code overwrites.
+// The classic form must not: its checksum covers bytes a short stream never
+// wrote. It also reads lazily, since it does not know where the source ends.
 template <bool Classic>
 StreamEnd DecodeStream(BitReader<Classic>& in, unsigned char* const outStart, unsigned char*& outRef,
                        unsigned char* const outEnd) {
