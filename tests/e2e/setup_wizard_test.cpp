@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "pack_builder.h"
 #include "settings_writer.h"
 #include "test_files.h"
 #include "user_driver.h"
@@ -57,7 +58,7 @@ SetupSettings Product(const std::string& name, const std::vector<std::string>& t
 void AddComponent(SetupSettings& s, const std::string& name, std::int32_t size, bool selected, bool changeable) {
     ComponentEntry c;
     for (const LanguageTexts& t : s.languages) c.name.push_back(t.languageName + " " + name);
-    c.destination = "%Install%";
+    c.destination = "%Install%\\";
     c.size = size;
     c.selected = selected ? 1 : 0;
     c.changeable = changeable ? 1 : 0;
@@ -439,7 +440,7 @@ SetupSettings EmptyProductWithFinalProgram(const std::string& name, const std::s
     return s;
 }
 
-TEST(SetupWizard, FinalProgramStartsAfterFinishOnly) {
+TEST(SetupWizardInstallPage, FinalProgramStartsAfterFinishOnly) {
     const std::string marker = FreshFolder("wizard-final-marker") + "final.txt";
     RunningSetup setup("wizard-final", EmptyProductWithFinalProgram("Wizard Final", marker));
     ASSERT_TRUE(setup.Start());
@@ -469,7 +470,7 @@ TEST(SetupWizard, FinalProgramStartsAfterFinishOnly) {
     DeleteTree(marker.substr(0, marker.rfind('\\') + 1));
 }
 
-TEST(SetupWizard, ClosingAfterTheInstallationAsksAndYesEndsWithoutTheFinalProgram) {
+TEST(SetupWizardInstallPage, ClosingAfterTheInstallationAsksAndYesEndsWithoutTheFinalProgram) {
     const std::string marker = FreshFolder("wizard-closed-marker") + "final.txt";
     RunningSetup setup("wizard-closed", EmptyProductWithFinalProgram("Wizard Closed", marker));
     ASSERT_TRUE(setup.Start());
@@ -489,7 +490,7 @@ TEST(SetupWizard, ClosingAfterTheInstallationAsksAndYesEndsWithoutTheFinalProgra
     DeleteTree(marker.substr(0, marker.rfind('\\') + 1));
 }
 
-TEST(SetupWizard, SkippedPagesLeadStraightToTheInstallationAndTheEnd) {
+TEST(SetupWizardInstallPage, SkippedPagesLeadStraightToTheInstallationAndTheEnd) {
     SetupSettings s = Product("Wizard Skipped", {"EN"});
     s.installDirectory = "\x01\x02";
     s.languages[0].finishText.clear();
@@ -504,6 +505,46 @@ TEST(SetupWizard, SkippedPagesLeadStraightToTheInstallationAndTheEnd) {
     EXPECT_EQ(setup.process().WaitForExit(), 0);
 }
 
+
+TEST(SetupWizardInstallPage, DuringTheInstallationReturnDoesNothingAndEscapeAsksTheCancelQuestion) {
+    SetupSettings s = Product("Wizard Installing", {"EN"});
+    AddComponent(s, "Program", 4000, true, true);
+    RunningSetup setup("wizard-installing", s);
+    const std::string target = FreshFolder("wizard-installing-target");
+    // Enough entries that the keys arrive while the installation runs.
+    constexpr int EntryCount = 120;
+    test::PackBuilder pack;
+    for (int i = 0; i < EntryCount; ++i) pack.StoredEntry("f" + std::to_string(1000 + i) + ".txt", "x");
+    ASSERT_TRUE(WriteBytes(setup.folder() + "1", pack.Bytes()));
+    ASSERT_TRUE(setup.Start());
+
+    Click(setup.Control(Next));
+    ASSERT_TRUE(WaitUntil([&] { return IsShown(setup.Control(DirectoryField)); }));
+    SetEditText(setup.Control(DirectoryField), target);
+    Click(setup.Control(Next));
+    ASSERT_TRUE(setup.WaitForPage({ProgressLabel, ProgressList}));
+    PressKey(setup.window(), VK_RETURN);
+    PressKey(setup.window(), VK_ESCAPE);
+    setup.AnswerCancelQuestion(IDNO, "EN cancelQuestion");
+
+    ASSERT_TRUE(WaitUntil([&] { return IsEnabled(setup.Control(Next)); }, 60000)) << "the installation goes on";
+    EXPECT_TRUE(setup.WaitForPage({ProgressLabel, ProgressList})) << "Return did not act while Next was disabled";
+    HWND list = setup.Control(ProgressList);
+    const std::vector<std::string> lines = ListBoxLines(list);
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(EntryCount) + 2);
+    EXPECT_EQ(lines.front(), "EN Program");
+    EXPECT_EQ(lines[1], target + "f1000.txt");
+    EXPECT_EQ(lines.back(), "");
+    EXPECT_GT(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 0) << "the list follows its last line";
+    EXPECT_TRUE(FileExists(target + "f1119.txt"));
+
+    Click(setup.Control(Next));
+    ASSERT_TRUE(setup.WaitForPage({FinishBox}));
+    Click(setup.Control(Next));
+    EXPECT_EQ(setup.process().WaitForExit(), 0);
+    EXPECT_TRUE(FileExists(target + "f1000.txt")) << "a completed installation stays";
+    DeleteTree(target);
+}
 
 // Runs with WINEDLLOVERRIDES=riched20,riched32=n,b in the environment Wine
 // starts with: without it Wine takes its built-in libraries whatever lies in
