@@ -1,7 +1,6 @@
 #include "jc_decoder.h"
 
 #include <cstring>
-#include <limits>
 
 #include "byte_order.h"
 
@@ -64,19 +63,21 @@ struct BitReader {
     std::uint64_t bits = 0;
     int count = 0;                 // valid bits at the top of `bits`
     const unsigned char* next;     // the next word to load
-    std::size_t wordsLeft;         // words of the source not loaded yet
-    std::size_t wordsLoaded = 0;   // real and made-up words loaded
+    const unsigned char* end;      // after the source's last whole word; unused when lazy
+    const unsigned char* start;
+    std::size_t madeUp = 0;        // zero words yielded past the end
 
-    BitReader(const unsigned char* stream, std::size_t words) : next(stream), wordsLeft(words) {}
+    BitReader(const unsigned char* stream, std::size_t words)
+        : next(stream), end(Lazy ? nullptr : stream + words * JcWordBytes), start(stream) {}
 
     void LoadWord() {
         std::uint32_t word = 0;
-        if (JC_LIKELY(wordsLeft != 0)) {
+        if (Lazy || JC_LIKELY(next != end)) {
             word = LoadLe32(next);
             next += JcWordBytes;
-            --wordsLeft;
+        } else {
+            ++madeUp;
         }
-        ++wordsLoaded;
         bits |= static_cast<std::uint64_t>(word) << (32 - count);
         count += 32;
     }
@@ -136,7 +137,7 @@ struct BitReader {
     // n bytes, a multiple of 4, as n 8-bit numbers.
     void TakeBytes(unsigned char* out, std::size_t n) {
         std::size_t i = 0;
-        if (!Lazy && wordsLeft > n / JcWordBytes) {
+        if (!Lazy && static_cast<std::size_t>(end - next) > n) {
             // Every word is there: one load per four bytes, no checks.
             Refill();
             for (; i < n; i += 4) {
@@ -148,8 +149,6 @@ struct BitReader {
                 count += 32;
                 StoreBe32(out + i, v);
             }
-            wordsLeft -= n / JcWordBytes;
-            wordsLoaded += n / JcWordBytes;
             return;
         }
         for (; i < n; i += 4) {
@@ -187,7 +186,10 @@ struct BitReader {
         }
     }
 
-    std::uint64_t BitsConsumed() const { return wordsLoaded * std::uint64_t{JcWordBits} - count; }
+    std::uint64_t BitsConsumed() const {
+        std::uint64_t words = static_cast<std::uint64_t>(next - start) / JcWordBytes + madeUp;
+        return words * JcWordBits - static_cast<std::uint64_t>(count);
+    }
 };
 
 enum class StreamEnd { EndCode, Corrupt };
@@ -362,8 +364,8 @@ std::uint32_t UnpackJcBlock(const unsigned char* source, std::size_t sourceSize,
 std::uint32_t UnpackJcBlock(const unsigned char* block, unsigned char* destination) {
     JcHeader header;
     if (destination == nullptr || !ReadJcHeader(block, JcHeaderSize, header)) return 0;
-    // The source's end is unknown: let the reader run as far as the stream asks.
-    BitReader<true> in(block + JcStreamOffset, std::numeric_limits<std::size_t>::max() / JcWordBytes);
+    // The source's end is unknown: the lazy reader runs as far as the stream asks.
+    BitReader<true> in(block + JcStreamOffset, 0);
     unsigned char* out = destination;
     if (DecodeStream<true>(in, destination, out, destination + header.decodedSize) != StreamEnd::EndCode)
         return 0;
