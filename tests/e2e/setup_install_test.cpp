@@ -1,0 +1,634 @@
+// The real Setup.exe installing real products under Wine, driven through its
+// wizard by control identifiers: files with their dates and attributes,
+// shortcuts, the uninstaller copy, its log and registration; the overwrite
+// question; and the rollback after a cancellation, a damaged pack or an entry
+// name that would leave its folder.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "crc32.h"
+#include "overwrite_window.h"
+#include "pack_format.h"
+#include "pack_writer.h"
+#include "settings_writer.h"
+#include "test_files.h"
+#include "uninstall_log.h"
+#include "unique_handle.h"
+#include "user_driver.h"
+#include "win32_file_port.h"
+#include "win32_file_system.h"
+#include "win32_system.h"
+#include "wizard_pages.h"
+
+namespace suite {
+namespace {
+
+using namespace driver;
+using namespace wizard_id;
+using Lines = std::vector<std::string>;
+
+constexpr std::int32_t Feb2004 = 1076144703;   // 09:05:03 - 07.02.2004
+constexpr std::int32_t May2010 = 1273500000;
+constexpr DWORD InstallTimeoutMs = 60000;
+
+// ---- The system around the installer ---------------------------------------
+
+std::string UninstallKey(const std::string& product) { return std::string(UninstallKeyPrefix) + product; }
+
+// The values under a product's uninstall key; empty when the key is missing.
+std::map<std::string, std::string> Registration(const std::string& product) {
+    std::map<std::string, std::string> values;
+    HKEY opened = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, UninstallKey(product).c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) {
+        return values;
+    }
+    UniqueHkey key(opened);
+    values["(key)"] = "";
+    for (DWORD i = 0;; ++i) {
+        char name[256];
+        DWORD nameLength = sizeof name;
+        BYTE data[1024];
+        DWORD size = sizeof data;
+        DWORD type = 0;
+        if (RegEnumValueA(key.get(), i, name, &nameLength, nullptr, &type, data, &size) != ERROR_SUCCESS) break;
+        values[name] = std::to_string(type) + ":" + std::string(reinterpret_cast<char*>(data), size);
+    }
+    return values;
+}
+
+void Register(const std::string& product, const std::string& uninstallString) {
+    HKEY created = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, UninstallKey(product).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &created, nullptr),
+              ERROR_SUCCESS);
+    UniqueHkey key(created);
+    RegSetValueExA(key.get(), DisplayNameValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(product.c_str()),
+                   static_cast<DWORD>(product.size() + 1));
+    RegSetValueExA(key.get(), UninstallStringValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(uninstallString.c_str()),
+                   static_cast<DWORD>(uninstallString.size() + 1));
+}
+
+void Unregister(const std::string& product) { RegDeleteKeyA(HKEY_LOCAL_MACHINE, UninstallKey(product).c_str()); }
+
+std::string SpecialFolder(int code) {
+    Win32SystemPort system;
+    return system.SpecialFolderPath(code) + "\\";
+}
+
+std::string ReadFile(const std::string& path) {
+    std::string text;
+    if (!ReadText(path, text)) return "(missing)";
+    return text;
+}
+
+// Every file and folder under a folder with its bytes, date and attribute
+// bits, so that a tree can be compared with itself before and after.
+std::map<std::string, std::string> Snapshot(const std::string& folder) {
+    std::map<std::string, std::string> tree;
+    Win32FileSystemPort files;
+    std::vector<FolderEntry> entries;
+    if (!files.ListFolder(folder + "*", entries)) return tree;
+    for (const FolderEntry& entry : entries) {
+        if (entry.name == "." || entry.name == "..") continue;
+        const std::string path = folder + entry.name;
+        const std::string attributes = std::to_string(GetFileAttributesA(path.c_str()) & 0x27);
+        if (entry.isFolder) {
+            tree[path + "\\"] = attributes;
+            for (const auto& inner : Snapshot(path + "\\")) tree.insert(inner);
+        } else {
+            tree[path] = attributes + " " + std::to_string(files.GetFileDate(path)) + " " + ReadFile(path);
+        }
+    }
+    return tree;
+}
+
+// Letters compared as lower case, every other byte by its value.
+bool LessIgnoringCase(const std::string& a, const std::string& b) {
+    auto lower = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; };
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [&](char x, char y) { return lower(x) < lower(y); });
+}
+
+// ---- Products ----------------------------------------------------------------
+
+struct FileSpec {
+    std::string name;
+    std::string content;
+    std::int32_t date = Feb2004;
+    std::uint32_t attributes = FILE_ATTRIBUTE_ARCHIVE;
+    bool storeOnly = false;
+};
+
+LanguageTexts Texts(const std::string& tag) {
+    LanguageTexts t;
+    t.languageName = tag;
+    t.introText = tag + " intro";
+    t.finishText = tag + " finish";
+    t.directoryLabel = tag + " directory";
+    t.progressLabel = tag + " progress";
+    t.overwriteText = tag + " overwrite?";
+    t.existingFileLabel = tag + " existing:";
+    t.newFileLabel = tag + " new:";
+    t.overwriteYesText = tag + " yes";
+    t.overwriteYesAllText = tag + " yes to all";
+    t.overwriteNoText = tag + " no";
+    t.overwriteNoAllText = tag + " no to all";
+    t.backText = tag + " back";
+    t.nextText = tag + " next";
+    t.installText = tag + " install";
+    t.finishButtonText = tag + " done";
+    t.cancelText = tag + " cancel";
+    t.cancelQuestion = tag + " stop?";
+    t.confirmText = tag + " remove %1 and %1?";
+    t.closeText = tag + " close";
+    t.uninstallShortcutName = tag + " remove %1";
+    t.folderQuestion = tag + " delete folder?";
+    t.programGroupOption = tag + " program group";
+    t.desktopOption = tag + " desktop";
+    t.quickLaunchOption = tag + " quick launch";
+    t.spaceRequiredText = tag + " required";
+    t.spaceAvailableText = tag + " available";
+    t.askFoldersText = tag + " ask folders";
+    t.yesText = tag + " Y";
+    t.noText = tag + " N";
+    return t;
+}
+
+SetupSettings Product(const std::string& name, const std::vector<std::string>& languages) {
+    SetupSettings s;
+    s.productName = name;
+    s.createUninstaller = 1;
+    for (const std::string& tag : languages) s.languages.push_back(Texts(tag));
+    s.lastLanguage = static_cast<std::int32_t>(languages.size()) - 1;
+    return s;
+}
+
+ComponentEntry Component(const SetupSettings& s, const std::string& name, const std::string& destination,
+                         std::int16_t mode) {
+    ComponentEntry c;
+    for (const LanguageTexts& t : s.languages) c.name.push_back(t.languageName + " " + name);
+    c.destination = destination;
+    c.selected = 1;
+    c.changeable = 1;
+    c.size = 1000;
+    c.overwriteMode = mode;
+    return c;
+}
+
+ShortcutEntry Shortcut(const SetupSettings& s, const std::string& name, const std::string& target) {
+    ShortcutEntry e;
+    e.name.assign(s.languages.size(), name);
+    e.target = target;
+    return e;
+}
+
+bool WritePack(const std::string& path, const std::vector<FileSpec>& files, std::vector<PackStorage>& storage) {
+    Win32FilePort port;
+    PackWriter writer(port);
+    std::string error;
+    if (!writer.Create(path, error)) return false;
+    for (const FileSpec& file : files) {
+        PackWriteOptions options;
+        options.storeOnly = file.storeOnly;
+        PackEntryResult result;
+        if (!writer.Add(PackEntryInfo{file.name, file.date, file.attributes},
+                        reinterpret_cast<const unsigned char*>(file.content.data()), file.content.size(), options,
+                        result, error)) {
+            ADD_FAILURE() << error;
+            return false;
+        }
+        storage.push_back(result.storage);
+    }
+    writer.Close();
+    return true;
+}
+
+// A pack with stored entries laid out by hand, for names the writer refuses.
+std::vector<unsigned char> HandMadePack(const std::vector<FileSpec>& files) {
+    std::string text = std::string(PackMagic) + "\r\n";
+    std::vector<unsigned char> bytes;
+    auto hex = [](std::uint32_t v) {
+        char buffer[16];
+        std::snprintf(buffer, sizeof buffer, "%X", v);
+        return std::string(buffer);
+    };
+    for (const FileSpec& file : files) {
+        text += file.name + "\r\n" + hex(static_cast<std::uint32_t>(file.date)) + "\r\n" + hex(file.attributes) +
+                "\r\n" + hex(static_cast<std::uint32_t>(file.content.size())) + "\r\n";
+        bytes.insert(bytes.end(), text.begin(), text.end());
+        text.clear();
+        unsigned char header[PackBlockHeaderSize];
+        const auto size = static_cast<std::uint32_t>(file.content.size());
+        StorePackBlockHeader(header, PackBlockHeader{size, size,
+                                                     Crc32(reinterpret_cast<const unsigned char*>(file.content.data()),
+                                                           file.content.size())});
+        bytes.insert(bytes.end(), header, header + sizeof header);
+        bytes.insert(bytes.end(), file.content.begin(), file.content.end());
+    }
+    return bytes;
+}
+
+// ---- One run of Setup.exe ------------------------------------------------------
+
+// A product in its own setup folder, to be installed into a folder that does
+// not exist yet under a fresh parent; everything it may leave is removed at
+// the end.
+class SetupRun {
+public:
+    SetupRun(const std::string& name, SetupSettings settings) : settings_(std::move(settings)) {
+        setupFolder_ = FreshFolder(name + "-setup");
+        parent_ = FreshFolder(name);
+        installDir_ = parent_ + "App\\";
+        settings_.installDirectory = installDir_;
+        CopyFileA(ProgramPath("UnInstall.exe").c_str(), (setupFolder_ + "UnInstall.exe").c_str(), FALSE);
+        Unregister(settings_.productName);
+    }
+    ~SetupRun() {
+        process_.Kill();
+        DeleteTree(setupFolder_);
+        DeleteTree(parent_);
+        DeleteTree(ProgramGroup());
+        DeleteFileA((SpecialFolder(0) + "App " + settings_.productName + ".LNK").c_str());
+        Unregister(settings_.productName);
+    }
+
+    SetupSettings& settings() { return settings_; }
+    const std::string& installDir() const { return installDir_; }
+    const std::string& parent() const { return parent_; }
+    TestProcess& process() { return process_; }
+    HWND window() const { return window_; }
+    std::string ProgramGroup() const { return SpecialFolder(2) + settings_.productName + "\\"; }
+
+    void Pack(int number, const std::vector<FileSpec>& files, std::vector<PackStorage>* storage = nullptr) {
+        std::vector<PackStorage> kinds;
+        ASSERT_TRUE(WritePack(setupFolder_ + std::to_string(number), files, kinds));
+        if (storage != nullptr) *storage = kinds;
+    }
+    void PackBytes(int number, const std::vector<unsigned char>& bytes) {
+        ASSERT_TRUE(WriteBytes(setupFolder_ + std::to_string(number), bytes));
+    }
+    std::string PackPath(int number) const { return setupFolder_ + std::to_string(number); }
+
+    // Starts Setup.exe and walks the wizard up to the installation page:
+    // the language of that index, the installation folder, and the shortcut
+    // boxes as given when the shortcut page shows.
+    void StartInstalling(int language = 0, bool programGroup = true, bool desktop = false) {
+        std::vector<unsigned char> bytes;
+        std::string error;
+        ASSERT_TRUE(WriteSettings(settings_, bytes, error)) << error;
+        ASSERT_TRUE(WriteBytes(setupFolder_ + "Settings", bytes));
+        process_ = TestProcess::Start(ProgramPath("Setup.exe"), "", setupFolder_);
+        ASSERT_TRUE(process_.started());
+        window_ = WaitForWindow(settings_.productName, process_.id());
+        ASSERT_NE(window_, nullptr);
+        if (settings_.lastLanguage != 0) {
+            ASSERT_TRUE(WaitUntil([&] { return IsShown(Control(LanguageList)); }));
+            SelectComboItem(Control(LanguageList), language);
+            ClickNext();
+        }
+        const LanguageTexts& texts = settings_.languages[static_cast<std::size_t>(language)];
+        ASSERT_TRUE(WaitUntil([&] { return IsShown(Control(IntroBox)); }));
+        ClickNext();
+        ASSERT_TRUE(WaitUntil([&] { return IsShown(Control(DirectoryField)); }));
+        SetEditText(Control(DirectoryField), installDir_);
+        const bool shortcutPage = !settings_.programGroupShortcuts.empty() || !settings_.desktopShortcuts.empty() ||
+                                  !settings_.quickLaunchShortcuts.empty();
+        ClickNext();
+        if (shortcutPage) {
+            ASSERT_TRUE(WaitUntil([&] { return IsShown(Control(ProgramGroupBox)); }));
+            SetBox(ProgramGroupBox, programGroup);
+            SetBox(DesktopBox, desktop);
+            ASSERT_TRUE(WaitUntil([&] { return WindowText(Control(Next)) == texts.installText; }));
+            ClickNext();
+        }
+        ASSERT_TRUE(WaitUntil([&] { return IsShown(Control(ProgressList)); }));
+    }
+
+    // Waits until the installation has finished: Back (the Cancel button
+    // while it runs) is disabled for good and Next enabled again.
+    bool WaitForInstalled() const {
+        return WaitUntil([&] { return !IsEnabled(Control(Back)) && IsEnabled(Control(Next)); }, InstallTimeoutMs);
+    }
+    Lines Progress() const { return ListBoxLines(Control(ProgressList)); }
+
+    // Next on the installation page, Next on the finish page, and the end.
+    void Finish() {
+        ClickNext();
+        if (!settings_.languages[0].finishText.empty()) {
+            ASSERT_TRUE(WaitUntil([&] { return IsShown(Control(FinishBox)); }));
+            ClickNext();
+        }
+        EXPECT_EQ(process_.WaitForExit(InstallTimeoutMs), 0);
+    }
+
+    // The overwrite question: a window of the product's title other than the wizard.
+    HWND WaitForQuestion() const {
+        HWND found = nullptr;
+        WaitUntil([&] {
+            for (HWND w : TopWindows(process_.id())) {
+                if (w != window_ && WindowText(w) == settings_.productName && FindControl(w, YesButtonId) != nullptr) {
+                    found = w;
+                    return true;
+                }
+            }
+            return false;
+        });
+        return found;
+    }
+
+    void ExpectMessage(const std::string& text, int answer, const std::vector<int>& buttons) {
+        MessageBoxView box;
+        ASSERT_TRUE(WaitForMessageBox(box, process_.id(), InstallTimeoutMs)) << "no message: " << text;
+        EXPECT_EQ(box.title, settings_.productName);
+        EXPECT_EQ(box.text, text);
+        std::vector<int> shown = box.buttons;
+        std::sort(shown.begin(), shown.end());
+        EXPECT_EQ(shown, buttons);
+        ASSERT_TRUE(AnswerMessageBox(box, answer));
+    }
+
+    HWND Control(int id) const { return FindControl(window_, id); }
+    void ClickNext() const {
+        HWND next = Control(Next);
+        ASSERT_TRUE(WaitUntil([&] { return IsEnabled(next); }));
+        Click(next);
+    }
+    void SetBox(int id, bool checked) const {
+        HWND box = Control(id);
+        if (!IsEnabled(box) || IsChecked(box) == checked) return;
+        Click(box);
+        ASSERT_TRUE(WaitUntil([&] { return IsChecked(box) == checked; }));
+    }
+
+private:
+    SetupSettings settings_;
+    std::string setupFolder_;
+    std::string parent_;
+    std::string installDir_;
+    TestProcess process_;
+    HWND window_ = nullptr;
+};
+
+void ExpectFile(const std::string& path, const FileSpec& spec) {
+    Win32FileSystemPort files;
+    EXPECT_EQ(ReadFile(path), spec.content) << path;
+    EXPECT_EQ(files.GetFileDate(path), spec.date) << path;
+    // Wine shows every file with the archive bit, whatever was set.
+    constexpr DWORD Kept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    EXPECT_EQ(GetFileAttributesA(path.c_str()) & Kept, spec.attributes & Kept) << path;
+}
+
+// ---- Scenarios -------------------------------------------------------------------
+
+TEST(SetupInstall, TwoComponentsInstallWithTheirDatesAttributesShortcutsLogAndRegistration) {
+    SetupSettings s = Product("Install Two", {"EN", "DE"});
+    s.components.push_back(Component(s, "Program", "%Install%\\", 2));
+    s.components.push_back(Component(s, "Extras", "%Install%\\extras\\", 2));
+    s.uninstallProgram = "%Install%\\app.exe";
+    s.uninstallParameters = "/remove";
+    SetupRun run("install-two", s);
+    s.programGroupShortcuts = {Shortcut(s, "App", "%Install%\\app.exe"),
+                               Shortcut(s, "Readme.lnk", "%Install%\\docs\\readme.txt")};
+    s.desktopShortcuts = {Shortcut(s, "App " + s.productName, "%Install%\\app.exe")};
+    run.settings().programGroupShortcuts = s.programGroupShortcuts;
+    run.settings().desktopShortcuts = s.desktopShortcuts;
+
+    std::string program;
+    for (int i = 0; i < 200; ++i) program += "line " + std::to_string(i % 7) + " of the program\r\n";
+    const FileSpec app{"app.exe", program, Feb2004, FILE_ATTRIBUTE_ARCHIVE};
+    const FileSpec readme{"docs\\readme.txt", "read me", May2010, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE, true};
+    const FileSpec empty{"empty.dat", "", -86400, 0};
+    const FileSpec extra{"extra.txt", program + program, May2010, FILE_ATTRIBUTE_HIDDEN};
+    std::vector<PackStorage> first, second;
+    run.Pack(1, {app, readme, empty}, &first);
+    run.Pack(2, {extra}, &second);
+    ASSERT_EQ(first, (std::vector<PackStorage>{PackStorage::Jc, PackStorage::Stored, PackStorage::Empty}));
+    ASSERT_EQ(second, std::vector<PackStorage>{PackStorage::Jc});
+
+    run.StartInstalling(1, true, true);
+    ASSERT_TRUE(run.WaitForInstalled());
+    const std::string dir = run.installDir();
+    const std::string group = run.ProgramGroup();
+    const std::string desktopLink = SpecialFolder(0) + "App Install Two.LNK";
+    EXPECT_EQ(run.Progress(), (Lines{"DE Program", dir + "app.exe", dir + "docs\\readme.txt", dir + "empty.dat", "",
+                                     "DE Extras", dir + "extras\\extra.txt", "", "DE desktop", desktopLink, "",
+                                     "DE program group", group + "App.LNK", group + "Readme.lnk",
+                                     group + "DE remove Install Two.LNK"}));
+    run.Finish();
+
+    ExpectFile(dir + "app.exe", app);
+    ExpectFile(dir + "docs\\readme.txt", readme);
+    ExpectFile(dir + "empty.dat", empty);
+    ExpectFile(dir + "extras\\extra.txt", extra);
+    EXPECT_EQ(ReadFile(dir + "UnInstall.exe"), ReadFile(ProgramPath("UnInstall.exe")));
+    for (const std::string& link : {desktopLink, group + "App.LNK", group + "Readme.lnk",
+                                    group + "DE remove Install Two.LNK"}) {
+        EXPECT_TRUE(FileExists(link)) << link;
+    }
+
+    Lines files = {dir + "app.exe",       dir + "docs\\readme.txt", dir + "empty.dat",
+                   dir + "extras\\extra.txt", dir + "UnInstall.exe", dir + "UnInstall.inf",
+                   desktopLink,           group + "App.LNK",       group + "Readme.lnk",
+                   group + "DE remove Install Two.LNK"};
+    std::sort(files.begin(), files.end(), LessIgnoringCase);
+    std::string log = "Install Two\r\nDE remove %1 and %1?\r\nDE close\r\nDE delete folder?\r\n" + dir +
+                      "app.exe\r\n/remove\r\nDE ask folders\r\nDE Y\r\nDE N\r\n";
+    for (const std::string& f : files) log += f + "\r\n";
+    log += "\r\n";
+    for (const std::string& f : {group.substr(0, group.size() - 1), dir + "extras", dir + "docs",
+                                 dir.substr(0, dir.size() - 1)}) {
+        log += f + "\r\n";
+    }
+    log += "\r\n";
+    EXPECT_EQ(ReadFile(dir + "UnInstall.inf"), log);
+
+    EXPECT_EQ(Registration("Install Two"),
+              (std::map<std::string, std::string>{{"(key)", ""},
+                                                  {"DisplayName", "1:Install Two" + std::string(1, '\0')},
+                                                  {"UninstallString", "1:\"" + dir + "UnInstall.EXE\"" + std::string(1, '\0')}}));
+}
+
+// An earlier installation: an older app.exe in the folder and its
+// registration. The overwrite question's Cancel stops the installation.
+TEST(SetupRollback, CancelInTheOverwriteQuestionThenYesRestoresTheEarlierInstallation) {
+    SetupSettings s = Product("Install Cancel", {"EN"});
+    s.components.push_back(Component(s, "Program", "%Install%\\", 0));
+    SetupRun run("install-cancel", s);
+    CreateDirectoryA(run.installDir().c_str(), nullptr);
+    ASSERT_TRUE(WriteText(run.installDir() + "keep.txt", "the user's"));
+    ASSERT_TRUE(WriteText(run.installDir() + "app.exe", "old app"));
+    SetFileAttributesA((run.installDir() + "app.exe").c_str(), FILE_ATTRIBUTE_READONLY);
+    Register("Install Cancel", "\"C:\\Elsewhere\\UnInstall.EXE\"");
+    const auto treeBefore = Snapshot(run.parent());
+    const auto registrationBefore = Registration("Install Cancel");
+    run.Pack(1, {{"new\\first.txt", "first"}, {"app.exe", "new app", May2010}, {"last.txt", "last"}});
+
+    run.StartInstalling();
+    HWND question = run.WaitForQuestion();
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(WindowText(FindControl(question, ExistingFileId)).substr(0, 10), "app.exe   ");
+    EXPECT_EQ(WindowText(FindControl(question, NewFileId)),
+              "app.exe   7.00 Byte   14:00:00 - 10.05.2010");
+    Click(FindControl(question, CancelButtonId));
+    run.ExpectMessage("EN stop?", IDYES, {IDYES, IDNO});
+    EXPECT_EQ(run.process().WaitForExit(), 0);
+
+    EXPECT_EQ(Snapshot(run.parent()), treeBefore);
+    EXPECT_EQ(Registration("Install Cancel"), registrationBefore);
+}
+
+
+TEST(SetupRollback, TheCloseBoxAfterTheInstallationAndYesRemoveItAll) {
+    SetupSettings s = Product("Install Undo", {"EN"});
+    s.components.push_back(Component(s, "Program", "%Install%\\", 2));
+    s.programGroupDefault = 1;
+    SetupRun run("install-undo", s);
+    run.settings().programGroupShortcuts = {Shortcut(s, "App", "%Install%\\sub\\app.exe")};
+    const auto treeBefore = Snapshot(run.parent());
+    run.Pack(1, {{"sub\\app.exe", "MZ app"}, {"readme.txt", "read me"}});
+
+    run.StartInstalling();
+    ASSERT_TRUE(run.WaitForInstalled());
+    ASSERT_TRUE(FileExists(run.installDir() + "UnInstall.inf"));
+    ASSERT_TRUE(FileExists(run.ProgramGroup() + "App.LNK"));
+    ASSERT_FALSE(Registration("Install Undo").empty());
+    Close(run.window());
+    run.ExpectMessage("EN stop?", IDYES, {IDYES, IDNO});
+    EXPECT_EQ(run.process().WaitForExit(), 0);
+
+    EXPECT_EQ(Snapshot(run.parent()), treeBefore);
+    EXPECT_FALSE(FolderExists(run.ProgramGroup()));
+    EXPECT_TRUE(Registration("Install Undo").empty());
+}
+
+TEST(SetupRollback, ADamagedPackShowsTheFatalErrorRollsBackAndEndsWithZero) {
+    SetupSettings s = Product("Install Damaged", {"EN"});
+    s.components.push_back(Component(s, "Program", "%Install%\\", 2));
+    s.components.push_back(Component(s, "More", "%Install%\\more\\", 2));
+    SetupRun run("install-damaged", s);
+    const auto treeBefore = Snapshot(run.parent());
+    run.Pack(1, {{"one.txt", "one"}});
+    run.Pack(2, {{"two.txt", "two"}, {"three.txt", "three is stored", Feb2004, FILE_ATTRIBUTE_ARCHIVE, true}});
+    // The last byte of the pack is the last entry's payload.
+    std::string pack;
+    ASSERT_TRUE(ReadText(run.PackPath(2), pack));
+    pack.back() ^= 0x01;
+    run.PackBytes(2, std::vector<unsigned char>(pack.begin(), pack.end()));
+
+    run.StartInstalling();
+    run.ExpectMessage("Fatal Error!\nCRC-Checksum error\n" + run.installDir() + "more\\three.txt\nInstall aborted.",
+                      IDOK, {IDOK});
+    EXPECT_EQ(run.process().WaitForExit(), 0);
+    EXPECT_EQ(Snapshot(run.parent()), treeBefore);
+    EXPECT_TRUE(Registration("Install Damaged").empty());
+}
+
+TEST(SetupRollback, AnEntryNameThatWouldLeaveItsFolderIsADamagedPack) {
+    for (const std::string name : {"..\\evil.txt", "C:\\evil-entry.txt"}) {
+        SCOPED_TRACE(name);
+        SetupSettings s = Product("Install Evil", {"EN"});
+        s.components.push_back(Component(s, "Program", "%Install%\\", 2));
+        SetupRun run("install-evil", s);
+        const auto treeBefore = Snapshot(run.parent());
+        run.PackBytes(1, HandMadePack({{"good.txt", "good"}, {name, "evil"}}));
+
+        run.StartInstalling();
+        run.ExpectMessage("Fatal Error!\nCorrupted file\n" + run.installDir() + name + "\nInstall aborted.", IDOK,
+                          {IDOK});
+        EXPECT_EQ(run.process().WaitForExit(), 0);
+        EXPECT_EQ(Snapshot(run.parent()), treeBefore);
+        EXPECT_FALSE(FileExists("C:\\evil-entry.txt"));
+    }
+}
+
+// Four existing files, three in the first component and one in the second,
+// all in mode 0; each run answers the questions its own way.
+TEST(SetupOverwrite, TheQuestionsAnswersAndTheirStandingForLaterComponents) {
+    enum class Press { Return, Escape, Yes, YesToAll, NoToAll, CancelThenGoOn };
+    struct Case {
+        const char* what;
+        std::vector<Press> answers;   // one per question, in entry order
+        std::vector<bool> replaced;   // a, b, c, d
+    };
+    const Case cases[] = {
+        {"Return, Escape, Yes to all", {Press::Return, Press::Escape, Press::YesToAll}, {true, false, true, true}},
+        {"Cancel and go on, Yes, No to all", {Press::CancelThenGoOn, Press::Yes, Press::NoToAll},
+         {false, true, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetupSettings s = Product("Install Overwrite", {"EN"});
+        s.createUninstaller = 0;
+        s.components.push_back(Component(s, "One", "%Install%\\", 0));
+        s.components.push_back(Component(s, "Two", "%Install%\\two\\", 0));
+        SetupRun run("install-overwrite", s);
+        const Lines names = {"a.txt", "b.txt", "c.txt", "two\\d.txt"};
+        CreateDirectoryA(run.installDir().c_str(), nullptr);
+        CreateDirectoryA((run.installDir() + "two").c_str(), nullptr);
+        for (const std::string& name : names) ASSERT_TRUE(WriteText(run.installDir() + name, "old"));
+        run.Pack(1, {{"a.txt", "new a"}, {"b.txt", "new b"}, {"c.txt", "new c"}});
+        run.Pack(2, {{"d.txt", "new d"}});
+
+        run.StartInstalling();
+        for (const Press press : c.answers) {
+            HWND question = run.WaitForQuestion();
+            ASSERT_NE(question, nullptr);
+            switch (press) {
+            case Press::Return: PressKey(question, VK_RETURN); break;
+            case Press::Escape: PressKey(question, VK_ESCAPE); break;
+            case Press::Yes: Click(FindControl(question, YesButtonId)); break;
+            case Press::YesToAll: Click(FindControl(question, YesAllButtonId)); break;
+            case Press::NoToAll: Click(FindControl(question, NoAllButtonId)); break;
+            case Press::CancelThenGoOn:
+                Click(FindControl(question, CancelButtonId));
+                run.ExpectMessage("EN stop?", IDNO, {IDYES, IDNO});
+                break;
+            }
+            ASSERT_TRUE(WaitForWindowGone(question));
+        }
+        // A question too many would hold the installation up.
+        ASSERT_TRUE(run.WaitForInstalled());
+        run.Finish();
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const std::string expected = c.replaced[i] ? "new " + names[i].substr(names[i].size() - 5, 1) : "old";
+            EXPECT_EQ(ReadFile(run.installDir() + names[i]), expected) << names[i];
+        }
+    }
+}
+
+TEST(SetupInstall, AReinstallationIntoTheSameFolderMergesTheEarlierLog) {
+    SetupSettings s = Product("Install Again", {"EN"});
+    s.components.push_back(Component(s, "Program", "%Install%\\", 2));
+    s.uninstallProgram = "%Install%\\first.txt";
+    SetupRun run("install-again", s);
+    run.Pack(1, {{"first.txt", "first"}, {"old\\kept.txt", "kept"}});
+    run.StartInstalling();
+    ASSERT_TRUE(run.WaitForInstalled());
+    run.Finish();
+
+    run.settings().uninstallProgram.clear();
+    run.Pack(1, {{"second.txt", "second"}, {"new\\added.txt", "added"}});
+    run.StartInstalling();
+    ASSERT_TRUE(run.WaitForInstalled());
+    run.Finish();
+
+    const std::string dir = run.installDir();
+    std::string bytes;
+    ASSERT_TRUE(ReadText(dir + "UnInstall.inf", bytes));
+    const UninstallLog log = ParseUninstallLog(bytes, true);
+    EXPECT_EQ(log.uninstallProgram, dir + "first.txt");
+    EXPECT_EQ(log.files, (Lines{dir + "first.txt", dir + "new\\added.txt", dir + "old\\kept.txt",
+                                dir + "second.txt", dir + "UnInstall.exe", dir + "UnInstall.inf"}));
+    EXPECT_EQ(log.folders, (Lines{dir + "new", dir + "old", dir.substr(0, dir.size() - 1)}));
+    EXPECT_FALSE(FileExists(dir + "UnInstall1.exe")) << "the same base name";
+}
+
+}  // namespace
+}  // namespace suite
