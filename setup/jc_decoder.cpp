@@ -1,6 +1,7 @@
 #include "jc_decoder.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "byte_order.h"
 
@@ -49,36 +50,83 @@ struct GammaTable {
 
 constexpr GammaTable Gamma{};
 
-// The stream's 32-bit words feed a 64-bit buffer that holds the unread bits
-// at the top, so a whole code (up to 18 bits) or one part of a long match
-// needs at most one refill. Past the source's last word the reader yields
-// zero words, which decode as the end code; the words it made up are counted
-// so that a stream that used any of their bits is found corrupt at the end.
+// 64 bits of the stream with the next unread bit at the top. One 64-bit
+// register where the host has them; two 32-bit halves on a 32-bit host,
+// where a general 64-bit shift costs a branch or a conditional move, while
+// every shift here is by 1 to 31 bits or by exactly 32.
+struct WideBits {
+    std::uint64_t bits = 0;
+    std::uint32_t High() const { return static_cast<std::uint32_t>(bits >> 32); }
+    void Shift(int n) { bits <<= n; }   // n from 1 to 31
+    void Shift32() { bits <<= 32; }
+    // Puts a word right below the `count` valid bits, count from 0 to 32.
+    void Insert(std::uint32_t word, int count) { bits |= static_cast<std::uint64_t>(word) << (32 - count); }
+};
+
+struct SplitBits {
+    std::uint32_t hi = 0;
+    std::uint32_t lo = 0;
+    std::uint32_t High() const { return hi; }
+    void Shift(int n) {
+        hi = (hi << n) | (lo >> (32 - n));
+        lo <<= n;
+    }
+    void Shift32() {
+        hi = lo;
+        lo = 0;
+    }
+    void Insert(std::uint32_t word, int count) {
+        if (count == 0) {
+            hi = word;
+            return;
+        }
+        hi |= (word >> 1) >> (count - 1);
+        lo |= word << (32 - count);
+    }
+};
+
+#if defined(SUITE_JC_SPLIT_BITS)   // lets a 64-bit test build check the 32-bit form
+using BitBuffer = SplitBits;
+#else
+using BitBuffer = std::conditional_t<(sizeof(void*) >= 8), WideBits, SplitBits>;
+#endif
+
+// The stream's 32-bit words feed the 64-bit buffer, so a whole code (up to
+// 18 bits) or one part of a long match needs at most one refill. Past the
+// source's last word the reader yields zero words, which decode as the end
+// code; the words it made up are counted so that a stream that used any of
+// their bits is found corrupt at the end.
 //
 // `Lazy` loads a word only when a read needs its bits, as a reader that does
 // not know where the source ends must: it may never touch a word beyond the
-// one holding the end code.
-template <bool Lazy>
+// one holding the end code (every stream has at least its first word).
+template <bool Lazy, typename Buffer = BitBuffer>
 struct BitReader {
-    std::uint64_t bits = 0;
-    int count = 0;                 // valid bits at the top of `bits`
+    Buffer bits;
+    int count = 0;                 // valid bits at the top of `bits`, 0 to 64
     const unsigned char* next;     // the next word to load
     const unsigned char* end;      // after the source's last whole word; unused when lazy
     const unsigned char* start;
     std::size_t madeUp = 0;        // zero words yielded past the end
 
     BitReader(const unsigned char* stream, std::size_t words)
-        : next(stream), end(Lazy ? nullptr : stream + words * JcWordBytes), start(stream) {}
+        : next(stream), end(Lazy ? nullptr : stream + words * JcWordBytes), start(stream) {
+        bits.Insert(NextWord(), 0);
+        count = 32;
+    }
+
+    std::uint32_t NextWord() {
+        if (Lazy || JC_LIKELY(next != end)) {
+            std::uint32_t word = LoadLe32(next);
+            next += JcWordBytes;
+            return word;
+        }
+        ++madeUp;
+        return 0;
+    }
 
     void LoadWord() {
-        std::uint32_t word = 0;
-        if (Lazy || JC_LIKELY(next != end)) {
-            word = LoadLe32(next);
-            next += JcWordBytes;
-        } else {
-            ++madeUp;
-        }
-        bits |= static_cast<std::uint64_t>(word) << (32 - count);
+        bits.Insert(NextWord(), count);
         count += 32;
     }
 
@@ -93,31 +141,36 @@ struct BitReader {
             while (count < n) LoadWord();
     }
 
+    // i from 0 to 31.
     bool BitAt(int i) {
         Ensure(i + 1);
-        return (bits >> (63 - i)) & 1;
+        return (bits.High() >> (31 - i)) & 1;
     }
 
+    // n from 1 to 31.
     void Skip(int n) {
         Ensure(n);
-        bits <<= n;
+        bits.Shift(n);
         count -= n;
     }
 
     // n from 1 to 32.
     std::uint32_t Take(int n) {
         Ensure(n);
-        std::uint32_t v = static_cast<std::uint32_t>(bits >> (64 - n));
-        bits <<= n;
+        std::uint32_t v = bits.High() >> (32 - n);
+        if (n == 32)
+            bits.Shift32();
+        else
+            bits.Shift(n);
         count -= n;
         return v;
     }
 
-    // One prefix bit, then an n-bit number, n from 1 to 31.
+    // One prefix bit, then an n-bit number, n from 1 to 30.
     std::uint32_t TakeAfterPrefix(int n) {
         Ensure(n + 1);
-        std::uint32_t v = static_cast<std::uint32_t>((bits << 1) >> (64 - n));
-        bits <<= n + 1;
+        std::uint32_t v = (bits.High() >> (31 - n)) & ((std::uint32_t{1} << n) - 1);
+        bits.Shift(n + 1);
         count -= n + 1;
         return v;
     }
@@ -141,12 +194,10 @@ struct BitReader {
             // Every word is there: one load per four bytes, no checks.
             Refill();
             for (; i < n; i += 4) {
-                std::uint32_t v = static_cast<std::uint32_t>(bits >> 32);
-                bits <<= 32;
-                count -= 32;
-                bits |= static_cast<std::uint64_t>(LoadLe32(next)) << (32 - count);
+                std::uint32_t v = bits.High();
+                bits.Shift32();
+                bits.Insert(LoadLe32(next), count - 32);
                 next += JcWordBytes;
-                count += 32;
                 StoreBe32(out + i, v);
             }
             return;
@@ -178,9 +229,9 @@ struct BitReader {
         }
         for (;;) {
             if (count < 8) Refill();
-            const GammaStep& s = Gamma.steps[bits >> 56];
+            const GammaStep& s = Gamma.steps[bits.High() >> 24];
             value = (value << s.shift) | s.data;
-            bits <<= s.used;
+            bits.Shift(s.used);
             count -= s.used;
             if (JC_LIKELY(s.done)) return value;
         }

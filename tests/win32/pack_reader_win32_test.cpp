@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "jc_stream_builder.h"
 #include "pack_builder.h"
 #include "pack_reader.h"
 #include "test_files.h"
@@ -63,6 +64,28 @@ TEST_F(RealPackFiles, ExtractsEntriesAcrossTheBufferWhileOthersReadThePack) {
     EXPECT_EQ(Text(ReadAll(folder + "big.bin")), big);
     EXPECT_TRUE(driver::FileExists(folder + "empty"));
     EXPECT_TRUE(ReadAll(folder + "empty").empty());
+}
+
+TEST_F(RealPackFiles, JcEntryDecodesInTheShippedBuild) {
+    // Every code kind, so the 32-bit decoder's bit buffer is exercised here.
+    test::JcStreamBuilder jc;
+    jc.LiteralMode8().Literals("the 32-bit build decodes ").ShortMatch(4, 5).ZeroByte().NearByte(3);
+    jc.LongMatch(20, 30).RepeatMatch(9).SetOffsetWidth(12).LongMatch(40, 300).LiteralMode7(0x20);
+    jc.Literals("seven bit text").SetOffsetWidth(40, 6).LongMatch(33, 8);
+    std::vector<unsigned char> raw(512);
+    for (std::size_t i = 0; i < raw.size(); ++i) raw[i] = static_cast<unsigned char>(i * 7);
+    jc.LiteralBlocks(raw).LiteralMode8().Literal('!').End();
+    const std::vector<unsigned char>& expected = jc.Expected();
+    PackBuilder pack;
+    pack.Fields("jc.bin", 0, 0, static_cast<std::uint32_t>(expected.size()));
+    pack.Block(jc.Block(), static_cast<std::uint32_t>(expected.size()));
+    ASSERT_TRUE(driver::WriteBytes(folder + "1", pack.Bytes()));
+    ASSERT_TRUE(reader.OpenPack(folder + "1"));
+    EXPECT_EQ(reader.ReadPackString(), "jc.bin");
+    for (int i = 0; i < 3; ++i) reader.ReadPackString();
+    ASSERT_TRUE(reader.ExtractPackEntry(folder + "jc.bin")) << static_cast<int>(reader.LastPackError());
+    reader.ClosePack();
+    EXPECT_EQ(ReadAll(folder + "jc.bin"), expected);
 }
 
 TEST_F(RealPackFiles, ExtractingOverAnExistingFileTruncatesIt) {
