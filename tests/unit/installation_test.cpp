@@ -433,6 +433,22 @@ TEST(InstallationEngine, AnEntryNameThatLeavesItsFolderIsADamagedPack) {
     }
 }
 
+TEST(InstallationEngine, AFatalErrorAlsoRemovesTheTemporaryFolderOfTheComponentAtWork) {
+    Bench bench;
+    bench.disk.AddFolder("C:\\TEMP");
+    bench.settings.components[0].destination = "%Temp%\\";
+    bench.settings.components[0].runProgram = "%Temp%\\setup.exe";
+    test::PackBuilder pack;
+    Entry(pack, "setup.exe", "MZ");
+    DamagedEntry(pack, "data.bin", "data");
+    bench.Pack(1, pack);
+    const Lines before = bench.disk.AllPaths();
+    bench.StartAndRun();
+    ASSERT_TRUE(bench.installation->Ended());
+    EXPECT_EQ(bench.disk.AllPaths(), before);
+    EXPECT_EQ(bench.state.directories.tempDir, "");
+}
+
 // ---- Rollback ----------------------------------------------------------------
 
 TEST(InstallationRollback, AStubbornFileIsRetriedEverySecondForFiveSeconds) {
