@@ -153,13 +153,25 @@ private:
     HWND window_ = nullptr;
 };
 
-COLORREF ScreenPixelAtCentre(HWND control) {
-    RECT r = {};
-    GetWindowRect(control, &r);
+// The colour the screen shows at a point of window's client area. The window
+// is raised above all others first: tests running beside this one show
+// their windows in the middle of the same screen.
+COLORREF ClientPixel(HWND window, int x, int y) {
+    SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    POINT point = {x, y};
+    ClientToScreen(window, &point);
     HDC screen = GetDC(nullptr);
-    const COLORREF colour = GetPixel(screen, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    const COLORREF shown = GetPixel(screen, point.x, point.y);
     ReleaseDC(nullptr, screen);
-    return colour;
+    return shown;
+}
+
+// The banner's centre shows colour, and the window around it is painted
+// (the empty screen is black too).
+bool BannerShows(HWND window, COLORREF colour) {
+    return WaitUntil([&] {
+        return ClientPixel(window, 5 + 20, 5 + 15) == colour && ClientPixel(window, 300, 70) == GetSysColor(COLOR_BTNFACE);
+    }, 5000);
 }
 
 SIZE WindowSize(HWND window) {
@@ -212,7 +224,7 @@ TEST(SetupWizard, OneLanguageStartsOnTheIntroWhoseBackAsksTheCancelQuestion) {
     const SIZE size = WindowSize(banner);
     EXPECT_EQ(size.cx, 590);
     EXPECT_EQ(size.cy, 60);
-    EXPECT_EQ(ScreenPixelAtCentre(banner), RGB(0, 0, 0)) << "no Logo.bmp: a black banner";
+    EXPECT_TRUE(BannerShows(setup.window(), RGB(0, 0, 0))) << "no Logo.bmp: a black banner";
 
     Click(setup.Control(Back));
     setup.AnswerCancelQuestion(IDNO, "EN cancelQuestion");
@@ -232,7 +244,7 @@ TEST(SetupWizard, LogoBmpIsTheBanner) {
     const SIZE size = WindowSize(banner);
     EXPECT_EQ(size.cx, 120);
     EXPECT_EQ(size.cy, 40);
-    EXPECT_EQ(ScreenPixelAtCentre(banner), RGB(255, 0, 0));
+    EXPECT_TRUE(BannerShows(setup.window(), RGB(255, 0, 0)));
     setup.CancelAndExpectExit();
 }
 
