@@ -57,6 +57,9 @@ void StartSelfDeletion(SystemPort& system) {
     if (current.empty()) return;
     const std::string batch = SelfDeleteBatchPath(current);
     const std::string folder = BatchFolder(batch);
+    // The temporary folder stops being this process's current folder, which
+    // would keep the batch from removing it while this process ends.
+    SetCurrentDirectoryA(folder.c_str());
     const std::string interpreter = Interpreter();
     const std::string parameters = InterpreterParameters(batch);
 

@@ -1,0 +1,699 @@
+// The real UnInstall.exe under Wine, through its confirmation run and its
+// removal run, on products laid out the way an installation leaves them:
+// files and folders, the log, the registry entry and the uninstaller copy.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "test_files.h"
+#include "uninstall_log.h"
+#include "unique_handle.h"
+#include "user_driver.h"
+
+namespace suite {
+namespace {
+
+using namespace driver;
+
+constexpr const char* UninstallListKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+constexpr const char* ShellFoldersKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+
+constexpr const char* WineAppDefaults = "Software\\Wine\\AppDefaults\\";
+constexpr const char* UninstallerNames[] = {"UnInstall.exe", "UnInstall1.exe", "UnInstall7.exe"};
+
+// Gadget identifiers of the two windows.
+constexpr int ConfirmTextId = 0;
+constexpr int AskFoldersId = 1;
+constexpr int YesId = 2;
+constexpr int NoId = 3;
+constexpr int CloseButtonId = 0;
+constexpr int ProgressListId = 1;
+
+// ---- the system around the uninstaller ----
+
+bool KeyExists(const std::string& path) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    RegCloseKey(key);
+    return true;
+}
+
+void WriteRegistration(const std::string& productName, const std::string& uninstaller) {
+    UniqueHkey key;
+    HKEY created = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, (std::string(UninstallListKey) + "\\" + productName).c_str(), 0,
+                              nullptr, 0, KEY_ALL_ACCESS, nullptr, &created, nullptr),
+              ERROR_SUCCESS);
+    key.reset(created);
+    const std::string command = "\"" + uninstaller + "\"";
+    RegSetValueExA(key.get(), DisplayNameValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(productName.c_str()),
+                   static_cast<DWORD>(productName.size() + 1));
+    RegSetValueExA(key.get(), UninstallStringValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                   static_cast<DWORD>(command.size() + 1));
+}
+
+void DeleteRegistration(const std::string& productName) {
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, (std::string(UninstallListKey) + "\\" + productName).c_str());
+}
+
+std::string SystemFolder() {
+    char buffer[MAX_PATH] = {};
+    GetSystemDirectoryA(buffer, MAX_PATH);
+    return std::string(buffer) + "\\";
+}
+
+// Every path below folder (files and folders, with their attributes), for
+// comparing a tree before and after.
+void ListTree(const std::string& folder, std::set<std::string>& paths) {
+    WIN32_FIND_DATAA found;
+    UniqueFind search(FindFirstFileA((folder + "*").c_str(), &found));
+    if (!search) return;
+    do {
+        const std::string name = found.cFileName;
+        if (name == "." || name == "..") continue;
+        paths.insert(folder + name);
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+            ListTree(folder + name + "\\", paths);
+        }
+    } while (FindNextFileA(search.get(), &found));
+}
+
+std::set<std::string> Tree(const std::string& folder) {
+    std::set<std::string> paths;
+    ListTree(folder, paths);
+    return paths;
+}
+
+// Holds a file open without any sharing, so that it cannot be deleted, and
+// lets it go after a while from a thread of its own.
+class HeldFile {
+public:
+    HeldFile(const std::string& path, DWORD holdMs) : holdMs_(holdMs) {
+        file_ = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
+    ~HeldFile() {
+        if (thread_ != nullptr) {
+            WaitForSingleObject(thread_, INFINITE);
+            CloseHandle(thread_);
+        } else if (file_ != INVALID_HANDLE_VALUE) {
+            CloseHandle(file_);
+        }
+    }
+    bool held() const { return file_ != INVALID_HANDLE_VALUE; }
+    // Starts the clock: the file is let go holdMs from now.
+    void ReleaseLater() {
+        thread_ = CreateThread(nullptr, 0, &HeldFile::Run, this, 0, nullptr);
+    }
+
+private:
+    static DWORD WINAPI Run(LPVOID self) {
+        auto* held = static_cast<HeldFile*>(self);
+        Sleep(held->holdMs_);
+        CloseHandle(held->file_);
+        return 0;
+    }
+    HANDLE file_ = INVALID_HANDLE_VALUE;
+    HANDLE thread_ = nullptr;
+    DWORD holdMs_;
+};
+
+// A symbolic link made on the Linux side of the prefix, which Wine shows as a
+// folder with the reparse-point mark, as Windows shows a junction.
+bool MakeLinuxLink(const std::string& target, const std::string& link) {
+    using UnixNameFn = char*(CDECL*)(LPCWSTR);
+    auto unixName = reinterpret_cast<UnixNameFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    if (unixName == nullptr) return false;
+    auto toUnix = [&](const std::string& path) {
+        std::wstring wide(path.begin(), path.end());
+        char* name = unixName(wide.c_str());
+        std::string result = name != nullptr ? name : "";
+        HeapFree(GetProcessHeap(), 0, name);
+        return result;
+    };
+    const std::string folder = link.substr(0, link.rfind('\\'));
+    // Wine splits the command line by the Windows rules: double quotes.
+    std::string command = "Z:\\bin\\ln -s \"" + toUnix(target) + "\" \"" + toUnix(folder) + "/" +
+                          link.substr(link.rfind('\\') + 1) + "\"";
+    std::vector<char> line(command.begin(), command.end());
+    line.push_back('\0');
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+        return false;
+    }
+    if (info.hThread) CloseHandle(info.hThread);
+    if (info.hProcess) CloseHandle(info.hProcess);
+    // A Linux program started this way gives no handle that tells its end.
+    return WaitUntil([&] { return GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES; }, 5000);
+}
+
+// Removes such a link through Linux again, without touching its target.
+void RemoveLinuxLink(const std::string& link) {
+    if (GetFileAttributesA(link.c_str()) == INVALID_FILE_ATTRIBUTES) return;
+    using UnixNameFn = char*(CDECL*)(LPCWSTR);
+    auto unixName = reinterpret_cast<UnixNameFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    if (unixName == nullptr) return;
+    std::wstring wide(link.begin(), link.end());
+    char* name = unixName(wide.c_str());
+    std::string command = std::string("Z:\\bin\\rm -f \"") + (name != nullptr ? name : "") + "\"";
+    HeapFree(GetProcessHeap(), 0, name);
+    std::vector<char> line(command.begin(), command.end());
+    line.push_back('\0');
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info = {};
+    if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+        if (info.hThread) CloseHandle(info.hThread);
+        if (info.hProcess) CloseHandle(info.hProcess);
+    }
+    WaitUntil([&] { return GetFileAttributesA(link.c_str()) == INVALID_FILE_ATTRIBUTES; }, 5000);
+}
+
+// ---- a product as an installation leaves it ----
+
+struct Product {
+    std::string folder;              // the installation folder, with a trailing backslash
+    std::string base = "UnInstall";  // UnInstall, UnInstall1, ...
+    UninstallLog log;
+    std::vector<std::string> missingFiles;  // listed in the log but not made
+
+    std::string Uninstaller() const { return folder + base + ".exe"; }
+    std::string LogPath() const { return folder + base + ".inf"; }
+    std::string KeyPath() const { return std::string(UninstallListKey) + "\\" + log.productName; }
+};
+
+Product MakeProduct(const std::string& name, const std::string& folder) {
+    Product product;
+    product.folder = folder;
+    product.log.productName = name;
+    product.log.confirmText = "Remove %1 from this computer?";
+    product.log.closeText = "Close";
+    product.log.folderQuestion = "This folder still holds files. Delete it?";
+    product.log.askFoldersText = "Ask before deleting folders that still hold files";
+    product.log.yesText = "Yes";
+    product.log.noText = "No";
+    return product;
+}
+
+// Creates the listed folders, the listed files (except missing ones), the
+// uninstaller copy, the log and the registration.
+void Lay(Product& product) {
+    for (auto it = product.log.folders.rbegin(); it != product.log.folders.rend(); ++it) {
+        CreateDirectoryA(it->c_str(), nullptr);
+    }
+    CreateDirectoryA(product.folder.c_str(), nullptr);
+    product.log.files.push_back(product.Uninstaller());
+    product.log.files.push_back(product.LogPath());
+    std::sort(product.log.files.begin(), product.log.files.end());
+    for (const std::string& file : product.log.files) {
+        if (file == product.Uninstaller() || file == product.LogPath()) continue;
+        if (std::find(product.missingFiles.begin(), product.missingFiles.end(), file) != product.missingFiles.end()) {
+            continue;
+        }
+        ASSERT_TRUE(WriteText(file, "content of " + file)) << file;
+    }
+    ASSERT_TRUE(CopyFileA(ProgramPath("UnInstall.exe").c_str(), product.Uninstaller().c_str(), FALSE));
+    ASSERT_TRUE(WriteText(product.LogPath(), FormatUninstallLog(product.log)));
+    WriteRegistration(product.log.productName, product.folder + product.base + ".EXE");
+}
+
+// The lines the removal run shows when every file goes and every folder is
+// handed to the recursive delete.
+std::vector<std::string> AllRemovedLines(const Product& product) {
+    std::vector<std::string> lines = product.log.files;
+    lines.push_back("  ");
+    for (const std::string& folder : product.log.folders) lines.push_back(folder + "\\");
+    return lines;
+}
+
+SIZE ClientSize(HWND window) {
+    RECT client = {};
+    GetClientRect(window, &client);
+    return SIZE{client.right - client.left, client.bottom - client.top};
+}
+
+bool HasCloseBox(HWND window) { return (GetWindowLongA(window, GWL_STYLE) & WS_SYSMENU) != 0; }
+
+// A process that another process started: waited for and ended like one of ours.
+class AdoptedProcess {
+public:
+    explicit AdoptedProcess(DWORD id)
+        : process_(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE, id)) {}
+    ~AdoptedProcess() {
+        if (process_ && WaitForSingleObject(process_.get(), 0) != WAIT_OBJECT_0) {
+            TerminateProcess(process_.get(), 99);
+            WaitForSingleObject(process_.get(), 5000);
+        }
+    }
+    long WaitForExit(DWORD timeoutMs) {
+        if (!process_ || WaitForSingleObject(process_.get(), timeoutMs) != WAIT_OBJECT_0) return -1;
+        DWORD code = 0;
+        GetExitCodeProcess(process_.get(), &code);
+        return static_cast<long>(code);
+    }
+
+private:
+    UniqueHandle process_;
+};
+
+// How a test answers the folder questions of a removal run: the folder each
+// question names, and Yes or No.
+struct FolderAnswer {
+    std::string folder;
+    bool yes;
+};
+
+struct RemovalOutcome {
+    std::vector<std::string> lines;
+    std::vector<std::string> questions;  // the folders asked about
+    // The close button was seen disabled while lines were already listed.
+    bool closeDisabledWhileRemoving = false;
+};
+
+// Every test gets its own folders, its own temporary folder for the
+// uninstaller (so that its copy and batch can be watched), and its own
+// product names; what it made is removed afterwards.
+class UninstallTest : public ::testing::Test {
+protected:
+    // No window manager runs on the test display, and Wine waits two seconds
+    // for one whenever a window it would manage goes away. The uninstaller's
+    // windows are left unmanaged instead, which is all a manager-less display
+    // can offer anyway.
+    static void SetUpTestSuite() {
+        for (const char* program : UninstallerNames) {
+            HKEY key = nullptr;
+            const std::string path = std::string(WineAppDefaults) + program + "\\X11 Driver";
+            if (RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                nullptr) == ERROR_SUCCESS) {
+                RegSetValueExA(key, "Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>("N"), 2);
+                RegCloseKey(key);
+            }
+        }
+    }
+    static void TearDownTestSuite() {
+        for (const char* program : UninstallerNames) {
+            const std::string app = std::string(WineAppDefaults) + program;
+            RegDeleteKeyA(HKEY_CURRENT_USER, (app + "\\X11 Driver").c_str());
+            RegDeleteKeyA(HKEY_CURRENT_USER, app.c_str());
+        }
+    }
+
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        root_ = FreshFolder(std::string("uninstall-") + info->name());
+        UseTempFolder(root_ + "tmp\\");
+    }
+
+    void TearDown() override {
+        if (!oldTmp_.empty() || tmpChanged_) {
+            SetEnvironmentVariableA("TMP", oldTmp_.empty() ? nullptr : oldTmp_.c_str());
+            SetEnvironmentVariableA("TEMP", oldTemp_.empty() ? nullptr : oldTemp_.c_str());
+        }
+        for (const std::string& link : links_) RemoveLinuxLink(link);
+        for (const std::string& name : products_) DeleteRegistration(name);
+        DeleteTree(root_);
+    }
+
+    // The temporary folder the uninstaller's processes see.
+    void UseTempFolder(const std::string& folder) {
+        CreateDirectoryA(folder.c_str(), nullptr);
+        if (!tmpChanged_) {
+            char buffer[MAX_PATH] = {};
+            if (GetEnvironmentVariableA("TMP", buffer, MAX_PATH)) oldTmp_ = buffer;
+            if (GetEnvironmentVariableA("TEMP", buffer, MAX_PATH)) oldTemp_ = buffer;
+            tmpChanged_ = true;
+        }
+        SetEnvironmentVariableA("TMP", folder.c_str());
+        SetEnvironmentVariableA("TEMP", folder.c_str());
+        temp_ = folder;
+    }
+
+    Product NewProduct(const std::string& tag, const std::string& folder) {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        Product product = MakeProduct(std::string("Uninstall Test ") + info->name() + " " + tag, folder);
+        products_.push_back(product.log.productName);
+        return product;
+    }
+
+    // Starts the confirmation run and waits for its window.
+    HWND StartConfirmation(const Product& product, TestProcess& process) {
+        process = TestProcess::Start(product.Uninstaller(), "", product.folder);
+        EXPECT_TRUE(process.started());
+        if (!process.started()) return nullptr;
+        HWND window = WaitForWindow(product.log.productName, process.id());
+        EXPECT_NE(window, nullptr) << "no confirmation window";
+        return window;
+    }
+
+    // Confirms (checking the box first when asked to), follows the removal run
+    // to its end, answering folder questions, and closes it with its button.
+    RemovalOutcome Uninstall(const Product& product, bool askFolders, const std::vector<FolderAnswer>& answers = {},
+                             bool confirmWithReturn = false, const std::function<void()>& onConfirmed = {}) {
+        RemovalOutcome outcome;
+        TestProcess confirmation;
+        HWND window = StartConfirmation(product, confirmation);
+        if (window == nullptr) return outcome;
+        if (askFolders) {
+            Click(WaitForControl(window, AskFoldersId));
+            EXPECT_TRUE(WaitUntil([&] { return IsChecked(FindControl(window, AskFoldersId)); }, 5000));
+        }
+        if (confirmWithReturn) {
+            PressKey(window, VK_RETURN);
+        } else {
+            Click(WaitForControl(window, YesId));
+        }
+        if (onConfirmed) onConfirmed();
+        EXPECT_EQ(confirmation.WaitForExit(10000), 0);
+        EXPECT_FALSE(KeyExists(product.KeyPath())) << "the registration goes with the confirmation";
+
+        HWND removal = WaitForWindow(product.log.productName, 0, 20000);
+        EXPECT_NE(removal, nullptr) << "no removal window";
+        if (removal == nullptr) return outcome;
+        DWORD removalId = 0;
+        GetWindowThreadProcessId(removal, &removalId);
+        AdoptedProcess removalRun(removalId);
+        EXPECT_EQ(ClientSize(removal).cx, 510);
+        EXPECT_EQ(ClientSize(removal).cy, 410);
+        EXPECT_FALSE(HasCloseBox(removal));
+        HWND close = WaitForControl(removal, CloseButtonId);
+        HWND list = WaitForControl(removal, ProgressListId);
+        if (close == nullptr || list == nullptr) return outcome;
+        EXPECT_EQ(WindowText(close), product.log.closeText);
+
+        std::size_t answered = 0;
+        const bool finished = WaitUntil([&] {
+            if (IsEnabled(close)) return true;
+            if (!ListBoxLines(list).empty() && !IsEnabled(close)) outcome.closeDisabledWhileRemoving = true;
+            MessageBoxView box;
+            if (WaitForMessageBox(box, removalId, 0)) {
+                outcome.questions.push_back(box.text);
+                EXPECT_EQ(box.title, product.log.productName);
+                bool yes = true;
+                if (answered < answers.size()) {
+                    EXPECT_EQ(box.text, product.log.folderQuestion + "\n" + answers[answered].folder);
+                    yes = answers[answered].yes;
+                }
+                ++answered;
+                AnswerMessageBox(box, yes ? IDYES : IDNO);
+            }
+            return false;
+        }, 40000);
+        EXPECT_TRUE(finished) << "the close button was never enabled";
+        outcome.lines = ListBoxLines(list);
+        Click(close);
+        EXPECT_EQ(removalRun.WaitForExit(10000), 0);
+        return outcome;
+    }
+
+    // True when the uninstaller's temporary folder and its batch are gone
+    // within a few seconds.
+    bool TempFolderEmptiesSoon() {
+        return WaitUntil([&] { return Tree(temp_).empty(); }, 8000);
+    }
+
+    std::string root_;
+    std::string temp_;
+    std::vector<std::string> links_;
+
+private:
+    std::vector<std::string> products_;
+    std::string oldTmp_;
+    std::string oldTemp_;
+    bool tmpChanged_ = false;
+};
+
+TEST_F(UninstallTest, RemovesAProductCompletelyThroughBothRuns) {
+    WriteText(root_ + "unrelated.txt", "stays");
+    const std::set<std::string> before = Tree(root_);
+
+    Product product = NewProduct("Full", root_ + "Product Dir\\");
+    const std::string f = product.folder;
+    product.log.folders = {f + "bin\\data", f + "bin", f.substr(0, f.size() - 1)};
+    product.log.files = {f + "readme.txt", f + "bin\\tool.exe", f + "bin\\data\\d.dat", f + "late.txt",
+                         f + "missing.txt"};
+    product.missingFiles = {f + "late.txt", f + "missing.txt"};
+    // The product's own uninstall program makes late.txt after a second: it
+    // is gone afterwards only because the removal waited for that program.
+    product.log.uninstallProgram = SystemFolder() + "cmd.exe";
+    product.log.uninstallParameters = "/c ping -n 2 127.0.0.1 >nul & echo x>\"" + f + "late.txt\"";
+    Lay(product);
+    SetFileAttributesA((f + "bin\\tool.exe").c_str(), FILE_ATTRIBUTE_READONLY);
+
+    // The confirmation window as the log describes it.
+    TestProcess confirmation;
+    HWND window = StartConfirmation(product, confirmation);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(ClientSize(window).cx, 400);
+    EXPECT_EQ(ClientSize(window).cy, 100);
+    EXPECT_TRUE(HasCloseBox(window));
+    EXPECT_EQ(WindowText(WaitForControl(window, ConfirmTextId)),
+              "Remove " + product.log.productName + " from this computer?");
+    EXPECT_EQ(WindowText(FindControl(window, AskFoldersId)), product.log.askFoldersText);
+    EXPECT_FALSE(IsChecked(FindControl(window, AskFoldersId)));
+    EXPECT_EQ(WindowText(FindControl(window, YesId)), "Yes");
+    EXPECT_EQ(WindowText(FindControl(window, NoId)), "No");
+    Close(window);
+    EXPECT_EQ(confirmation.WaitForExit(5000), 0);
+
+    const RemovalOutcome outcome = Uninstall(product, true, {}, true);
+    EXPECT_EQ(outcome.lines, AllRemovedLines(product));
+    EXPECT_TRUE(outcome.questions.empty());
+    EXPECT_TRUE(TempFolderEmptiesSoon()) << "the temporary copy and its batch stay behind";
+    EXPECT_EQ(Tree(root_), before) << "the tree is as it was before the installation";
+    EXPECT_TRUE(KeyExists(UninstallListKey));
+}
+
+TEST_F(UninstallTest, NoEscapeAndTheCloseBoxChangeNothing) {
+    Product product = NewProduct("Cancel", root_ + "Cancel\\");
+    product.log.files = {product.folder + "a.txt"};
+    product.log.folders = {product.folder.substr(0, product.folder.size() - 1)};
+    Lay(product);
+    const std::set<std::string> laid = Tree(root_);
+
+    const std::vector<std::function<void(HWND)>> cancels = {
+        [](HWND w) { Click(WaitForControl(w, NoId)); },
+        [](HWND w) { PressKey(w, VK_ESCAPE); },
+        [](HWND w) { Close(w); },
+    };
+    for (std::size_t i = 0; i < cancels.size(); ++i) {
+        TestProcess confirmation;
+        HWND window = StartConfirmation(product, confirmation);
+        ASSERT_NE(window, nullptr);
+        // A click on the check box is no answer.
+        Click(WaitForControl(window, AskFoldersId));
+        ASSERT_TRUE(WaitUntil([&] { return IsChecked(FindControl(window, AskFoldersId)); }, 5000));
+        cancels[i](window);
+        EXPECT_EQ(confirmation.WaitForExit(5000), 0) << "cancel " << i;
+        EXPECT_TRUE(KeyExists(product.KeyPath())) << "cancel " << i;
+        EXPECT_EQ(Tree(root_), laid) << "cancel " << i;
+    }
+}
+
+TEST_F(UninstallTest, AFolderWithAForeignFileIsKeptAfterNoAndRemovedAfterYesOrWithoutAsking) {
+    struct Case {
+        const char* tag;
+        bool askFolders;
+        bool answerYes;
+    };
+    const Case cases[] = {{"No", true, false}, {"Yes", true, true}, {"Unasked", false, false}};
+    for (const Case& c : cases) {
+        Product product = NewProduct(c.tag, root_ + c.tag + "\\");
+        const std::string top = product.folder.substr(0, product.folder.size() - 1);
+        const std::string sub = product.folder + "sub";
+        product.log.files = {sub + "\\mine.txt"};
+        product.log.folders = {sub, top};
+        Lay(product);
+        ASSERT_TRUE(WriteText(sub + "\\foreign.txt", "made by the user"));
+
+        std::vector<FolderAnswer> answers;
+        if (c.askFolders) answers.push_back({sub, c.answerYes});
+        // After No the folder above still holds it, and is asked about too.
+        if (c.askFolders && !c.answerYes) answers.push_back({top, false});
+        const RemovalOutcome outcome = Uninstall(product, c.askFolders, answers);
+
+        EXPECT_EQ(outcome.questions.size(), answers.size()) << c.tag;
+        std::vector<std::string> expected = product.log.files;
+        expected.push_back("  ");
+        if (!c.askFolders || c.answerYes) {
+            expected.push_back(sub + "\\");
+            expected.push_back(top + "\\");
+        }
+        EXPECT_EQ(outcome.lines, expected) << c.tag;
+        EXPECT_EQ(FileExists(sub + "\\foreign.txt"), c.askFolders && !c.answerYes) << c.tag;
+        EXPECT_EQ(FolderExists(product.folder), c.askFolders && !c.answerYes) << c.tag;
+        EXPECT_FALSE(FileExists(sub + "\\mine.txt")) << c.tag;
+        EXPECT_FALSE(FileExists(product.Uninstaller())) << c.tag;
+        EXPECT_TRUE(TempFolderEmptiesSoon()) << c.tag;
+    }
+}
+
+TEST_F(UninstallTest, AFileHeldOpenBrieflyGoesOnALaterAttemptOneHeldLongerIsReported) {
+    Product product = NewProduct("Held", root_ + "Held\\");
+    const std::string brief = product.folder + "a-brief.txt";
+    const std::string longer = product.folder + "b-longer.txt";
+    product.log.files = {brief, longer};
+    Lay(product);
+    HeldFile heldBriefly(brief, 3000);
+    HeldFile heldLonger(longer, 12000);
+    ASSERT_TRUE(heldBriefly.held() && heldLonger.held());
+
+    const DWORD start = GetTickCount();
+    const RemovalOutcome outcome = Uninstall(product, false, {}, false, [&] {
+        heldBriefly.ReleaseLater();
+        heldLonger.ReleaseLater();
+    });
+    const DWORD elapsed = GetTickCount() - start;
+    std::vector<std::string> expected = AllRemovedLines(product);
+    std::replace(expected.begin(), expected.end(), longer, "-- " + longer);
+    EXPECT_EQ(outcome.lines, expected);
+    EXPECT_GE(elapsed, 7000u) << "the retries of both files take their time";
+    EXPECT_TRUE(outcome.closeDisabledWhileRemoving);
+    EXPECT_FALSE(FileExists(brief));
+}
+
+TEST_F(UninstallTest, TwoProductsInOneFolderAreRemovedOneAfterTheOther) {
+    const std::string folder = root_ + "Shared\\";
+    Product first = NewProduct("First", folder);
+    first.log.files = {folder + "first.txt"};
+    first.log.folders = {folder.substr(0, folder.size() - 1)};
+    Lay(first);
+    Product second = NewProduct("Second", folder);
+    second.base = "UnInstall1";
+    second.log.files = {folder + "second.txt"};
+    Lay(second);
+    const std::set<std::string> firstFiles = {folder + "first.txt", first.Uninstaller(), first.LogPath()};
+
+    // UnInstall1.exe reads UnInstall1.INF and takes only the second product's files.
+    RemovalOutcome outcome = Uninstall(second, true);
+    EXPECT_EQ(outcome.lines, AllRemovedLines(second));
+    EXPECT_EQ(Tree(folder), firstFiles);
+    EXPECT_TRUE(KeyExists(first.KeyPath()));
+    EXPECT_TRUE(TempFolderEmptiesSoon());
+
+    outcome = Uninstall(first, true);
+    EXPECT_EQ(outcome.lines, AllRemovedLines(first));
+    EXPECT_TRUE(outcome.questions.empty());
+    EXPECT_FALSE(FolderExists(folder));
+    EXPECT_TRUE(TempFolderEmptiesSoon());
+}
+
+TEST_F(UninstallTest, AMissingLogGivesTheExactMessageInEitherRun) {
+    const std::string folder = root_ + "NoLog\\";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileA(ProgramPath("UnInstall.exe").c_str(), (folder + "UnInstall7.exe").c_str(), FALSE));
+    const std::pair<const char*, const char*> runs[] = {
+        {"", "Can't find UnInstall7.INF!"},
+        {"/Uninstall 1", "Fatal error with UnInstall7.INF!"},
+    };
+    for (const auto& [arguments, text] : runs) {
+        TestProcess run = TestProcess::Start(folder + "UnInstall7.exe", arguments, root_);
+        ASSERT_TRUE(run.started());
+        MessageBoxView box;
+        ASSERT_TRUE(WaitForMessageBox(box, run.id()));
+        EXPECT_EQ(box.title, "Uninstall");
+        EXPECT_EQ(box.text, text);
+        EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
+        ASSERT_TRUE(AnswerMessageBox(box, IDOK));
+        EXPECT_EQ(run.WaitForExit(5000), 0);
+    }
+    EXPECT_TRUE(Tree(temp_).empty());
+}
+
+TEST_F(UninstallTest, AReadOnlyUninstallerAndAnOddTemporaryPathLeaveNothingBehind) {
+    UseTempFolder(root_ + "odd tmp 100% & %PATH% !x!\\");
+    Product product = NewProduct("Odd", root_ + "Odd\\");
+    product.log.files = {product.folder + "a.txt"};
+    product.log.folders = {product.folder.substr(0, product.folder.size() - 1)};
+    Lay(product);
+    SetFileAttributesA(product.Uninstaller().c_str(), FILE_ATTRIBUTE_READONLY);
+
+    const RemovalOutcome outcome = Uninstall(product, false);
+    EXPECT_EQ(outcome.lines, AllRemovedLines(product));
+    EXPECT_FALSE(FolderExists(product.folder));
+    EXPECT_TRUE(TempFolderEmptiesSoon()) << "the batch did not end its work";
+}
+
+TEST_F(UninstallTest, ALinkInsideAListedFolderIsNotFollowed) {
+    const std::string target = root_ + "target\\";
+    CreateDirectoryA(target.c_str(), nullptr);
+    ASSERT_TRUE(WriteText(target + "keep.txt", "not the product's"));
+    Product product = NewProduct("Link", root_ + "Link\\");
+    const std::string sub = product.folder + "sub";
+    product.log.files = {sub + "\\a.txt"};
+    product.log.folders = {sub, product.folder.substr(0, product.folder.size() - 1)};
+    Lay(product);
+    ASSERT_TRUE(MakeLinuxLink(target.substr(0, target.size() - 1), sub + "\\link"));
+    links_.push_back(sub + "\\link");
+
+    const RemovalOutcome outcome = Uninstall(product, false);
+    EXPECT_EQ(outcome.lines, AllRemovedLines(product));
+    EXPECT_TRUE(FileExists(target + "keep.txt")) << "the link's target was deleted";
+    EXPECT_FALSE(FileExists(sub + "\\a.txt"));
+}
+
+TEST_F(UninstallTest, AFolderLineNamingAShellFolderOrWhatHoldsItIsNeverDeleted) {
+    // The all-users desktop, redirected to a folder of this test.
+    const std::string shellParent = root_ + "Public\\";
+    const std::string desktop = shellParent + "Desktop";
+    CreateDirectoryA(shellParent.c_str(), nullptr);
+    CreateDirectoryA(desktop.c_str(), nullptr);
+    ASSERT_TRUE(WriteText(desktop + "\\icon.lnk", "a shortcut"));
+    UniqueHkey key;
+    HKEY opened = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, ShellFoldersKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &opened,
+                              nullptr),
+              ERROR_SUCCESS);
+    key.reset(opened);
+    char old[MAX_PATH] = {};
+    DWORD oldSize = sizeof old;
+    DWORD oldType = 0;
+    const bool hadOld =
+        RegQueryValueExA(key.get(), "Common Desktop", nullptr, &oldType, reinterpret_cast<BYTE*>(old), &oldSize) ==
+        ERROR_SUCCESS;
+    RegSetValueExA(key.get(), "Common Desktop", 0, REG_SZ, reinterpret_cast<const BYTE*>(desktop.c_str()),
+                   static_cast<DWORD>(desktop.size() + 1));
+    struct Restore {
+        HKEY key;
+        bool hadOld;
+        DWORD type;
+        const char* data;
+        DWORD size;
+        ~Restore() {
+            if (hadOld) {
+                RegSetValueExA(key, "Common Desktop", 0, type, reinterpret_cast<const BYTE*>(data), size);
+            } else {
+                RegDeleteValueA(key, "Common Desktop");
+            }
+        }
+    } restore{key.get(), hadOld, oldType, old, oldSize};
+
+    Product product = NewProduct("Shell", root_ + "Shell\\");
+    const std::string top = product.folder.substr(0, product.folder.size() - 1);
+    // An edited log: the desktop itself, with a trailing dot, and the folder that holds it.
+    product.log.folders = {desktop, desktop + "\\.", shellParent.substr(0, shellParent.size() - 1), top};
+    Lay(product);
+
+    const RemovalOutcome outcome = Uninstall(product, false);
+    std::vector<std::string> expected = product.log.files;
+    expected.push_back("  ");
+    expected.push_back("-- " + desktop + "\\");
+    expected.push_back("-- " + desktop + "\\.\\");
+    expected.push_back("-- " + shellParent);
+    expected.push_back(top + "\\");
+    EXPECT_EQ(outcome.lines, expected);
+    EXPECT_TRUE(FileExists(desktop + "\\icon.lnk"));
+    EXPECT_FALSE(FolderExists(product.folder));
+}
+
+}  // namespace
+}  // namespace suite
