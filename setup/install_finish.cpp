@@ -47,6 +47,16 @@ std::int64_t StemNumber(const std::string& stem) {
     return static_cast<std::int32_t>(value);
 }
 
+// A line break inside a header value would shift every later line of the
+// log, so that the uninstaller took texts for its program and its file list;
+// such a character is written as a space.
+std::string OneLine(std::string value) {
+    for (char& c : value) {
+        if (c == '\r' || c == '\n' || c == '\0') c = ' ';
+    }
+    return value;
+}
+
 }  // namespace
 
 std::string ShortcutFileName(const std::string& name) {
@@ -176,14 +186,14 @@ void Installation::WriteUninstallLog() {
 
     UninstallLog log;
     log.productName = product;
-    log.confirmText = texts.confirmText;
-    log.closeText = texts.closeText;
-    log.folderQuestion = texts.folderQuestion;
-    log.uninstallProgram = settings_.uninstallProgram;
-    log.uninstallParameters = settings_.uninstallParameters;
-    log.askFoldersText = texts.askFoldersText;
-    log.yesText = texts.yesText;
-    log.noText = texts.noText;
+    log.confirmText = OneLine(texts.confirmText);
+    log.closeText = OneLine(texts.closeText);
+    log.folderQuestion = OneLine(texts.folderQuestion);
+    log.uninstallProgram = OneLine(settings_.uninstallProgram);
+    log.uninstallParameters = OneLine(settings_.uninstallParameters);
+    log.askFoldersText = OneLine(texts.askFoldersText);
+    log.yesText = OneLine(texts.yesText);
+    log.noText = OneLine(texts.noText);
     log.files = record_.installedFiles;
     log.folders = record_.createdFolders;
     const std::string bytes = FormatUninstallLog(log);

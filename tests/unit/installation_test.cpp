@@ -908,6 +908,23 @@ TEST(UninstallLogWriter, AReinstallationMergesTheEarlierLogOfTheSameProduct) {
     EXPECT_EQ(log.folders, (Lines{"C:\\Apps\\Demo\\sub", "C:\\Apps\\Demo\\oldsub", "C:\\Apps\\Demo"}));
 }
 
+TEST(UninstallLogWriter, ALineBreakInsideAHeaderValueCannotShiftTheLinesAfterIt) {
+    Bench bench;
+    LanguageTexts& t = bench.settings.languages[0];
+    t.confirmText = "Remove %1?\r\nAll of it.";
+    t.noText = std::string("No\0way", 6);
+    bench.settings.uninstallParameters = "/a\n/b";
+    test::PackBuilder pack;
+    Entry(pack, "a.txt", "a");
+    bench.Pack(1, pack);
+    bench.StartAndRun();
+    const UninstallLog log = ParseUninstallLog(bench.Log(), true);
+    EXPECT_EQ(log.confirmText, "Remove Demo?  All of it.");
+    EXPECT_EQ(log.uninstallParameters, "/a /b");
+    EXPECT_EQ(log.noText, "No way");
+    EXPECT_EQ(log.files, (Lines{Install + "a.txt", Install + "UnInstall.exe", Install + "UnInstall.inf"}));
+}
+
 TEST(UninstallLogWriter, WithoutAnUninstallerNothingIsCopiedRegisteredOrLogged) {
     Bench bench;
     bench.settings.createUninstaller = 0;
