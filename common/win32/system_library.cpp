@@ -25,4 +25,12 @@ HMODULE LoadSystemLibrary(const std::string& name) {
     return LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
+bool PlaySystemSound(const char* sound, DWORD flags) {
+    using PlaySoundFn = BOOL(WINAPI*)(LPCSTR, HMODULE, DWORD);
+    static HMODULE winmm = LoadSystemLibrary("winmm.dll");
+    if (winmm == nullptr) return false;
+    auto play = reinterpret_cast<PlaySoundFn>(reinterpret_cast<void*>(GetProcAddress(winmm, "PlaySoundA")));
+    return play != nullptr && play(sound, nullptr, flags) != FALSE;
+}
+
 }  // namespace suite

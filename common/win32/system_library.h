@@ -17,4 +17,10 @@ void RestrictDllSearchToSystemDirectory();
 // path; null when the directory is unknown or the library cannot be loaded.
 HMODULE LoadSystemLibrary(const std::string& name);
 
+// PlaySoundA of winmm.dll, loaded from the system directory when first
+// needed. WINMM.DLL is not one of the system's known DLLs: a static import
+// of it would be looked for beside the program first, before WinMain runs.
+// False when the library or the call fails.
+bool PlaySystemSound(const char* sound, DWORD flags);
+
 }  // namespace suite
