@@ -8,6 +8,7 @@
 
 #include "command_line.h"
 #include "file_io.h"
+#include "file_operations.h"
 #include "gadgets.h"
 #include "registration.h"
 #include "registry.h"
@@ -39,19 +40,13 @@ struct Program {
     std::vector<std::string> arguments;
 };
 
-// Everything up to and including the last backslash, or "" without one.
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('\\');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 // Start-up of both runs: the program's own folder becomes the current folder.
 Program StartUp() {
     Program program;
     char path[MAX_PATH + 1] = {};
     const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
     program.ownPath.assign(path, length < MAX_PATH ? length : MAX_PATH);
-    const std::string folder = FolderOf(program.ownPath);
+    const std::string folder = FolderPart(program.ownPath);
     if (!folder.empty()) SetCurrentDirectoryA(folder.c_str());
     program.ownFileName = program.ownPath.substr(folder.size());
     program.logName = UninstallLogName(program.ownFileName);
@@ -131,7 +126,7 @@ void ConfirmationRun(const Program& program) {
 // Runs the product's own uninstall program and waits for its end, handling
 // (and discarding) window events meanwhile so the window stays painted.
 void RunUninstallProgram(const UninstallLog& log) {
-    const std::string folder = FolderOf(log.uninstallProgram);
+    const std::string folder = FolderPart(log.uninstallProgram);
     SHELLEXECUTEINFOA info = {};
     info.cbSize = sizeof info;
     info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;

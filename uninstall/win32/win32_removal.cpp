@@ -3,6 +3,7 @@
 #include <shlobj.h>
 
 #include "directories.h"
+#include "file_operations.h"
 #include "gadgets.h"
 #include "unique_handle.h"
 
@@ -32,80 +33,21 @@ std::string FinalPath(const std::string& path) {
     return std::string(buffer, length);
 }
 
-bool IsLinkAttributes(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
-
-// Removes a junction or symbolic link itself, never what it points to: a
-// link to a folder goes with RemoveDirectory, a link to a file with DeleteFile.
-void RemoveLink(const std::string& path, DWORD attributes) {
-    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-        RemoveDirectoryA(path.c_str());
-    } else {
-        DeleteFileA(path.c_str());
-    }
-}
-
-void DeleteTree(const std::string& folder) {
-    const std::string base = (!folder.empty() && folder.back() == '\\') ? folder : folder + "\\";
-    WIN32_FIND_DATAA found;
-    UniqueFind search(FindFirstFileA((base + "*.*").c_str(), &found));
-    if (search) {
-        do {
-            const std::string name = found.cFileName;
-            if (name == "." || name == "..") continue;
-            const std::string path = base + name;
-            if (IsLinkAttributes(found.dwFileAttributes)) {
-                RemoveLink(path, found.dwFileAttributes);
-            } else if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                DeleteTree(path);
-            } else {
-                SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileA(path.c_str());
-            }
-        } while (FindNextFileA(search.get(), &found));
-    }
-    search.reset();
-    SetFileAttributesA(folder.c_str(), FILE_ATTRIBUTE_NORMAL);
-    RemoveDirectoryA(folder.c_str());
-}
-
 }  // namespace
 
-bool Win32RemovalPort::RemoveFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+bool Win32RemovalPort::RemoveFile(const std::string& path) { return files_.RemoveFile(path); }
 
-std::int64_t Win32RemovalPort::FileSize(const std::string& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (path.empty() || !GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return -1;
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return -2;
-    return (static_cast<std::int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-}
+std::int64_t Win32RemovalPort::FileSize(const std::string& path) { return files_.FileSize(path); }
 
 void Win32RemovalPort::SetFileAttributeBits(const std::string& path, std::uint32_t bits) {
-    SetFileAttributesA(path.c_str(), bits == 0 ? FILE_ATTRIBUTE_NORMAL : bits);
+    files_.SetFileAttributeBits(path, bits);
 }
 
-bool Win32RemovalPort::IsFolderEmpty(const std::string& folder) {
-    std::string pattern = folder;
-    if (pattern.empty() || pattern.back() != '\\') pattern += '\\';
-    pattern += "*.*";
-    WIN32_FIND_DATAA found;
-    UniqueFind search(FindFirstFileA(pattern.c_str(), &found));
-    if (!search) return false;
-    do {
-        if (found.cFileName[0] != '.') return false;
-    } while (FindNextFileA(search.get(), &found));
-    return true;
-}
+bool Win32RemovalPort::IsFolderEmpty(const std::string& folder) { return suite::IsFolderEmpty(files_, folder); }
 
-void Win32RemovalPort::DeleteFolderTree(const std::string& folder) {
-    const DWORD attributes = GetFileAttributesA(folder.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
-    if (IsLinkAttributes(attributes)) {
-        RemoveLink(folder, attributes);  // a listed folder that is itself a link is only unlinked
-        return;
-    }
-    DeleteTree(folder);
-}
+// Links inside are removed as links, never followed; a folder that is itself
+// a link is only unlinked.
+void Win32RemovalPort::DeleteFolderTree(const std::string& folder) { suite::DeleteFolderTree(files_, folder); }
 
 std::vector<std::string> Win32RemovalPort::PathForms(const std::string& path) {
     std::vector<std::string> forms;
@@ -129,7 +71,7 @@ void Win32RemovalPort::AddProgressLine(const std::string& text) {
     DrainEvents();
 }
 
-std::uint32_t Win32RemovalPort::Milliseconds() { return GetTickCount(); }
+std::uint32_t Win32RemovalPort::Milliseconds() { return clock_.Milliseconds(); }
 
 void Win32RemovalPort::Pause(std::uint32_t milliseconds) {
     // The window stays painted meanwhile; what the user does is discarded.

@@ -7,6 +7,7 @@
 #include "protected_folders.h"
 #include "removal.h"
 #include "system_port.h"
+#include "win32_file_system.h"
 
 namespace suite {
 
@@ -32,6 +33,8 @@ public:
 private:
     HWND window_;
     HWND list_;
+    Win32FileSystemPort files_;
+    Win32ClockPort clock_;
 };
 
 // The Windows and system folders, Program Files, the desktops, the Start-menu
