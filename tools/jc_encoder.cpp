@@ -1,0 +1,1029 @@
+#include "jc_encoder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+
+#include "byte_order.h"
+#include "jc_decoder.h"
+#include "jc_format.h"
+
+namespace suite {
+namespace {
+
+using u8 = unsigned char;
+using u32 = std::uint32_t;
+using u64 = std::uint64_t;
+
+constexpr u32 Infinite = 0xFFFFFFFFu;
+constexpr u32 Nil = 0xFFFFFFFFu;
+
+inline u32 FloorLog2(u32 v) {
+#if defined(__GNUC__)
+    return 31 - static_cast<u32>(__builtin_clz(v));
+#else
+    u32 r = 0;
+    while (v >>= 1) ++r;
+    return r;
+#endif
+}
+
+// ---- Prices in bits ---------------------------------------------------------
+
+// A gamma number v >= 2 is one (value bit, continue bit) pair per bit below
+// its leading one.
+inline u32 GammaBits(u32 v) { return 2 * FloorLog2(v); }
+
+constexpr u32 PrefixLong = JcPrefixLongMatchBits;                              // "01"
+constexpr u32 ControlBits = JcPrefixShortMatchBits + JcShortOffsetBits + JcShortLengthBits;
+constexpr u32 ShortMatchBits = ControlBits;                                    // 12
+constexpr u32 EndCodeBits = ControlBits;
+constexpr u32 NearBits = JcPrefixNearByteBits + JcNearValueBits;               // 7
+constexpr u32 EscapeBits = NearBits + 1;                                       // "001 0000 x"
+constexpr u32 RawBlockBits = JcLiteralBlockSize * 8 + 1;                       // bytes and the chain bit
+constexpr u32 RawFirstBlockBits = EscapeBits + RawBlockBits;
+constexpr u32 Mode8Bits = EscapeBits + 1;
+constexpr u32 Mode7Bits = EscapeBits + 1 + JcLiteralBaseBits;
+constexpr u32 RepeatBaseBits = PrefixLong + 2;                                 // "01" and gamma 2
+
+inline u32 RepeatBits(u32 length) { return RepeatBaseBits + GammaBits(length); }
+inline u32 OffsetBits(u32 offset, u32 width) { return GammaBits((offset >> width) + JcOffsetGammaBase) + width; }
+// The long code of a new offset; `length` is at least the bonus + 2.
+inline u32 LongBits(u32 offset, u32 length, u32 width) {
+    return PrefixLong + OffsetBits(offset, width) + GammaBits(length - JcLengthBonus(offset));
+}
+inline u32 WidthFieldBits(u32 width) { return width < 16 ? 4 : width < 32 ? 5 : 6; }
+inline u32 WidthChangeBits(u32 width) { return ControlBits + WidthFieldBits(width); }
+
+// ---- Bytes ------------------------------------------------------------------
+
+inline u32 MatchLength(const u8* a, const u8* b, u32 limit) {
+    u32 len = 0;
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    while (len + 8 <= limit) {
+        u64 x;
+        u64 y;
+        std::memcpy(&x, a + len, 8);
+        std::memcpy(&y, b + len, 8);
+        if (u64 d = x ^ y) return len + (static_cast<u32>(__builtin_ctzll(d)) >> 3);
+        len += 8;
+    }
+#endif
+    while (len < limit && a[len] == b[len]) ++len;
+    return len;
+}
+
+inline u32 Hash4(const u8* p, u32 bits) { return (LoadLe32(p) * 2654435761u) >> (32 - bits); }
+
+// ---- Codes ------------------------------------------------------------------
+
+enum CodeKind : u8 { KindLiteral, KindNear, KindZero, KindShort, KindLong, KindRepeat, KindRaw };
+
+struct Code {
+    u32 length;
+    u32 offset;   // match offset; for a near byte the distance 1..14
+    u8 kind;
+};
+
+struct Match {
+    u32 offset;
+    u32 length;
+};
+
+// ---- Settings per level -----------------------------------------------------
+
+struct LevelParams {
+    u32 arrivals;      // cheapest states kept per position
+    u32 passes;        // parses per chunk, each priced with the modes the previous one chose
+    u32 treeDepth;     // nodes visited per position in the binary tree
+    u32 niceLength;    // tree comparisons stop here; the longest match is then extended
+    u32 nearSteps;     // candidates of the exact two-byte chain
+    u32 lengthSteps;   // match lengths tried one by one up to this, then only the longest
+    u32 takeAsIs;      // a match this long is taken without looking inside it
+    u32 window;        // largest offset, a power of two
+    bool hashFinder;   // the small hash tables instead of the tree
+    bool farOffsets;   // also offer matches no longer than a closer one
+    u32 modeStep;      // distance of the 7-bit literal bases tried
+};
+
+constexpr LevelParams Levels[10] = {
+    // arrivals passes depth nice near lengths asis window hash far step
+    {1, 1, 0, 0, 0, 8, 16, 1u << 22, true, false, 32},      // 0: unused (clamped to 1)
+    {1, 1, 0, 0, 0, 8, 16, 1u << 22, true, false, 32},      // 1: fast
+    {1, 1, 4, 16, 2, 8, 64, 1u << 22, false, false, 16},
+    {1, 1, 8, 32, 4, 16, 256, 1u << 22, false, false, 16},
+    {2, 1, 12, 48, 6, 24, 512, 1u << 23, false, false, 8},
+    {3, 2, 16, 64, 8, 32, 512, 1u << 23, false, false, 8},
+    {4, 2, 24, 96, 8, 32, 512, 1u << 23, false, false, 8},
+    {4, 2, 32, 128, 12, 32, 512, 1u << 23, false, true, 8},
+    {6, 2, 48, 128, 16, 48, 512, 1u << 24, false, true, 8},
+    {8, 3, 64, 256, 24, 64, 1024, 1u << 24, false, true, 8},   // 9: best
+};
+
+// Largest stretch parsed at once: bounds the arrival table.
+constexpr u32 ChunkSize = 1u << 19;
+
+// ---- Bit writer -------------------------------------------------------------
+
+class BitWriter {
+public:
+    explicit BitWriter(std::vector<u8>& out) : out_(out) {}
+
+    // Up to 32 bits, the first written being the most significant.
+    void Put(u32 value, u32 count) {
+        if (count == 0) return;
+        acc_ = (acc_ << count) | (value & (count == 32 ? 0xFFFFFFFFu : ((1u << count) - 1)));
+        pending_ += count;
+        if (pending_ >= 32) {
+            pending_ -= 32;
+            Word(static_cast<u32>(acc_ >> pending_));
+        }
+    }
+
+    void Gamma(u32 v) {
+        for (int bit = static_cast<int>(FloorLog2(v)) - 1; bit >= 0; --bit)
+            Put((((v >> bit) & 1u) << 1) | (bit > 0 ? 1u : 0u), 2);
+    }
+
+    // Pads the last word with zeros.
+    void Finish() {
+        if (pending_ > 0) Word(static_cast<u32>(acc_ << (32 - pending_)));
+        pending_ = 0;
+    }
+
+private:
+    void Word(u32 w) {
+        u8 b[4];
+        StoreLe32(b, w);
+        out_.insert(out_.end(), b, b + 4);
+    }
+
+    std::vector<u8>& out_;
+    u64 acc_ = 0;
+    u32 pending_ = 0;
+};
+
+// ---- Match finder: binary tree over the window and an exact two-byte chain --
+
+// Every position is passed to Find in order. The tree yields, walking from the
+// newest position back, matches of growing length; the chain adds the short
+// matches at small offsets that the four-byte hash cannot see.
+class MatchFinder {
+public:
+    bool Init(const u8* data, u32 size, const LevelParams& p) {
+        data_ = data;
+        size_ = size;
+        depth_ = p.treeDepth;
+        nice_ = p.niceLength;
+        nearSteps_ = p.nearSteps;
+        extra_ = p.farOffsets;
+        u32 window = p.window;
+        if (size <= window) {
+            mask_ = 0xFFFFFFFFu;
+            maxOffset_ = size;
+            slots_ = size == 0 ? 1 : size;
+        } else {
+            mask_ = window - 1;
+            maxOffset_ = window - 1;
+            slots_ = window;
+        }
+        hashBits_ = 10;
+        while (hashBits_ < 22 && (1u << hashBits_) < size) ++hashBits_;
+        head_.reset(new (std::nothrow) u32[std::size_t{1} << hashBits_]);
+        head2_.reset(new (std::nothrow) u32[65536]);
+        son_.reset(new (std::nothrow) u32[std::size_t{slots_} * 2]);
+        prev2_.reset(new (std::nothrow) u32[slots_]);
+        if (!head_ || !head2_ || !son_ || !prev2_) return false;
+        std::fill_n(head_.get(), std::size_t{1} << hashBits_, Nil);
+        std::fill_n(head2_.get(), 65536, Nil);
+        return true;
+    }
+
+    // The matches at `pos`, offsets ascending, lengths at most `limit`; with
+    // far offsets off, each is longer than every closer one. Returns their
+    // count (at most MaxMatches).
+    static constexpr u32 MaxMatches = 48;
+    u32 Find(u32 pos, u32 limit, Match* out) {
+        Match nearList[MaxMatches];
+        Match treeList[MaxMatches];
+        u32 nearCount = FindNear(pos, limit, nearList);
+        u32 treeCount = FindTree(pos, limit, treeList);
+        // Merge by offset, keeping each match that is longer than every closer one.
+        u32 count = 0;
+        u32 best = 1;
+        u32 a = 0;
+        u32 b = 0;
+        while (a < nearCount || b < treeCount) {
+            Match m;
+            if (b == treeCount || (a < nearCount && nearList[a].offset <= treeList[b].offset))
+                m = nearList[a++];
+            else
+                m = treeList[b++];
+            if ((m.length > best || (extra_ && m.length >= 3)) && count < MaxMatches) {
+                out[count++] = m;
+                best = std::max(best, m.length);
+            }
+        }
+        return count;
+    }
+
+private:
+    static constexpr u32 NearLongest = 16;
+
+    u32 FindNear(u32 pos, u32 limit, Match* out) {
+        if (pos + 1 >= size_) return 0;
+        u32 key = data_[pos] | (u32{data_[pos + 1]} << 8);
+        u32 cur = head2_[key];
+        prev2_[pos & mask_] = cur;
+        head2_[key] = pos;
+        u32 count = 0;
+        if (limit < 2) return 0;
+        u32 best = 1;
+        // Past 14334 a two- or three-byte match costs more than its literals.
+        const u32 maxDistance = std::min<u32>(JcBonusTwoFrom - 1, maxOffset_);
+        for (u32 steps = nearSteps_; cur != Nil && steps != 0; --steps) {
+            u32 delta = pos - cur;
+            if (delta > maxDistance) break;
+            // Longer matches are the tree's.
+            u32 len = 2 + MatchLength(data_ + cur + 2, data_ + pos + 2, std::min(limit, NearLongest) - 2);
+            if (len > best) {
+                out[count++] = {delta, len};
+                best = len;
+                if (len >= limit || len >= NearLongest || count == MaxMatches) break;
+            }
+            cur = prev2_[cur & mask_];
+        }
+        return count;
+    }
+
+    u32 FindTree(u32 pos, u32 limit, Match* out) {
+        if (pos + 4 > size_) return 0;
+        const u32 room = size_ - pos;
+        const u32 lenLimit = std::min(nice_, room);
+        u32 h = Hash4(data_ + pos, hashBits_);
+        u32 cur = head_[h];
+        head_[h] = pos;
+        u32* ptr0 = &son_[std::size_t{pos & mask_} * 2 + 1];
+        u32* ptr1 = &son_[std::size_t{pos & mask_} * 2];
+        u32 len0 = 0;
+        u32 len1 = 0;
+        u32 best = 1;
+        u32 count = 0;
+        const u8* const here = data_ + pos;
+        for (u32 depth = depth_;; --depth) {
+            if (cur == Nil || depth == 0 || pos - cur > maxOffset_) {
+                *ptr0 = *ptr1 = Nil;
+                break;
+            }
+            const u32 delta = pos - cur;
+            u32* pair = &son_[std::size_t{cur & mask_} * 2];
+            const u8* there = data_ + cur;
+            u32 len = std::min(len0, len1);
+            if (there[len] == here[len]) {
+                len = len + 1 + MatchLength(there + len + 1, here + len + 1, lenLimit - len - 1);
+                if (len > best) {
+                    best = len;
+                    if (count < MaxMatches) out[count++] = {delta, len}; else out[count - 1] = {delta, len};
+                } else if (extra_ && len >= 3 && count < MaxMatches) {
+                    // A farther offset may pay off later as the repeat offset.
+                    out[count++] = {delta, len};
+                }
+                if (len >= lenLimit) {
+                    *ptr1 = pair[0];
+                    *ptr0 = pair[1];
+                    break;
+                }
+            }
+            if (there[len] < here[len]) {
+                *ptr1 = cur;
+                ptr1 = pair + 1;
+                cur = *ptr1;
+                len1 = len;
+            } else {
+                *ptr0 = cur;
+                ptr0 = pair;
+                cur = *ptr0;
+                len0 = len;
+            }
+        }
+        // The tree compares no further than the nice length; the parse wants
+        // the whole match.
+        if (count != 0 && best == lenLimit && lenLimit < room) {
+            // The longest is the last one found longer than all before it.
+            u32 longest = count - 1;
+            while (out[longest].length != best) --longest;
+            Match& m = out[longest];
+            // In a long run each position would compare the same bytes again:
+            // the match found one position back, one shorter, is still there.
+            if (m.offset == extendedOffset_ && extendedEnd_ >= pos + lenLimit) {
+                m.length = extendedEnd_ - pos;
+            } else {
+                m.length += MatchLength(here + m.length, here + m.length - m.offset, room - m.length);
+                extendedOffset_ = m.offset;
+                extendedEnd_ = pos + m.length;
+            }
+        }
+        for (u32 i = 0; i < count; ++i) out[i].length = std::min(out[i].length, limit);
+        // Clipping may leave equal lengths; keep the closest of each.
+        u32 kept = 0;
+        if (extra_) return count;
+        for (u32 i = 0; i < count; ++i)
+            if (kept == 0 || out[i].length > out[kept - 1].length) out[kept++] = out[i];
+        return kept;
+    }
+
+    const u8* data_ = nullptr;
+    u32 size_ = 0;
+    u32 depth_ = 0;
+    u32 nice_ = 0;
+    u32 nearSteps_ = 0;
+    bool extra_ = false;
+    u32 mask_ = 0;
+    u32 maxOffset_ = 0;
+    u32 slots_ = 0;
+    u32 hashBits_ = 0;
+    u32 extendedOffset_ = 0;
+    u32 extendedEnd_ = 0;
+    std::unique_ptr<u32[]> head_;
+    std::unique_ptr<u32[]> head2_;
+    std::unique_ptr<u32[]> son_;
+    std::unique_ptr<u32[]> prev2_;
+};
+
+// The fast level's finder: the latest position of each four-byte hash and
+// of each exact two-byte pair, in tables small enough to stay in cache.
+class HashMatchFinder {
+public:
+    static constexpr u32 Ways = 2;   // positions kept per four-byte hash, newest first
+    static constexpr u32 MaxMatches = Ways + 1;
+    static constexpr u32 BucketAhead = 16;
+    static constexpr u32 BytesAhead = 6;
+
+    bool Init(const u8* data, u32 size, const LevelParams& p) {
+        data_ = data;
+        size_ = size;
+        maxOffset_ = std::min(p.window - 1, size);
+        hashBits_ = 12;
+        while (hashBits_ < 17 && (1u << hashBits_) < size) ++hashBits_;
+        head_.reset(new (std::nothrow) u32[(std::size_t{1} << hashBits_) * Ways]);
+        head2_.reset(new (std::nothrow) u32[65536]);
+        if (!head_ || !head2_) return false;
+        std::fill_n(head_.get(), (std::size_t{1} << hashBits_) * Ways, Nil);
+        std::fill_n(head2_.get(), 65536, Nil);
+        return true;
+    }
+
+    // Records the position without looking for matches.
+    void Insert(u32 pos) {
+        if (pos + 1 >= size_) return;
+        const u8* here = data_ + pos;
+        head2_[here[0] | (u32{here[1]} << 8)] = pos;
+        if (pos + 4 <= size_) Push(head_.get() + std::size_t{Hash4(here, hashBits_)} * Ways, pos);
+    }
+
+    // Asks the cache early for what Find(pos) will read: the bucket from far
+    // ahead, the newest candidate's bytes from nearer.
+    void Prefetch(u32 pos) {
+#if defined(__GNUC__)
+        if (pos + BucketAhead + 4 <= size_)
+            __builtin_prefetch(head_.get() + std::size_t{Hash4(data_ + pos + BucketAhead, hashBits_)} * Ways);
+        if (pos + BytesAhead + 4 <= size_) {
+            const u32 cur = head_[std::size_t{Hash4(data_ + pos + BytesAhead, hashBits_)} * Ways];
+            if (cur != Nil) __builtin_prefetch(data_ + cur);
+        }
+#else
+        (void)pos;
+#endif
+    }
+
+    // The closest pair match and the four-byte matches, offsets ascending,
+    // each longer than the ones before it.
+    u32 Find(u32 pos, u32 limit, Match* out) {
+        if (pos + 1 >= size_) return 0;
+        u32 count = 0;
+        const u8* here = data_ + pos;
+        const u32 key = here[0] | (u32{here[1]} << 8);
+        const u32 near = head2_[key];
+        head2_[key] = pos;
+        if (near != Nil && limit >= 2 && pos - near < JcBonusTwoFrom)
+            out[count++] = {pos - near, 2 + MatchLength(data_ + near + 2, here + 2, limit - 2)};
+        if (pos + 4 > size_) return count;
+        u32* bucket = head_.get() + std::size_t{Hash4(here, hashBits_)} * Ways;
+        u32 best = count != 0 ? out[0].length : 1;
+        const u32 word = LoadLe32(here);
+        for (u32 w = 0; w < Ways && limit >= 4; ++w) {
+            const u32 cur = bucket[w];
+            if (cur == Nil || pos - cur > maxOffset_) break;
+            if (LoadLe32(data_ + cur) != word) continue;
+            const Match m{pos - cur, 4 + MatchLength(data_ + cur + 4, here + 4, limit - 4)};
+            if (m.length <= best) continue;
+            // Candidates come newest first, so offsets grow, but the pair
+            // match may lie between them.
+            if (count != 0 && out[count - 1].offset > m.offset) {
+                if (m.length >= out[count - 1].length) out[count - 1] = m;
+                else {
+                    out[count] = out[count - 1];
+                    out[count - 1] = m;
+                    ++count;
+                }
+            } else {
+                out[count++] = m;
+            }
+            best = m.length;
+        }
+        Push(bucket, pos);
+        return count;
+    }
+
+private:
+    static void Push(u32* bucket, u32 pos) {
+        for (u32 w = Ways - 1; w > 0; --w) bucket[w] = bucket[w - 1];
+        bucket[0] = pos;
+    }
+
+    const u8* data_ = nullptr;
+    u32 size_ = 0;
+    u32 maxOffset_ = 0;
+    u32 hashBits_ = 0;
+    std::unique_ptr<u32[]> head_;
+    std::unique_ptr<u32[]> head2_;
+};
+
+// ---- Literal modes and offset widths ----------------------------------------
+
+// Literal modes: state 0 is 8-bit literals, state 1 + j is 7-bit literals
+// with the base step * j.
+inline u32 ModeBase(u32 state, u32 step) { return (state - 1) * step; }
+inline bool ModeFits(u32 state, u32 step, u8 byte) {
+    return state == 0 || ((byte - ModeBase(state, step)) & 0xFFu) < 128;
+}
+inline u32 ModeLiteralBits(u32 state) { return state == 0 ? 9 : 8; }
+inline u32 ModeSwitchBits(u32 state) { return state == 0 ? Mode8Bits : Mode7Bits; }
+
+// Offset widths tried: 1 to 24.
+constexpr u32 WidthMin = 1;
+constexpr u32 WidthStates = 24;
+
+// The cheapest run of states over a sequence of items, where entering a state
+// costs switchCost(state) and an item costs itemCost(item, state) (Infinite
+// where the state cannot code it). `initial` is the state in force before the
+// first item, or Nil when a switch must come first. Fills `stateOf` with the
+// state of each item; a state different from the one before (or the first
+// item's when `initial` is Nil) is a switch.
+constexpr u32 MaxStates = 64;   // one bit each in a 64-bit mask
+
+template <typename ItemCost, typename SwitchCost>
+bool CheapestStates(u32 States, std::size_t items, u32 initial, ItemCost itemCost, SwitchCost switchCost,
+                    std::vector<u8>& stateOf) {
+    stateOf.assign(items, 0);
+    if (items == 0) return true;
+    std::vector<u64> switched(items);
+    std::vector<u8> from(items);
+    u64 cost[MaxStates];
+    for (u32 s = 0; s < States; ++s) cost[s] = s == initial ? 0 : std::numeric_limits<u64>::max() / 4;
+    u64 low = 0;
+    u32 lowState = initial == Nil ? 0 : initial;
+    for (std::size_t t = 0; t < items; ++t) {
+        u64 mask = 0;
+        u64 nextLow = std::numeric_limits<u64>::max();
+        u32 nextLowState = 0;
+        for (u32 s = 0; s < States; ++s) {
+            u64 stay = cost[s];
+            u64 enter = low + switchCost(s);
+            u64 c = stay;
+            if (enter < stay) {
+                c = enter;
+                mask |= u64{1} << s;
+            }
+            u32 item = itemCost(t, s);
+            c = item == Infinite ? std::numeric_limits<u64>::max() / 4 : c + item;
+            cost[s] = c;
+            if (c < nextLow) {
+                nextLow = c;
+                nextLowState = s;
+            }
+        }
+        switched[t] = mask;
+        from[t] = static_cast<u8>(lowState);
+        low = nextLow;
+        lowState = nextLowState;
+    }
+    u32 s = lowState;
+    for (std::size_t t = items; t-- > 0;) {
+        stateOf[t] = static_cast<u8>(s);
+        if ((switched[t] >> s) & 1) s = from[t];
+    }
+    return true;
+}
+
+// ---- The parse --------------------------------------------------------------
+
+struct Arrival {
+    u32 cost;
+    u32 rep;      // LastOffset after the code that arrives here
+    u32 offset;
+    u32 info;     // length (24 bits), slot it came from (4 bits), kind (4 bits)
+};
+constexpr u32 InfoLengthMask = 0xFFFFFFu;
+inline u32 Info(u32 length, u32 from, u32 kind) { return length | (from << 24) | (kind << 28); }
+
+class Encoder {
+public:
+    Encoder(const u8* data, u32 size, const LevelParams& p) : data_(data), size_(size), p_(p) {}
+
+    bool Run(std::vector<u8>& block, JcEncodeStats& stats);
+
+private:
+    template <typename Finder>
+    bool ParseOptimal();
+    bool ParseSingle();
+    void ParseChunk(u32 start, u32 end, u32 startRep, std::vector<Code>& codes);
+    void ChooseModes(const std::vector<Code>& codes, u32 start, std::vector<u8>& modeOf,
+                     std::vector<u8>& widthOf, u32 initialWidth);
+    void UpdatePrices(const std::vector<Code>& codes, u32 start, u32 end, u32 initialWidth);
+    void Emit(std::vector<u8>& block, JcEncodeStats& stats);
+
+    const u8* data_;
+    u32 size_;
+    LevelParams p_;
+
+    std::vector<Code> codes_;
+    std::vector<u8> literalBits_;   // price of a plain literal at each position
+    std::vector<u8> widthAt_;       // offset width expected at each position
+
+    // Per chunk.
+    std::vector<Arrival> arrivals_;
+    std::vector<Match> matches_;
+    std::vector<u32> matchStart_;
+    std::vector<u8> nearOffset_;
+};
+
+inline u32 LastRep(const std::vector<Code>& codes, u32 rep) {
+    for (std::size_t i = codes.size(); i-- > 0;) {
+        const Code& c = codes[i];
+        if (c.kind == KindShort || c.kind == KindLong) return c.offset;
+    }
+    return rep;
+}
+
+// Walk the items of a code list: plain literals (modes) and long matches
+// with a new offset (widths) are what the two choices price.
+void Encoder::ChooseModes(const std::vector<Code>& codes, u32 start, std::vector<u8>& modeOf,
+                          std::vector<u8>& widthOf, u32 initialWidth) {
+    std::vector<u8> literals;
+    std::vector<u32> offsets;
+    u32 pos = start;
+    for (const Code& c : codes) {
+        if (c.kind == KindLiteral) literals.push_back(data_[pos]);
+        if (c.kind == KindLong) offsets.push_back(c.offset);
+        pos += c.length;
+    }
+    const u32 step = p_.modeStep;
+    CheapestStates(
+        256 / step + 1, literals.size(), Nil,
+        [&](std::size_t t, u32 s) { return ModeFits(s, step, literals[t]) ? ModeLiteralBits(s) : Infinite; },
+        [](u32 s) { return ModeSwitchBits(s); }, modeOf);
+    CheapestStates(
+        WidthStates, offsets.size(), initialWidth - WidthMin,
+        [&](std::size_t t, u32 s) { return OffsetBits(offsets[t], s + WidthMin); },
+        [](u32 s) { return WidthChangeBits(s + WidthMin); }, widthOf);
+}
+
+// Prices for the next parse of [start, end): the literal mode and offset
+// width in force at each position after the choice made for `codes`.
+void Encoder::UpdatePrices(const std::vector<Code>& codes, u32 start, u32 end, u32 initialWidth) {
+    std::vector<u8> modeOf;
+    std::vector<u8> widthOf;
+    ChooseModes(codes, start, modeOf, widthOf, initialWidth);
+    u32 mode = modeOf.empty() ? 0 : modeOf[0];
+    u32 width = initialWidth;
+    std::size_t lit = 0;
+    std::size_t lng = 0;
+    u32 pos = start;
+    for (const Code& c : codes) {
+        if (c.kind == KindLiteral) mode = modeOf[lit++];
+        if (c.kind == KindLong) width = widthOf[lng++] + WidthMin;
+        for (u32 i = pos; i < pos + c.length && i < end; ++i) {
+            // A byte outside a 7-bit mode would need two switches around it.
+            literalBits_[i] = static_cast<u8>(ModeFits(mode, p_.modeStep, data_[i]) ? ModeLiteralBits(mode) : 9 + 16);
+            widthAt_[i] = static_cast<u8>(width);
+        }
+        pos += c.length;
+    }
+}
+
+void Encoder::ParseChunk(u32 start, u32 end, u32 startRep, std::vector<Code>& codes) {
+    const u32 K = p_.arrivals;
+    const u32 span = end - start;
+    Arrival* const arr = arrivals_.data();
+    const Arrival empty{Infinite, 0, 0, 0};
+    std::fill(arrivals_.begin(), arrivals_.begin() + std::size_t{span + 1} * K, empty);
+    arr[0] = {0, startRep, 0, 0};
+
+    auto insert = [K](Arrival* e, u32 cost, u32 rep, u32 offset, u32 info) {
+        if (e[K - 1].cost <= cost) return;
+        u32 t = 0;
+        for (; t < K && e[t].cost <= cost; ++t)
+            if (e[t].rep == rep) return;
+        u32 u = t;
+        for (; u < K && e[u].cost != Infinite; ++u)
+            if (e[u].rep == rep) break;
+        if (u == K) u = K - 1;
+        if (u > t) std::memmove(e + t + 1, e + t, (u - t) * sizeof(Arrival));
+        e[t] = {cost, rep, offset, info};
+    };
+
+    const u32 lengthSteps = p_.lengthSteps;
+    u32 skipTo = start;
+    for (u32 i = start; i < end; ++i) {
+        Arrival* a = arr + std::size_t{i - start} * K;
+        if (a[0].cost == Infinite || i < skipTo) continue;
+        const u32 room = end - i;
+        const u32 rel = i - start;
+
+        // One byte: the zero byte or a near copy beat a plain literal.
+        u32 oneBits;
+        u32 oneKind;
+        u32 oneOffset = 0;
+        if (data_[i] == 0) {
+            oneBits = NearBits;
+            oneKind = KindZero;
+        } else if (nearOffset_[rel] != 0) {
+            oneBits = NearBits;
+            oneKind = KindNear;
+            oneOffset = nearOffset_[rel];
+        } else {
+            oneBits = literalBits_[i];
+            oneKind = KindLiteral;
+        }
+        Arrival* next = a + K;
+        for (u32 s = 0; s < K && a[s].cost != Infinite; ++s)
+            insert(next, a[s].cost + oneBits, a[s].rep, oneOffset, Info(1, s, oneKind));
+
+        // A block right after another one goes without the escape.
+        if (room >= JcLiteralBlockSize)
+            insert(a + std::size_t{JcLiteralBlockSize} * K,
+                   a[0].cost + ((a[0].info >> 28) == KindRaw ? RawBlockBits : RawFirstBlockBits), a[0].rep, 0,
+                   Info(JcLiteralBlockSize, 0, KindRaw));
+
+        u32 longest = 0;
+        // The repeat code, from each state's own last offset.
+        for (u32 s = 0; s < K && a[s].cost != Infinite; ++s) {
+            const u32 rep = a[s].rep;
+            if (rep > i || room < 2) continue;
+            if (data_[i] != data_[i - rep] || data_[i + 1] != data_[i + 1 - rep]) continue;
+            u32 len = 2 + MatchLength(data_ + i + 2, data_ + i + 2 - rep, room - 2);
+            longest = std::max(longest, len);
+            const u32 base = a[s].cost;
+            const u32 stop = std::min(len, lengthSteps);
+            for (u32 l = 2; l <= stop; ++l)
+                insert(a + std::size_t{l} * K, base + RepeatBits(l), rep, rep, Info(l, s, KindRepeat));
+            if (len > stop) insert(a + std::size_t{len} * K, base + RepeatBits(len), rep, rep, Info(len, s, KindRepeat));
+        }
+
+        // New offsets: the price does not depend on the state, so the cheapest
+        // state is the only one worth extending.
+        const u32 base = a[0].cost;
+        const u32 width = widthAt_[i];
+        u32 prevLen = 1;
+        for (u32 m = matchStart_[rel]; m < matchStart_[rel + 1]; ++m) {
+            const u32 off = matches_[m].offset;
+            const u32 len = matches_[m].length;
+            longest = std::max(longest, len);
+            if (len <= prevLen) {
+                // A far offset: only its whole length is worth its price.
+                const u32 bonus = JcLengthBonus(off);
+                if (len >= bonus + 2 && (off > JcShortMatchMaxOffset || len > JcShortMatchMaxLength))
+                    insert(a + std::size_t{len} * K, base + PrefixLong + OffsetBits(off, width) + GammaBits(len - bonus), off, off, Info(len, 0, KindLong));
+                continue;
+            }
+            if (off <= JcShortMatchMaxOffset) {
+                for (u32 l = prevLen + 1; l <= len && l <= JcShortMatchMaxLength; ++l)
+                    insert(a + std::size_t{l} * K, base + ShortMatchBits, off, off, Info(l, 0, KindShort));
+            }
+            const u32 bonus = JcLengthBonus(off);
+            const u32 offBits = PrefixLong + OffsetBits(off, width);
+            u32 first = std::max(prevLen + 1, bonus + 2);
+            if (off <= JcShortMatchMaxOffset) first = std::max(first, JcShortMatchMaxLength + 1);
+            const u32 stop = std::min(len, std::max(lengthSteps, first));
+            for (u32 l = first; l <= stop; ++l)
+                insert(a + std::size_t{l} * K, base + offBits + GammaBits(l - bonus), off, off, Info(l, 0, KindLong));
+            if (len > stop && len >= first)
+                insert(a + std::size_t{len} * K, base + offBits + GammaBits(len - bonus), off, off,
+                       Info(len, 0, KindLong));
+            prevLen = len;
+        }
+        if (longest >= p_.takeAsIs) skipTo = i + longest;
+    }
+
+    // Back from the end along the cheapest arrival.
+    std::size_t first = codes.size();
+    u32 pos = end;
+    u32 slot = 0;
+    while (pos > start) {
+        const Arrival& e = arr[std::size_t{pos - start} * K + slot];
+        const u32 len = e.info & InfoLengthMask;
+        codes.push_back({len, e.offset, static_cast<u8>(e.info >> 28)});
+        slot = (e.info >> 24) & 15u;
+        pos -= len;
+    }
+    std::reverse(codes.begin() + static_cast<std::ptrdiff_t>(first), codes.end());
+}
+
+template <typename Finder>
+bool Encoder::ParseOptimal() {
+    Finder finder;
+    if (!finder.Init(data_, size_, p_)) return false;
+    const u32 K = p_.arrivals;
+    const u32 chunk = std::min(ChunkSize, size_);
+    arrivals_.resize(std::size_t{chunk + 1} * K);
+    matchStart_.resize(chunk + 1);
+    nearOffset_.resize(chunk);
+    literalBits_.assign(size_, 9);
+    widthAt_.assign(size_, JcInitialOffsetWidth);
+
+    u32 rep = JcInitialLastOffset;
+    u32 width = JcInitialOffsetWidth;
+    std::vector<Code> chunkCodes;
+    u32 lastSeen[256];
+    std::fill_n(lastSeen, 256, Nil);
+    for (u32 start = 0; start < size_; start += chunk) {
+        const u32 end = size_ - start < chunk ? size_ : start + chunk;
+        matches_.clear();
+        Match found[Finder::MaxMatches];
+        u32 low = 255;
+        u32 high = 0;
+        for (u32 i = start; i < end; ++i) {
+            matchStart_[i - start] = static_cast<u32>(matches_.size());
+            u32 n = finder.Find(i, end - i, found);
+            matches_.insert(matches_.end(), found, found + n);
+            const u8 b = data_[i];
+            nearOffset_[i - start] = lastSeen[b] != Nil && i - lastSeen[b] <= JcNearMaxOffset
+                                         ? static_cast<u8>(i - lastSeen[b])
+                                         : 0;
+            lastSeen[b] = i;
+            low = std::min<u32>(low, b);
+            high = std::max<u32>(high, b);
+        }
+        matchStart_[end - start] = static_cast<u32>(matches_.size());
+        // First guess: 7-bit literals when the whole chunk fits them.
+        const u8 guess = high - low < 128 ? 8 : 9;
+        std::fill(literalBits_.begin() + start, literalBits_.begin() + end, guess);
+        std::fill(widthAt_.begin() + start, widthAt_.begin() + end, static_cast<u8>(width));
+        for (u32 pass = 0; pass < p_.passes; ++pass) {
+            chunkCodes.clear();
+            ParseChunk(start, end, rep, chunkCodes);
+            if (pass + 1 < p_.passes) UpdatePrices(chunkCodes, start, end, width);
+        }
+        rep = LastRep(chunkCodes, rep);
+        UpdatePrices(chunkCodes, start, end, width);
+        width = widthAt_[end - 1];
+        codes_.insert(codes_.end(), chunkCodes.begin(), chunkCodes.end());
+    }
+    return true;
+}
+
+// The fast level: one state per position, the finder consulted on the way,
+// and prices fixed up front (the modes and widths are still chosen exactly
+// when the codes are written).
+bool Encoder::ParseSingle() {
+    HashMatchFinder finder;
+    if (!finder.Init(data_, size_, p_)) return false;
+    const u32 chunk = std::min(ChunkSize, size_);
+    arrivals_.resize(std::size_t{chunk} + 1);
+    u32 width = 8;
+    while (width < 12 && (1u << (width + 8)) < size_) ++width;
+    u32 lastSeen[256];
+    std::fill_n(lastSeen, 256, Nil);
+    u32 low = 255;
+    u32 high = 0;
+    for (u32 i = 0; i < size_; ++i) {
+        low = std::min<u32>(low, data_[i]);
+        high = std::max<u32>(high, data_[i]);
+    }
+    const u32 literal = 1 + (high - low < 128 ? 7 : 8);
+    const u32 lengthSteps = p_.lengthSteps;
+
+    u32 rep = JcInitialLastOffset;
+    for (u32 start = 0; start < size_; start += chunk) {
+        const u32 end = size_ - start < chunk ? size_ : start + chunk;
+        const u32 span = end - start;
+        Arrival* const arr = arrivals_.data();
+        std::fill(arrivals_.begin(), arrivals_.begin() + span + 1, Arrival{Infinite, 0, 0, 0});
+        arr[0] = {0, rep, 0, 0};
+        auto offer = [arr](u32 at, u32 cost, u32 r, u32 offset, u32 info) {
+            if (cost < arr[at].cost) arr[at] = {cost, r, offset, info};
+        };
+        u32 skipTo = start;
+        for (u32 i = start; i < end; ++i) {
+            const u32 rel = i - start;
+            const u32 room = end - i;
+            const u8 b = data_[i];
+            const u32 seen = lastSeen[b];
+            lastSeen[b] = i;
+            finder.Prefetch(i);
+            if (i < skipTo) {
+                finder.Insert(i);
+                continue;
+            }
+            Match found[HashMatchFinder::MaxMatches];
+            const u32 n = finder.Find(i, room, found);
+            const Arrival a = arr[rel];
+            if (b == 0)
+                offer(rel + 1, a.cost + NearBits, a.rep, 0, Info(1, 0, KindZero));
+            else if (seen != Nil && i - seen <= JcNearMaxOffset)
+                offer(rel + 1, a.cost + NearBits, a.rep, i - seen, Info(1, 0, KindNear));
+            else
+                offer(rel + 1, a.cost + literal, a.rep, 0, Info(1, 0, KindLiteral));
+            if (room >= JcLiteralBlockSize)
+                offer(rel + JcLiteralBlockSize,
+                      a.cost + ((a.info >> 28) == KindRaw ? RawBlockBits : RawFirstBlockBits), a.rep, 0,
+                      Info(JcLiteralBlockSize, 0, KindRaw));
+
+            u32 longest = 0;
+            if (a.rep <= i && room >= 2 && data_[i] == data_[i - a.rep] && data_[i + 1] == data_[i + 1 - a.rep]) {
+                const u32 len = 2 + MatchLength(data_ + i + 2, data_ + i + 2 - a.rep, room - 2);
+                longest = len;
+                const u32 stop = std::min(len, lengthSteps);
+                for (u32 l = 2; l <= stop; ++l) offer(rel + l, a.cost + RepeatBits(l), a.rep, a.rep, Info(l, 0, KindRepeat));
+                if (len > stop) offer(rel + len, a.cost + RepeatBits(len), a.rep, a.rep, Info(len, 0, KindRepeat));
+            }
+            u32 prevLen = 1;
+            for (u32 m = 0; m < n; ++m) {
+                const u32 off = found[m].offset;
+                const u32 len = found[m].length;
+                longest = std::max(longest, len);
+                if (off <= JcShortMatchMaxOffset) {
+                    for (u32 l = prevLen + 1; l <= len && l <= JcShortMatchMaxLength; ++l)
+                        offer(rel + l, a.cost + ShortMatchBits, off, off, Info(l, 0, KindShort));
+                }
+                const u32 bonus = JcLengthBonus(off);
+                const u32 offBits = a.cost + PrefixLong + OffsetBits(off, width);
+                u32 first = std::max(prevLen + 1, bonus + 2);
+                if (off <= JcShortMatchMaxOffset) first = std::max(first, JcShortMatchMaxLength + 1);
+                const u32 stop = std::min(len, std::max(lengthSteps, first));
+                for (u32 l = first; l <= stop; ++l) offer(rel + l, offBits + GammaBits(l - bonus), off, off, Info(l, 0, KindLong));
+                if (len > stop && len >= first)
+                    offer(rel + len, offBits + GammaBits(len - bonus), off, off, Info(len, 0, KindLong));
+                prevLen = len;
+            }
+            if (longest >= p_.takeAsIs) skipTo = i + longest;
+        }
+        std::size_t first = codes_.size();
+        for (u32 pos = span; pos > 0;) {
+            const Arrival& e = arr[pos];
+            const u32 len = e.info & InfoLengthMask;
+            codes_.push_back({len, e.offset, static_cast<u8>(e.info >> 28)});
+            pos -= len;
+        }
+        std::reverse(codes_.begin() + static_cast<std::ptrdiff_t>(first), codes_.end());
+        rep = arr[span].rep;
+    }
+    return true;
+}
+
+
+void Encoder::Emit(std::vector<u8>& block, JcEncodeStats& stats) {
+    std::vector<u8> modeOf;
+    std::vector<u8> widthOf;
+    ChooseModes(codes_, 0, modeOf, widthOf, JcInitialOffsetWidth);
+
+    block.resize(JcHeaderSize);
+    block[0] = JcMagic0;
+    block[1] = JcMagic1;
+    StoreLe32(block.data() + JcDecodedSizeOffset, size_);
+    StoreLe32(block.data() + JcChecksumOffset, JcChecksum(data_, size_));
+
+    BitWriter out(block);
+    u32 mode = Nil;
+    u32 width = JcInitialOffsetWidth;
+    std::size_t lit = 0;
+    std::size_t lng = 0;
+    u32 pos = 0;
+    for (std::size_t ci = 0; ci < codes_.size(); ++ci) {
+        const Code& c = codes_[ci];
+        switch (c.kind) {
+        case KindLiteral: {
+            const u32 m = modeOf[lit++];
+            if (m != mode) {
+                ++stats.literalModeChanges;
+                out.Put(JcPrefixNearByte, JcPrefixNearByteBits);
+                out.Put(JcNearEscape, JcNearValueBits);
+                out.Put(JcEscapeLiteralMode, 1);
+                out.Put(m == 0 ? 1 : 0, 1);
+                if (m != 0) out.Put(ModeBase(m, p_.modeStep), JcLiteralBaseBits);
+                mode = m;
+            }
+            ++(m == 0 ? stats.literals8 : stats.literals7);
+            out.Put(JcPrefixLiteral, JcPrefixLiteralBits);
+            if (m == 0)
+                out.Put(data_[pos], 8);
+            else
+                out.Put((data_[pos] - ModeBase(m, p_.modeStep)) & 0x7Fu, 7);
+            break;
+        }
+        case KindZero:
+            ++stats.zeroBytes;
+            out.Put(JcPrefixNearByte, JcPrefixNearByteBits);
+            out.Put(JcNearZeroByte, JcNearValueBits);
+            break;
+        case KindNear:
+            ++stats.nearBytes;
+            out.Put(JcPrefixNearByte, JcPrefixNearByteBits);
+            out.Put(c.offset + 1, JcNearValueBits);
+            break;
+        case KindShort:
+            ++stats.shortMatches;
+            out.Put(JcPrefixShortMatch, JcPrefixShortMatchBits);
+            out.Put(c.offset, JcShortOffsetBits);
+            out.Put(c.length - JcShortMatchMinLength, JcShortLengthBits);
+            break;
+        case KindLong: {
+            const u32 w = widthOf[lng++] + WidthMin;
+            if (w != width) {
+                ++stats.offsetWidthChanges;
+                out.Put(JcPrefixShortMatch, JcPrefixShortMatchBits);
+                out.Put(0, JcShortOffsetBits);
+                const u32 field = WidthFieldBits(w);
+                out.Put(field - JcOffsetWidthBitsBase, JcShortLengthBits);
+                out.Put(w, field);
+                width = w;
+            }
+            ++stats.longMatches;
+            out.Put(JcPrefixLongMatch, JcPrefixLongMatchBits);
+            out.Gamma((c.offset >> width) + JcOffsetGammaBase);
+            out.Put(c.offset & ((1u << width) - 1), width);
+            out.Gamma(c.length - JcLengthBonus(c.offset));
+            break;
+        }
+        case KindRepeat:
+            ++stats.repeatMatches;
+            out.Put(JcPrefixLongMatch, JcPrefixLongMatchBits);
+            out.Gamma(JcRepeatOffsetGamma);
+            out.Gamma(c.length);
+            break;
+        case KindRaw: {
+            const bool chained = ci > 0 && codes_[ci - 1].kind == KindRaw;
+            if (!chained) {
+                out.Put(JcPrefixNearByte, JcPrefixNearByteBits);
+                out.Put(JcNearEscape, JcNearValueBits);
+                out.Put(JcEscapeLiteralBlocks, 1);
+            }
+            ++stats.literalBlocks;
+            for (u32 k = 0; k < JcLiteralBlockSize; ++k) out.Put(data_[pos + k], 8);
+            const bool more = ci + 1 < codes_.size() && codes_[ci + 1].kind == KindRaw;
+            out.Put(more ? 1 : 0, 1);
+            break;
+        }
+        }
+        pos += c.length;
+    }
+    out.Put(JcPrefixShortMatch, JcPrefixShortMatchBits);
+    out.Put(0, JcShortOffsetBits);
+    out.Put(0, JcShortLengthBits);
+    out.Finish();
+}
+
+bool Encoder::Run(std::vector<u8>& block, JcEncodeStats& stats) {
+    if (size_ > 0) {
+        const bool parsed = p_.hashFinder ? ParseSingle() : ParseOptimal<MatchFinder>();
+        if (!parsed) return false;
+        std::vector<Arrival>().swap(arrivals_);
+        std::vector<Match>().swap(matches_);
+    }
+    Emit(block, stats);
+    return true;
+}
+
+}  // namespace
+
+
+bool EncodeJcBlock(const unsigned char* data, std::size_t size, int level,
+                   std::vector<unsigned char>& block, std::string& error, JcEncodeStats* stats) {
+    block.clear();
+    JcEncodeStats counted;
+    if (size > 0xFFFFFFFFu) {
+        error = "a JC block holds less than 4 GiB";
+        return false;
+    }
+    if (data == nullptr && size != 0) {
+        error = "no data";
+        return false;
+    }
+    level = std::min(std::max(level, JcLevelFast), JcLevelBest);
+    try {
+        Encoder encoder(data, static_cast<u32>(size), Levels[level]);
+        if (encoder.Run(block, counted)) {
+            if (stats != nullptr) *stats = counted;
+            return true;
+        }
+    } catch (const std::bad_alloc&) {
+    }
+    block.clear();
+    error = "out of memory";
+    return false;
+}
+
+}  // namespace suite
