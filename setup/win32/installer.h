@@ -23,7 +23,7 @@ namespace suite {
 struct WizardState {
     gadgets::UniqueGdiObject banner;   // "Logo.bmp", or the black stand-in; outlives the window showing it
     gadgets::UniqueWindow window;
-    std::vector<HWND> controls;        // by identifier, 0 to 220 (0: not made)
+    std::vector<HWND> controls;        // indexed by identifier, 0 to 220; null where none is made
     std::vector<HWND> componentBoxes;  // one check box per component, in list order
     SpaceInfoMemory space;             // the last total and drive root shown
 };
