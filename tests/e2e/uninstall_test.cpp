@@ -3,6 +3,7 @@
 // files and folders, the log, the registry entry and the uninstaller copy.
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "pack_writer.h"
+#include "settings_writer.h"
 #include "test_files.h"
 #include "uninstall_log.h"
+#include "win32_file_port.h"
+#include "wizard_pages.h"
 #include "unique_handle.h"
 #include "user_driver.h"
 
@@ -321,6 +326,7 @@ protected:
         }
         for (const std::string& link : links_) RemoveLinuxLink(link);
         for (const std::string& name : products_) DeleteRegistration(name);
+        for (const std::string& folder : extraFolders_) DeleteTree(folder);
         DeleteTree(root_);
     }
 
@@ -424,6 +430,7 @@ protected:
     std::string root_;
     std::string temp_;
     std::vector<std::string> links_;
+    std::vector<std::string> extraFolders_;  // removed at the end too
 
 private:
     std::vector<std::string> products_;
@@ -693,6 +700,154 @@ TEST_F(UninstallTest, AFolderLineNamingAShellFolderOrWhatHoldsItIsNeverDeleted) 
     EXPECT_EQ(outcome.lines, expected);
     EXPECT_TRUE(FileExists(desktop + "\\icon.lnk"));
     EXPECT_FALSE(FolderExists(product.folder));
+}
+
+// ---- installed by the real Setup.exe ----
+
+std::string ShellFolder(int code) {
+    char path[MAX_PATH] = {};
+    LPITEMIDLIST items = nullptr;
+    if (SHGetSpecialFolderLocation(nullptr, code, &items) != S_OK) return std::string();
+    SHGetPathFromIDListA(items, path);
+    CoTaskMemFree(items);
+    return std::string(path) + "\\";
+}
+
+LanguageTexts EnglishTexts() {
+    LanguageTexts t;
+    t.languageName = "English";
+    t.introText = "Welcome";
+    t.directoryLabel = "Folder";
+    t.progressLabel = "Installing";
+    t.nextText = "Next";
+    t.backText = "Back";
+    t.installText = "Install";
+    t.finishButtonText = "Finish";
+    t.cancelText = "Cancel";
+    t.cancelQuestion = "Stop?";
+    t.confirmText = "Remove %1?";
+    t.closeText = "Done";
+    t.uninstallShortcutName = "Remove %1";
+    t.folderQuestion = "Delete this folder?";
+    t.programGroupOption = "Program group";
+    t.desktopOption = "Desktop";
+    t.quickLaunchOption = "Quick Launch";
+    t.askFoldersText = "Ask about folders";
+    t.yesText = "Yes";
+    t.noText = "No";
+    return t;
+}
+
+bool WriteOnePack(const std::string& path, const std::vector<std::pair<std::string, std::string>>& files) {
+    Win32FilePort port;
+    PackWriter writer(port);
+    std::string error;
+    if (!writer.Create(path, error)) return false;
+    for (const auto& [name, content] : files) {
+        PackEntryResult result;
+        if (!writer.Add(PackEntryInfo{name, 1076144703, FILE_ATTRIBUTE_ARCHIVE},
+                        reinterpret_cast<const unsigned char*>(content.data()), content.size(), PackWriteOptions(),
+                        result, error)) {
+            return false;
+        }
+    }
+    writer.Close();
+    return true;
+}
+
+TEST_F(UninstallTest, AProductInstalledBySetupIsRemovedByItsOwnUninstaller) {
+    using namespace wizard_id;
+    const Product named = NewProduct("Installed", root_);
+    SetupSettings settings;
+    settings.productName = named.log.productName;
+    settings.createUninstaller = 1;
+    settings.languages = {EnglishTexts()};
+    const std::string installDir = root_ + "Installed App\\Main\\";
+    settings.installDirectory = installDir;
+    ComponentEntry component;
+    component.name = {"Program"};
+    component.destination = "%Install%\\";
+    component.selected = 1;
+    component.changeable = 1;
+    component.size = 1000;
+    component.overwriteMode = 2;
+    settings.components = {component};
+    ShortcutEntry shortcut;
+    shortcut.name = {"App"};
+    shortcut.target = "%Install%\\app.exe";
+    settings.programGroupShortcuts = {shortcut};
+
+    const std::string setupFolder = root_ + "setup\\";
+    CreateDirectoryA(setupFolder.c_str(), nullptr);
+    std::vector<unsigned char> bytes;
+    std::string error;
+    ASSERT_TRUE(WriteSettings(settings, bytes, error)) << error;
+    ASSERT_TRUE(WriteBytes(setupFolder + "Settings", bytes));
+    ASSERT_TRUE(WriteOnePack(setupFolder + "1", {{"app.exe", "the program"},
+                                                 {"docs\\readme.txt", "read me"},
+                                                 {"data\\more\\deep.dat", std::string(5000, 'x')}}));
+    ASSERT_TRUE(CopyFileA(ProgramPath("UnInstall.exe").c_str(), (setupFolder + "UnInstall.exe").c_str(), FALSE));
+
+    const std::string programs = ShellFolder(2);
+    const std::string group = programs + settings.productName + "\\";
+    extraFolders_.push_back(group);
+    const std::set<std::string> treeBefore = Tree(root_);
+    const std::set<std::string> programsBefore = Tree(programs);
+    ASSERT_FALSE(KeyExists(named.KeyPath()));
+
+    // The installation, through the wizard as a user walks it.
+    {
+        TestProcess setup = TestProcess::Start(ProgramPath("Setup.exe"), "", setupFolder);
+        ASSERT_TRUE(setup.started());
+        HWND wizard = WaitForWindow(settings.productName, setup.id());
+        ASSERT_NE(wizard, nullptr);
+        auto control = [&](int id) { return FindControl(wizard, id); };
+        auto next = [&] {
+            ASSERT_TRUE(WaitUntil([&] { return IsEnabled(control(Next)); }));
+            Click(control(Next));
+        };
+        ASSERT_TRUE(WaitUntil([&] { return IsShown(control(IntroBox)); }));
+        next();
+        ASSERT_TRUE(WaitUntil([&] { return IsShown(control(DirectoryField)); }));
+        SetEditText(control(DirectoryField), installDir);
+        next();
+        ASSERT_TRUE(WaitUntil([&] { return IsShown(control(ProgramGroupBox)); }));
+        if (!IsChecked(control(ProgramGroupBox))) Click(control(ProgramGroupBox));
+        ASSERT_TRUE(WaitUntil([&] { return IsChecked(control(ProgramGroupBox)); }));
+        ASSERT_TRUE(WaitUntil([&] { return WindowText(control(Next)) == "Install"; }));
+        next();
+        ASSERT_TRUE(WaitUntil([&] { return !IsEnabled(control(Back)) && IsEnabled(control(Next)); }, 60000));
+        next();
+        EXPECT_EQ(setup.WaitForExit(20000), 0);
+    }
+    ASSERT_TRUE(FileExists(installDir + "UnInstall.exe"));
+    ASSERT_TRUE(KeyExists(named.KeyPath()));
+    std::string logText;
+    ASSERT_TRUE(ReadText(installDir + "UnInstall.inf", logText));
+
+    Product installed;
+    installed.folder = installDir;
+    installed.log = ParseUninstallLog(logText, true);
+    ASSERT_EQ(installed.log.productName, settings.productName);
+    ASSERT_FALSE(installed.log.folders.empty());
+    EXPECT_TRUE(FileExists(group + "Remove " + settings.productName + ".lnk"));
+    const std::vector<std::string> createdFolders = {group.substr(0, group.size() - 1), installDir + "docs",
+                                                     installDir + "data\\more", installDir + "data",
+                                                     installDir.substr(0, installDir.size() - 1),
+                                                     root_ + "Installed App"};
+    for (const std::string& folder : createdFolders) {
+        EXPECT_NE(std::find(installed.log.folders.begin(), installed.log.folders.end(), folder),
+                  installed.log.folders.end())
+            << folder;
+    }
+
+    const RemovalOutcome outcome = Uninstall(installed, false);
+    EXPECT_EQ(outcome.lines, AllRemovedLines(installed));
+    EXPECT_TRUE(outcome.questions.empty());
+    EXPECT_TRUE(TempFolderEmptiesSoon());
+    EXPECT_EQ(Tree(root_), treeBefore);
+    EXPECT_EQ(Tree(programs), programsBefore);
+    EXPECT_FALSE(KeyExists(named.KeyPath()));
 }
 
 }  // namespace
