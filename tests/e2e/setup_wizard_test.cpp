@@ -209,6 +209,55 @@ std::vector<unsigned char> BitmapFile(int width, int height, unsigned char r, un
     return bytes;
 }
 
+// The window's client size and style, and every fixed control at its place
+// (x, y, width, height in client pixels).
+void ExpectLayout(const RunningSetup& setup) {
+    HWND window = setup.window();
+    RECT client = {};
+    GetClientRect(window, &client);
+    EXPECT_EQ(client.right, 600);
+    EXPECT_EQ(client.bottom, 400);
+    const LONG style = GetWindowLongA(window, GWL_STYLE);
+    EXPECT_NE(style & WS_SYSMENU, 0);
+    EXPECT_EQ(style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX), 0);
+
+    const int inner = 590 - GetSystemMetrics(SM_CXVSCROLL);
+    struct Place {
+        int id, x, y, width, height;
+    };
+    const Place places[] = {
+        {LanguageLabel, 5, 194, 590, 20}, {IntroBox, 5, 75, 590, 278},       {DirectoryLabel, 5, 75, 590, 18},
+        {DirectoryField, 5, 95, 555, 20}, {BrowseButton, 565, 95, 30, 20},   {ComponentArea, 5, 125, 590, 190},
+        {SpaceRequired, 5, 320, inner - 5, 20}, {SpaceAvailable, 5, 340, inner - 5, 20},
+        {ProgressLabel, 5, 75, 590, 20},  {ProgressList, 5, 100, 590, 253},  {FinishBox, 5, 75, 590, 278},
+        {ProgramGroupBox, 5, 75, 590, 20}, {DesktopBox, 5, 95, 590, 20},     {QuickLaunchBox, 5, 115, 590, 20},
+        {Next, 495, 370, 90, 20},         {Back, 400, 370, 90, 20},
+    };
+    for (const Place& p : places) {
+        SCOPED_TRACE(p.id);
+        HWND control = setup.Control(p.id);
+        ASSERT_NE(control, nullptr);
+        RECT r = {};
+        GetWindowRect(control, &r);
+        MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
+        EXPECT_EQ(r.left, p.x);
+        EXPECT_EQ(r.top, p.y);
+        EXPECT_EQ(r.right - r.left, p.width);
+        EXPECT_EQ(r.bottom - r.top, p.height);
+    }
+    HWND list = setup.Control(LanguageList);
+    RECT r = {};
+    GetWindowRect(list, &r);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
+    EXPECT_EQ(r.left, 225);
+    EXPECT_EQ(r.top, 214);
+    EXPECT_EQ(r.right - r.left, 150);
+    EXPECT_EQ(GetWindowLongA(list, GWL_STYLE) & 3, CBS_DROPDOWNLIST);
+    EXPECT_EQ(ClassName(setup.Control(ProgressList)), "ListBox");
+    EXPECT_EQ(GetWindowLongA(setup.Control(ProgressList), GWL_STYLE) & LBS_SORT, 0);
+    EXPECT_NE(GetWindowLongA(setup.Control(Next), GWL_STYLE) & BS_DEFPUSHBUTTON, 0);
+}
+
 TEST(SetupWizard, OneLanguageStartsOnTheIntroWhoseBackAsksTheCancelQuestion) {
     SetupSettings s = Product("Wizard One", {"EN"});
     AddComponent(s, "Program", 100, true, true);
@@ -225,6 +274,7 @@ TEST(SetupWizard, OneLanguageStartsOnTheIntroWhoseBackAsksTheCancelQuestion) {
     EXPECT_EQ(size.cx, 590);
     EXPECT_EQ(size.cy, 60);
     EXPECT_TRUE(BannerShows(setup.window(), RGB(0, 0, 0))) << "no Logo.bmp: a black banner";
+    ExpectLayout(setup);
 
     Click(setup.Control(Back));
     setup.AnswerCancelQuestion(IDNO, "EN cancelQuestion");
