@@ -453,6 +453,19 @@ TEST(SetupWizard, ComponentRowsShowNameSizeAndStateAndAddUpTheCheckedOnes) {
         EXPECT_EQ(IsEnabled(box), rows[i].enabled);
         EXPECT_EQ(IsEnabled(size), rows[i].enabled);
         EXPECT_TRUE(IsShown(box));
+        const int inner = 590 - GetSystemMetrics(SM_CXVSCROLL);
+        RECT r = {};
+        GetWindowRect(box, &r);
+        MapWindowPoints(nullptr, GetParent(box), reinterpret_cast<POINT*>(&r), 2);
+        EXPECT_EQ(r.left, 5);
+        EXPECT_EQ(r.top, i * 20 + 5);
+        EXPECT_EQ(r.right - r.left, inner - 110);
+        GetWindowRect(size, &r);
+        MapWindowPoints(nullptr, GetParent(size), reinterpret_cast<POINT*>(&r), 2);
+        EXPECT_EQ(r.left, inner - 105);
+        EXPECT_EQ(r.top, i * 20 + 7);
+        EXPECT_EQ(r.right - r.left, 100);
+        EXPECT_EQ(r.bottom - r.top, 18);
     }
     EXPECT_EQ(setup.Text(SpaceRequired), "EN spaceRequired " + SizeText(1025 + 500000));
     EXPECT_EQ(GetWindowLongA(setup.Control(ComponentArea), GWL_STYLE) & WS_VSCROLL, 0) << "three rows fit";
