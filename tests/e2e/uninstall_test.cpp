@@ -506,6 +506,27 @@ TEST_F(UninstallTest, NoEscapeAndTheCloseBoxChangeNothing) {
     }
 }
 
+TEST_F(UninstallTest, WithoutATemporaryFolderYesChangesNothing) {
+    Product product = NewProduct("NoTemp", root_ + "NoTemp\\");
+    product.log.files = {product.folder + "a.txt"};
+    product.log.folders = {product.folder.substr(0, product.folder.size() - 1)};
+    Lay(product);
+    const std::set<std::string> laid = Tree(root_);
+    // A temporary folder that does not exist: no unique name can be made in it.
+    const std::string missing = root_ + "missing temp\\";
+    SetEnvironmentVariableA("TMP", missing.c_str());
+    SetEnvironmentVariableA("TEMP", missing.c_str());
+
+    TestProcess confirmation;
+    HWND window = StartConfirmation(product, confirmation);
+    ASSERT_NE(window, nullptr);
+    Click(WaitForControl(window, YesId));
+    EXPECT_EQ(confirmation.WaitForExit(5000), 0);
+    EXPECT_EQ(WaitForWindow(product.log.productName, 0, 1500), nullptr) << "a removal run was started";
+    EXPECT_TRUE(KeyExists(product.KeyPath()));
+    EXPECT_EQ(Tree(root_), laid);
+}
+
 TEST_F(UninstallTest, AFolderWithAForeignFileIsKeptAfterNoAndRemovedAfterYesOrWithoutAsking) {
     struct Case {
         const char* tag;
