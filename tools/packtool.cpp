@@ -1,0 +1,380 @@
+#include "packtool.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ostream>
+
+#include "date_value.h"
+#include "entry_name.h"
+#include "hex_value.h"
+#include "installation.h"
+#include "jc_encoder.h"
+#include "pack_format.h"
+#include "pack_reader.h"
+#include "pack_writer.h"
+
+namespace suite {
+namespace {
+
+constexpr const char* Usage =
+    "usage: packtool COMMAND ...\n"
+    "\n"
+    "Pack containers hold the files of one installer component: each entry is a\n"
+    "name, date, attributes and size, and the file's bytes, stored or JC-compressed,\n"
+    "with a CRC-32.\n"
+    "\n"
+    "  packtool create [--store] [--level N] PACK DIR\n"
+    "      Packs every file below DIR into the new file PACK. Entry names are\n"
+    "      relative to DIR with backslashes, dates are last-write times on the\n"
+    "      local clock. Each file is JC-compressed unless that would not make it\n"
+    "      smaller; --store keeps every file as it is. --level 1 (fast) to 9\n"
+    "      (smallest, the default) sets the compression effort. Files the\n"
+    "      installer could not take are refused before anything is written: 4 GiB\n"
+    "      or more, a date outside 1901-2038, or a name that could leave its folder.\n"
+    "  packtool list PACK\n"
+    "      Shows each entry's date, attributes, size, packed size, storage\n"
+    "      (stored, JC or empty) and name.\n"
+    "  packtool verify PACK\n"
+    "      Reads and decodes every entry as the installer does and checks its CRC,\n"
+    "      its JC stream and its name.\n"
+    "  packtool extract PACK DIR\n"
+    "      Writes every entry below DIR (created as needed) with its date and\n"
+    "      attributes. Entries whose names could leave DIR are refused.\n"
+    "  packtool --help\n"
+    "      Shows this text.\n"
+    "\n"
+    "A damaged pack makes verify, list and extract name the entry and the error\n"
+    "(\"CRC-Checksum error\", \"Corrupted file\", ...) and exit with code 1.\n"
+    "Exit codes: 0 success, 1 a damaged pack or a failed operation, 2 a wrong\n"
+    "command line.\n";
+
+constexpr const char* DateMask = "%yyyy-%mm-%dd %hh:%ii:%ss";
+
+// A line redrawn in place on a terminal, once a run has taken a second.
+class Progress {
+public:
+    Progress(PackToolSystem& system, std::ostream& err) : err_(err), wanted_(system.ProgressWanted()) {}
+    ~Progress() { Clear(); }
+
+    void Show(const std::string& verb, std::size_t done, std::size_t total, const std::string& name) {
+        if (!wanted_) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - start_ < std::chrono::seconds(1) || now - last_ < std::chrono::milliseconds(200)) return;
+        last_ = now;
+        std::string line = verb + " " + std::to_string(done + 1) + "/" + std::to_string(total) + "  " + name;
+        if (line.size() > 78) line = line.substr(0, 75) + "...";
+        err_ << "\r" << line << std::string(width_ > line.size() ? width_ - line.size() : 0, ' ') << std::flush;
+        width_ = line.size();
+    }
+
+    void Clear() {
+        if (width_ == 0) return;
+        err_ << "\r" << std::string(width_, ' ') << "\r" << std::flush;
+        width_ = 0;
+    }
+
+private:
+    std::ostream& err_;
+    bool wanted_;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point last_;
+    std::size_t width_ = 0;
+};
+
+std::string PackErrorWords(PackError error) {
+    const char* text = FatalErrorMessage(static_cast<int>(error));
+    return text != nullptr ? text : "no error";
+}
+
+std::string Percent(std::uint64_t part, std::uint64_t whole) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.1f%%", whole == 0 ? 100.0 : 100.0 * static_cast<double>(part) / whole);
+    return buffer;
+}
+
+std::string HexText(std::uint32_t v) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%X", static_cast<unsigned>(v));
+    return buffer;
+}
+
+int Create(const std::vector<std::string>& args, PackToolSystem& system, std::ostream& out, std::ostream& err) {
+    PackWriteOptions options;
+    std::vector<std::string> plain;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--store") {
+            options.storeOnly = true;
+        } else if (args[i] == "--level" && i + 1 < args.size()) {
+            const std::string& v = args[++i];
+            if (v.size() != 1 || v[0] < '1' || v[0] > '9') {
+                err << "packtool: --level takes 1 to 9\n";
+                return 2;
+            }
+            options.level = v[0] - '0';
+        } else if (args[i].size() > 1 && args[i][0] == '-' && args[i] != "--") {
+            err << "packtool: unknown option " << args[i] << "\n";
+            return 2;
+        } else {
+            plain.push_back(args[i]);
+        }
+    }
+    if (plain.size() != 2) {
+        err << "usage: packtool create [--store] [--level N] PACK DIR\n";
+        return 2;
+    }
+    const std::string& packPath = plain[0];
+    const std::string& root = plain[1];
+
+    std::vector<ToolFile> files;
+    std::string error;
+    if (!system.ListTree(root, files, error)) {
+        err << "packtool: " << error << "\n";
+        return 1;
+    }
+    // Everything the format cannot hold is refused before the pack exists.
+    bool refused = false;
+    for (const ToolFile& f : files) {
+        PackEntryInfo info{f.name, f.date, f.attributes};
+        const std::string problem = PackEntryProblem(info, f.size);
+        if (!problem.empty()) {
+            err << "packtool: " << problem << "\n";
+            refused = true;
+        }
+    }
+    if (refused) {
+        err << "packtool: nothing written\n";
+        return 1;
+    }
+
+    PackWriter writer(system.Files());
+    if (!writer.Create(packPath, error)) {
+        err << "packtool: " << error << "\n";
+        return 1;
+    }
+    Progress progress(system, err);
+    std::uint64_t inBytes = 0;
+    std::uint64_t outBytes = 0;
+    std::size_t compressed = 0;
+    std::vector<unsigned char> bytes;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const ToolFile& f = files[i];
+        progress.Show("packing", i, files.size(), f.name);
+        bool ok = system.ReadWhole(f.path, bytes, error);
+        if (ok && bytes.size() != f.size) {
+            error = f.path + " changed while it was packed";
+            ok = false;
+        }
+        PackEntryResult result;
+        if (ok) {
+            PackEntryInfo info{f.name, f.date, f.attributes};
+            ok = writer.Add(info, bytes.data(), bytes.size(), options, result, error);
+        }
+        if (!ok) {
+            progress.Clear();
+            writer.Close();
+            system.RemoveFile(packPath);
+            err << "packtool: " << error << "\npacktool: " << packPath << " not written\n";
+            return 1;
+        }
+        inBytes += f.size;
+        outBytes += result.packedSize;
+        if (result.storage == PackStorage::Jc) ++compressed;
+    }
+    writer.Close();
+    progress.Clear();
+    out << packPath << ": " << files.size() << " files (" << compressed << " compressed), " << inBytes << " -> "
+        << outBytes << " bytes (" << Percent(outBytes, inBytes) << ")\n";
+    return 0;
+}
+
+struct EntryFields {
+    std::string name;
+    std::uint32_t date = 0;
+    std::uint32_t attributes = 0;
+    std::uint32_t size = 0;
+};
+
+bool ReadFields(PackReader& reader, EntryFields& e) {
+    e.name = reader.ReadPackString();
+    if (e.name.empty()) return false;
+    e.date = HexValue(reader.ReadPackString());
+    e.attributes = HexValue(reader.ReadPackString());
+    e.size = HexValue(reader.ReadPackString());
+    return true;
+}
+
+bool OpenOrSay(PackReader& reader, const std::string& pack, std::ostream& err) {
+    if (reader.OpenPack(pack)) return true;
+    err << "packtool: " << pack << ": " << PackErrorWords(reader.LastPackError()) << "\n";
+    return false;
+}
+
+// Counts a pack's entries without decoding them, for the progress line.
+std::size_t CountEntries(FilePort& files, const std::string& pack) {
+    BufferedFile file(files);
+    if (!file.OpenForReading(pack) || file.ReadTextField() != PackMagic) return 0;
+    std::size_t count = 0;
+    std::vector<unsigned char> skip(1 << 16);
+    for (;;) {
+        if (file.ReadTextField().empty()) return count;
+        for (int i = 0; i < 3; ++i) file.ReadTextField();
+        unsigned char header[PackBlockHeaderSize];
+        if (file.Read(header, sizeof header) != sizeof header || !HasPackBlockMagic(header)) return count + 1;
+        std::uint64_t left = LoadPackBlockHeader(header).packedSize;
+        ++count;
+        while (left > 0) {
+            const std::size_t n = file.Read(skip.data(), left < skip.size() ? static_cast<std::size_t>(left) : skip.size());
+            if (n == 0) return count;
+            left -= n;
+        }
+    }
+}
+
+int List(const std::string& pack, PackToolSystem& system, std::ostream& out, std::ostream& err) {
+    BufferedFile file(system.Files());
+    if (!file.OpenForReading(pack)) {
+        err << "packtool: " << pack << ": " << PackErrorWords(PackError::CannotOpen) << "\n";
+        return 1;
+    }
+    if (file.ReadTextField() != PackMagic) {
+        err << "packtool: " << pack << ": " << PackErrorWords(PackError::Corrupted) << "\n";
+        return 1;
+    }
+    out << "date                 attributes       size     packed  storage  name\n";
+    std::vector<unsigned char> skip(1 << 16);
+    std::size_t entries = 0;
+    std::uint64_t total = 0;
+    std::uint64_t packedTotal = 0;
+    for (;;) {
+        const std::string name = file.ReadTextField();
+        if (name.empty()) break;
+        const std::uint32_t date = HexValue(file.ReadTextField());
+        const std::uint32_t attributes = HexValue(file.ReadTextField());
+        const std::uint32_t size = HexValue(file.ReadTextField());
+        unsigned char header[PackBlockHeaderSize];
+        if (file.Read(header, sizeof header) != sizeof header || !HasPackBlockMagic(header)) {
+            err << "packtool: " << name << ": " << PackErrorWords(PackError::Corrupted) << "\n";
+            return 1;
+        }
+        const PackBlockHeader h = LoadPackBlockHeader(header);
+        std::uint64_t left = h.packedSize;
+        while (left > 0) {
+            const std::size_t n = file.Read(skip.data(), left < skip.size() ? static_cast<std::size_t>(left) : skip.size());
+            if (n == 0) break;
+            left -= n;
+        }
+        if (left != 0) {
+            // The payload runs past the end of the file: its CRC cannot hold.
+            err << "packtool: " << name << ": " << PackErrorWords(PackError::CrcMismatch) << "\n";
+            return 1;
+        }
+        const char* storage = h.packedSize == 0               ? "empty"
+                              : h.packedSize == h.unpackedSize ? "stored"
+                                                               : "JC";
+        char line[96];
+        std::snprintf(line, sizeof line, "%s  %10s %10u %10u  %-7s  ",
+                      FormatDate(DateMask, static_cast<std::int32_t>(date)).c_str(), HexText(attributes).c_str(),
+                      static_cast<unsigned>(size), static_cast<unsigned>(h.packedSize), storage);
+        out << line << name << "\n";
+        ++entries;
+        total += size;
+        packedTotal += h.packedSize;
+    }
+    out << entries << " entries, " << total << " -> " << packedTotal << " bytes (" << Percent(packedTotal, total)
+        << ")\n";
+    return 0;
+}
+
+int Verify(const std::string& pack, PackToolSystem& system, std::ostream& out, std::ostream& err) {
+    const std::size_t total = CountEntries(system.Files(), pack);
+    PackReader reader(system.Files());
+    if (!OpenOrSay(reader, pack, err)) return 1;
+    Progress progress(system, err);
+    std::size_t entries = 0;
+    std::uint64_t bytes = 0;
+    bool bad = false;
+    EntryFields e;
+    while (ReadFields(reader, e)) {
+        progress.Show("verifying", entries, total, e.name);
+        if (!reader.ReadPackBlock()) {
+            progress.Clear();
+            err << "packtool: " << e.name << ": " << PackErrorWords(reader.LastPackError()) << "\n";
+            return 1;
+        }
+        if (!IsSafeEntryName(e.name)) {
+            progress.Clear();
+            err << "packtool: " << e.name << ": the installer refuses this name\n";
+            bad = true;
+        }
+        if (reader.EntrySize() != e.size) {
+            progress.Clear();
+            err << "packtool: " << e.name << ": its size field says " << e.size << " bytes, its block holds "
+                << reader.EntrySize() << "\n";
+            bad = true;
+        }
+        ++entries;
+        bytes += reader.EntrySize();
+    }
+    progress.Clear();
+    if (bad) return 1;
+    out << pack << ": " << entries << " entries, " << bytes << " bytes, all intact\n";
+    return 0;
+}
+
+int Extract(const std::string& pack, const std::string& root, PackToolSystem& system, std::ostream& out,
+            std::ostream& err) {
+    const std::size_t total = CountEntries(system.Files(), pack);
+    PackReader reader(system.Files());
+    if (!OpenOrSay(reader, pack, err)) return 1;
+    Progress progress(system, err);
+    std::size_t entries = 0;
+    EntryFields e;
+    while (ReadFields(reader, e)) {
+        progress.Show("extracting", entries, total, e.name);
+        if (!IsSafeEntryName(e.name)) {
+            progress.Clear();
+            err << "packtool: " << e.name << ": the name could leave " << root << ", not extracted\n";
+            return 1;
+        }
+        std::string path;
+        std::string error;
+        if (!system.PrepareTarget(root, e.name, path, error)) {
+            progress.Clear();
+            err << "packtool: " << e.name << ": " << error << "\n";
+            return 1;
+        }
+        if (!reader.ExtractPackEntry(path)) {
+            progress.Clear();
+            err << "packtool: " << e.name << ": " << PackErrorWords(reader.LastPackError()) << "\n";
+            return 1;
+        }
+        system.SetDateAndAttributes(path, static_cast<std::int32_t>(e.date), e.attributes);
+        ++entries;
+    }
+    progress.Clear();
+    out << pack << ": " << entries << " entries extracted to " << root << "\n";
+    return 0;
+}
+
+}  // namespace
+
+int RunPackTool(const std::vector<std::string>& args, PackToolSystem& system, std::ostream& out,
+                std::ostream& err) {
+    if (args.empty()) {
+        err << Usage;
+        return 2;
+    }
+    const std::string& command = args[0];
+    if (command == "--help" || command == "-h" || command == "help") {
+        out << Usage;
+        return 0;
+    }
+    if (command == "create") return Create(args, system, out, err);
+    if (command == "list" && args.size() == 2) return List(args[1], system, out, err);
+    if (command == "verify" && args.size() == 2) return Verify(args[1], system, out, err);
+    if (command == "extract" && args.size() == 3) return Extract(args[1], args[2], system, out, err);
+    err << "packtool: unknown command line; see packtool --help\n";
+    return 2;
+}
+
+}  // namespace suite
