@@ -38,6 +38,11 @@ touch -d "1990-02-03 04:05:06" "$src/readme.txt"
 touch -d "2025-07-01 12:00:00" "$src/sub/code.cpp"
 [ "$kind" = native ] && chmod a-w "$src/tiny"
 
+help="$(run --help)" || fail "--help"
+for command in create list verify extract; do
+    grep -q "packtool $command" <<< "$help" || fail "--help does not explain $command"
+done
+
 pack="$work/test.pack"
 run create "$pack" "$src" > "$work/create.log" || fail "create"
 run list "$pack" > "$work/list.txt" || fail "list"
