@@ -3,6 +3,7 @@
 #include <mmsystem.h>
 
 #include "gadgets.h"
+#include "system_library.h"
 
 namespace suite {
 namespace {
@@ -20,7 +21,11 @@ bool AnswerOf(int control, OverwriteAnswer& answer) {
 
 }  // namespace
 
-void PlayAsteriskSound() { PlaySoundA("SystemAsterisk", nullptr, SND_ALIAS | SND_ASYNC | SND_NODEFAULT | SND_NOSTOP); }
+// Through the system directory's winmm.dll: a static import would be looked
+// for beside the program first.
+void PlayAsteriskSound() {
+    PlaySystemSound("SystemAsterisk", SND_ALIAS | SND_ASYNC | SND_NODEFAULT | SND_NOSTOP);
+}
 
 OverwriteAnswer AskOverwriteQuestion(HWND mainWindow, const OverwriteQuestion& question) {
     namespace g = gadgets;
