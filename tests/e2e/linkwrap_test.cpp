@@ -154,27 +154,9 @@ TEST(LinkWrapper, MissingLinkerEndsWithTheNotStartedCode) {
 }
 
 TEST(LinkWrapper, IsA32BitGuiProgramThatAsksForItsCallersRights) {
-    const std::string path = ProgramPath("LinkWrap.exe");
-    std::string image;
-    ASSERT_TRUE(ReadText(path, image));
-    ASSERT_GT(image.size(), 0x200u);
-    ASSERT_EQ(image.substr(0, 2), "MZ");
-    const auto byteAt = [&](std::size_t offset) { return static_cast<unsigned char>(image[offset]); };
-    const std::size_t pe = byteAt(0x3C) | (byteAt(0x3D) << 8) | (byteAt(0x3E) << 16);
-    ASSERT_LT(pe + 0x60, image.size());
-    EXPECT_EQ(image.substr(pe, 4), std::string("PE\0\0", 4));
-    EXPECT_EQ(byteAt(pe + 4) | (byteAt(pe + 5) << 8), IMAGE_FILE_MACHINE_I386);
-    // The subsystem field of the optional header.
-    EXPECT_EQ(byteAt(pe + 24 + 68) | (byteAt(pe + 24 + 69) << 8), IMAGE_SUBSYSTEM_WINDOWS_GUI);
-
-    HMODULE module = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    ASSERT_NE(module, nullptr);
-    HRSRC resource = FindResourceA(module, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24));  // RT_MANIFEST
-    ASSERT_NE(resource, nullptr);
-    const char* manifest = static_cast<const char*>(LockResource(LoadResource(module, resource)));
-    const std::string text(manifest, SizeofResource(module, resource));
-    FreeLibrary(module);
-    EXPECT_NE(text.find("level=\"asInvoker\""), std::string::npos) << text;
+    const ProgramImage image = ReadProgramImage(ProgramPath("LinkWrap.exe"));
+    EXPECT_TRUE(image.i386Gui);
+    EXPECT_NE(image.manifest.find("level=\"asInvoker\""), std::string::npos) << image.manifest;
 }
 
 std::string Transcript(HWND textArea) { return WindowText(textArea); }

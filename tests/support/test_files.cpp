@@ -90,4 +90,25 @@ bool FolderExists(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+ProgramImage ReadProgramImage(const std::string& path) {
+    ProgramImage result;
+    std::string image;
+    if (!ReadText(path, image) || image.size() < 0x200 || image.compare(0, 2, "MZ") != 0) return result;
+    const auto byteAt = [&](std::size_t offset) { return static_cast<unsigned char>(image[offset]); };
+    const std::size_t pe = byteAt(0x3C) | (byteAt(0x3D) << 8) | (byteAt(0x3E) << 16);
+    if (pe + 0x60 >= image.size()) return result;
+    // The machine of the file header and the subsystem of the optional header.
+    result.i386Gui = image.compare(pe, 4, std::string("PE\0\0", 4)) == 0 &&
+                     (byteAt(pe + 4) | (byteAt(pe + 5) << 8)) == IMAGE_FILE_MACHINE_I386 &&
+                     (byteAt(pe + 24 + 68) | (byteAt(pe + 24 + 69) << 8)) == IMAGE_SUBSYSTEM_WINDOWS_GUI;
+
+    UniqueModule module(LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+    if (!module) return result;
+    HRSRC resource = FindResourceA(module.get(), MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24));  // RT_MANIFEST
+    if (resource == nullptr) return result;
+    const char* manifest = static_cast<const char*>(LockResource(LoadResource(module.get(), resource)));
+    if (manifest != nullptr) result.manifest.assign(manifest, SizeofResource(module.get(), resource));
+    return result;
+}
+
 }  // namespace suite::driver

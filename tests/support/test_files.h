@@ -19,6 +19,14 @@ bool WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes
 bool WriteText(const std::string& path, const std::string& text);
 // The whole file; false when it cannot be read.
 bool ReadText(const std::string& path, std::string& text);
+
+// What a program's file says of itself: a 32-bit x86 GUI program, and the
+// text of its application manifest ("" when it has none).
+struct ProgramImage {
+    bool i386Gui = false;
+    std::string manifest;
+};
+ProgramImage ReadProgramImage(const std::string& path);
 bool FileExists(const std::string& path);
 bool FolderExists(const std::string& path);
 
