@@ -621,31 +621,39 @@ TEST(SetupWizardInstallPage, DuringTheInstallationReturnDoesNothingAndEscapeAsks
     DeleteTree(target);
 }
 
-// Runs with WINEDLLOVERRIDES=riched20,riched32=n,b in the environment Wine
-// starts with: without it Wine takes its built-in libraries whatever lies in
-// the folder, and the test would pass for any program. Wine reads the
+// Runs with WINEDLLOVERRIDES=riched20,riched32,winmm=n,b in the environment
+// Wine starts with: without it Wine takes its built-in libraries whatever lies
+// in the folder, and the test would pass for any program. Wine reads the
 // variable when a process starts, from the Linux side only.
-TEST(SetupPlantedLibraries, RichEditLibrariesBesideSetupAreNotLoaded) {
+TEST(SetupPlantedLibraries, SystemLibrariesPlantedBesideSetupAreNotLoaded) {
     RunningSetup setup("wizard-planted", Product("Wizard Planted", {"EN"}));
     const std::string folder = setup.folder();
-    const char* planted[] = {"RICHED20.DLL", "RICHED32.DLL"};
+    // The rich edit control, and the sound at the end of the installation.
+    const char* planted[] = {"RICHED20.DLL", "RICHED32.DLL", "WINMM.DLL"};
     for (const char* name : planted) {
         ASSERT_TRUE(CopyFileA(TestProgramPath("planted_library.dll").c_str(), (folder + name).c_str(), FALSE));
     }
     ASSERT_TRUE(CopyFileA(TestProgramPath("dll_probe.exe").c_str(), (folder + "dll_probe.exe").c_str(), FALSE));
     ASSERT_TRUE(CopyFileA(ProgramPath("Setup.exe").c_str(), (folder + "Setup.exe").c_str(), FALSE));
 
-    TestProcess probe = TestProcess::Start(folder + "dll_probe.exe", "riched20.dll", folder);
-    ASSERT_EQ(probe.WaitForExit(), 0);
-    ASSERT_TRUE(FileExists(folder + "RICHED20.DLL.loaded"))
-        << "a load by name must take the planted file: run with WINEDLLOVERRIDES=riched20,riched32=n,b";
-    ASSERT_TRUE(DeleteFileA((folder + "RICHED20.DLL.loaded").c_str()));
+    for (const char* name : planted) {
+        TestProcess probe = TestProcess::Start(folder + "dll_probe.exe", name, folder);
+        ASSERT_EQ(probe.WaitForExit(), 0) << name;
+        const std::string marker = folder + name + ".loaded";
+        ASSERT_TRUE(FileExists(marker))
+            << name << ": a load by name must take the planted file: run with WINEDLLOVERRIDES=riched20,riched32,winmm=n,b";
+        ASSERT_TRUE(DeleteFileA(marker.c_str()));
+    }
 
     ASSERT_TRUE(setup.Start(folder + "Setup.exe"));
     ASSERT_TRUE(setup.WaitForPage({IntroBox}));
     const std::string richEdit = ClassName(setup.Control(IntroBox));
     EXPECT_TRUE(richEdit == "RichEdit20A" || richEdit == "RICHEDIT") << richEdit;
     EXPECT_EQ(setup.Text(IntroBox), "EN intro");
+    Click(setup.Control(Next));
+    ASSERT_TRUE(WaitUntil([&] { return IsShown(setup.Control(DirectoryField)); }));
+    Click(setup.Control(Next));
+    ASSERT_TRUE(WaitUntil([&] { return IsEnabled(setup.Control(Next)); })) << "the installation ends with its sound";
     setup.CancelAndExpectExit();
     for (const char* name : planted) EXPECT_FALSE(FileExists(folder + name + ".loaded")) << name;
 }
