@@ -382,7 +382,19 @@ protected:
         EXPECT_EQ(confirmation.WaitForExit(10000), 0);
         EXPECT_FALSE(KeyExists(product.KeyPath())) << "the registration goes with the confirmation";
 
-        HWND removal = WaitForWindow(product.log.productName, 0, 20000);
+        // The folder question bears the same title: the removal window is the one with the list.
+        HWND removal = nullptr;
+        WaitUntil([&] {
+            for (HWND candidate : TopWindows(0)) {
+                HWND list = FindControl(candidate, ProgressListId);
+                if (WindowText(candidate) == product.log.productName && list != nullptr &&
+                    ClassName(list) == "ListBox") {
+                    removal = candidate;
+                    return true;
+                }
+            }
+            return false;
+        }, 20000);
         EXPECT_NE(removal, nullptr) << "no removal window";
         if (removal == nullptr) return outcome;
         DWORD removalId = 0;
