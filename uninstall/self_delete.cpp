@@ -70,6 +70,9 @@ std::string BatchFolder(const std::string& batchPath) {
     return slash == std::string::npos ? std::string() : batchPath.substr(0, slash + 1);
 }
 
-std::string InterpreterParameters(const std::string& batchPath) { return "/C " + BatchFileName(batchPath); }
+std::string InterpreterParameters(const std::string& batchPath) {
+    // ".\" names the working folder itself, whatever the interpreter's search rules.
+    return "/C .\\" + BatchFileName(batchPath);
+}
 
 }  // namespace suite

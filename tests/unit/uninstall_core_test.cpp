@@ -314,7 +314,7 @@ TEST(SelfDeleteBatch, LiesBesideTheFolderAndNamesItWithoutTheBackslash) {
     EXPECT_EQ(BatchStem("C:\\TEMP\\~PB3F.TMP\\"), "C:\\TEMP\\~PB3F.TMP");
     EXPECT_EQ(SelfDeleteBatchPath("C:\\TEMP\\~PB3F.TMP\\"), "C:\\TEMP\\~PB3F.TMP-del.bat");
     EXPECT_EQ(BatchFolder("C:\\TEMP\\~PB3F.TMP-del.bat"), "C:\\TEMP\\");
-    EXPECT_EQ(InterpreterParameters("C:\\a&b %x%\\~PB3F.TMP-del.bat"), "/C ~PB3F.TMP-del.bat");
+    EXPECT_EQ(InterpreterParameters("C:\\a&b %x%\\~PB3F.TMP-del.bat"), "/C .\\~PB3F.TMP-del.bat");
 }
 
 TEST(SelfDeleteBatch, PathsAreQuotedAndPercentSignsDoubled) {
