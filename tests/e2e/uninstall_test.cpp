@@ -97,34 +97,39 @@ std::set<std::string> Tree(const std::string& folder) {
 }
 
 // Holds a file open without any sharing, so that it cannot be deleted, and
-// lets it go after a while from a thread of its own.
+// lets it go after a while (or when told) from a thread of its own.
 class HeldFile {
 public:
     HeldFile(const std::string& path, DWORD holdMs) : holdMs_(holdMs) {
         file_ = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        stop_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     }
     ~HeldFile() {
+        ReleaseNow();
         if (thread_ != nullptr) {
             WaitForSingleObject(thread_, INFINITE);
             CloseHandle(thread_);
         } else if (file_ != INVALID_HANDLE_VALUE) {
             CloseHandle(file_);
         }
+        if (stop_ != nullptr) CloseHandle(stop_);
     }
-    bool held() const { return file_ != INVALID_HANDLE_VALUE; }
+    bool held() const { return file_ != INVALID_HANDLE_VALUE && stop_ != nullptr; }
     // Starts the clock: the file is let go holdMs from now.
-    void ReleaseLater() {
-        thread_ = CreateThread(nullptr, 0, &HeldFile::Run, this, 0, nullptr);
+    void ReleaseLater() { thread_ = CreateThread(nullptr, 0, &HeldFile::Run, this, 0, nullptr); }
+    void ReleaseNow() {
+        if (stop_ != nullptr) SetEvent(stop_);
     }
 
 private:
     static DWORD WINAPI Run(LPVOID self) {
         auto* held = static_cast<HeldFile*>(self);
-        Sleep(held->holdMs_);
+        WaitForSingleObject(held->stop_, held->holdMs_);
         CloseHandle(held->file_);
         return 0;
     }
     HANDLE file_ = INVALID_HANDLE_VALUE;
+    HANDLE stop_ = nullptr;
     HANDLE thread_ = nullptr;
     DWORD holdMs_;
 };
@@ -364,7 +369,7 @@ protected:
     // Confirms (checking the box first when asked to), follows the removal run
     // to its end, answering folder questions, and closes it with its button.
     RemovalOutcome Uninstall(const Product& product, bool askFolders, const std::vector<FolderAnswer>& answers = {},
-                             bool confirmWithReturn = false, const std::function<void()>& onConfirmed = {}) {
+                             bool confirmWithReturn = false, const std::function<void()>& onRemovalShown = {}) {
         RemovalOutcome outcome;
         TestProcess confirmation;
         HWND window = StartConfirmation(product, confirmation);
@@ -378,7 +383,6 @@ protected:
         } else {
             Click(WaitForControl(window, YesId));
         }
-        if (onConfirmed) onConfirmed();
         EXPECT_EQ(confirmation.WaitForExit(10000), 0);
         EXPECT_FALSE(KeyExists(product.KeyPath())) << "the registration goes with the confirmation";
 
@@ -397,6 +401,7 @@ protected:
         }, 20000);
         EXPECT_NE(removal, nullptr) << "no removal window";
         if (removal == nullptr) return outcome;
+        if (onRemovalShown) onRemovalShown();
         DWORD removalId = 0;
         GetWindowThreadProcessId(removal, &removalId);
         AdoptedProcess removalRun(removalId);
@@ -584,15 +589,18 @@ TEST_F(UninstallTest, AFileHeldOpenBrieflyGoesOnALaterAttemptOneHeldLongerIsRepo
     product.log.files = {brief, longer};
     Lay(product);
     HeldFile heldBriefly(brief, 3000);
-    HeldFile heldLonger(longer, 12000);
+    // Longer than any retry can last; let go as soon as the removal is over.
+    HeldFile heldLonger(longer, 30000);
     ASSERT_TRUE(heldBriefly.held() && heldLonger.held());
 
-    const DWORD start = GetTickCount();
+    DWORD start = 0;
     const RemovalOutcome outcome = Uninstall(product, false, {}, false, [&] {
+        start = GetTickCount();
         heldBriefly.ReleaseLater();
         heldLonger.ReleaseLater();
     });
     const DWORD elapsed = GetTickCount() - start;
+    heldLonger.ReleaseNow();
     std::vector<std::string> expected = AllRemovedLines(product);
     std::replace(expected.begin(), expected.end(), longer, "-- " + longer);
     EXPECT_EQ(outcome.lines, expected);
