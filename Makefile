@@ -9,8 +9,10 @@ WIN32DIR := $(BUILD)/win32
 JOBS     ?= $(shell nproc)
 FUZZDIR  := $(BUILD)/fuzz
 FUZZ_SECONDS ?= 600
+BENCHDIR := $(BUILD)/bench
+CORPUS   ?= $(CURDIR)/../shared/corpus/payload.tar
 
-.PHONY: all deps native win32 test demo clean fuzz
+.PHONY: all deps native win32 test demo clean fuzz bench
 
 all: native win32
 
@@ -35,6 +37,13 @@ fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZDIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUITE_FUZZ=ON
 	cmake --build $(FUZZDIR) -j $(JOBS) --target fuzz_jc_decoder fuzz_jc_stream fuzz_pack_reader fuzz_settings fuzz_uninstall_log
 	fuzz/run-fuzzers $(FUZZDIR) $(FUZZ_SECONDS)
+
+bench: deps
+	cmake -S . -B $(BENCHDIR)/native -DCMAKE_BUILD_TYPE=Release -DSUITE_SANITIZE=OFF -DSUITE_BENCH=ON
+	cmake --build $(BENCHDIR)/native -j $(JOBS) --target codec_bench
+	cmake -S . -B $(BENCHDIR)/win32 -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release -DSUITE_BENCH=ON
+	cmake --build $(BENCHDIR)/win32 -j $(JOBS) --target jc_decode_bench32
+	scripts/bench $(BUILD) $(CORPUS)
 
 clean:
 	rm -rf $(BUILD)

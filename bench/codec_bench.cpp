@@ -1,0 +1,358 @@
+// The JC codec and CRC-32 on the benchmark corpus, with zlib and liblzma as
+// peers in the same run. Each file is compressed on its own, as a pack
+// entry is, and kept stored where compression does not shrink it.
+//   codec_bench --corpus=DIR [--blocks=FILE --win32=COMMAND] [benchmark options]
+// DIR holds the corpus's folders (bin, doc, include, media). With --win32,
+// the encoded corpus is written to FILE and COMMAND (the 32-bit decoder
+// benchmark, given FILE and a results file) runs in between; its figures
+// join the table.
+
+#include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <lzma.h>
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <future>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "block_set.h"
+#include "crc32.h"
+#include "jc_decoder.h"
+#include "jc_encoder.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+using Clock = std::chrono::steady_clock;
+
+struct CorpusFile {
+    std::size_t folder;
+    std::string name;
+    Bytes data;
+    Bytes jc;     // best level
+    Bytes zlib;   // level 9
+    std::size_t xz = 0;
+};
+
+struct Corpus {
+    std::vector<std::string> folders;
+    std::vector<CorpusFile> files;
+    std::uint64_t bytes = 0;
+};
+
+double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+void Walk(const std::string& dir, std::size_t folder, Corpus& corpus) {
+    DIR* d = opendir(dir.c_str());
+    if (d == nullptr) return;
+    std::vector<std::string> names;
+    while (dirent* e = readdir(d))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    for (const std::string& n : names) {
+        const std::string path = dir + "/" + n;
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0) continue;
+        if (S_ISDIR(st.st_mode)) {
+            Walk(path, folder, corpus);
+        } else if (S_ISREG(st.st_mode)) {
+            std::ifstream in(path, std::ios::binary);
+            CorpusFile f{folder, path, Bytes((std::istreambuf_iterator<char>(in)), {}), {}, {}, 0};
+            corpus.bytes += f.data.size();
+            corpus.files.push_back(std::move(f));
+        }
+    }
+}
+
+bool LoadCorpus(const std::string& root, Corpus& corpus) {
+    DIR* d = opendir(root.c_str());
+    if (d == nullptr) return false;
+    std::vector<std::string> names;
+    while (dirent* e = readdir(d))
+        if (e->d_name[0] != '.') names.push_back(e->d_name);
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    for (const std::string& n : names) {
+        struct stat st;
+        if (stat((root + "/" + n).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+        corpus.folders.push_back("payload/" + n);
+        Walk(root + "/" + n, corpus.folders.size() - 1, corpus);
+    }
+    return !corpus.files.empty();
+}
+
+// What a pack would hold of a file: the compressed form only when smaller.
+std::size_t Kept(std::size_t compressed, std::size_t size) { return std::min(compressed, size); }
+
+Bytes ZlibCompress(const Bytes& data) {
+    uLongf n = compressBound(static_cast<uLong>(data.size()));
+    Bytes out(n);
+    compress2(out.data(), &n, data.data(), static_cast<uLong>(data.size()), 9);
+    out.resize(n);
+    return out;
+}
+
+std::size_t XzSize(const Bytes& data) {
+    Bytes out(lzma_stream_buffer_bound(data.size()));
+    std::size_t n = 0;
+    if (lzma_easy_buffer_encode(9, LZMA_CHECK_CRC64, nullptr, data.data(), data.size(), out.data(), &n, out.size()) !=
+        LZMA_OK)
+        return data.size();
+    return n;
+}
+
+// Medians of the Google Benchmark runs, by benchmark name.
+class MedianReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> bytesPerSecond;
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            if (r.aggregate_name != "median") continue;
+            auto it = r.counters.find("bytes_per_second");
+            if (it != r.counters.end()) bytesPerSecond[r.run_name.function_name] = it->second.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+std::string Grouped(std::uint64_t v) {
+    std::string s = std::to_string(v);
+    for (int i = static_cast<int>(s.size()) - 3; i > 0; i -= 3) s.insert(static_cast<std::size_t>(i), ",");
+    return s;
+}
+
+std::string Format(const char* format, double a) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, format, a);
+    return buffer;
+}
+
+std::string Verdict(bool ok) { return ok ? "met" : "MISSED"; }
+
+void Row(const std::string& what, const std::string& jc, const std::string& peer, const std::string& ratio,
+         const std::string& target) {
+    std::printf("%-34s %14s %14s %9s  %s\n", what.c_str(), jc.c_str(), peer.c_str(), ratio.c_str(), target.c_str());
+}
+
+std::string Option(int& argc, char** argv, const char* name) {
+    const std::size_t n = std::strlen(name);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], name, n) == 0 && argv[i][n] == '=') {
+            std::string v = argv[i] + n + 1;
+            for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+            --argc;
+            return v;
+        }
+    }
+    return "";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string root = Option(argc, argv, "--corpus");
+    const std::string blocksPath = Option(argc, argv, "--blocks");
+    const std::string win32 = Option(argc, argv, "--win32");
+    benchmark::Initialize(&argc, argv);
+    Corpus corpus;
+    if (root.empty() || !LoadCorpus(root, corpus)) {
+        std::fprintf(stderr, "codec_bench: give the corpus folder with --corpus=DIR\n");
+        return 2;
+    }
+    const std::size_t folders = corpus.folders.size();
+    std::printf("corpus: %zu files, %s bytes\n", corpus.files.size(), Grouped(corpus.bytes).c_str());
+
+    // Peers' sizes; xz is slow, so its files are spread over the cores.
+    for (CorpusFile& f : corpus.files) f.zlib = ZlibCompress(f.data);
+    {
+        const unsigned workers = std::max(1u, std::thread::hardware_concurrency());
+        std::vector<std::future<void>> jobs;
+        for (unsigned w = 0; w < workers; ++w)
+            jobs.push_back(std::async(std::launch::async, [&corpus, w, workers] {
+                for (std::size_t i = w; i < corpus.files.size(); i += workers)
+                    corpus.files[i].xz = XzSize(corpus.files[i].data);
+            }));
+        for (auto& j : jobs) j.get();
+    }
+
+    // The encoder at its best level, one thread, every block decoded back.
+    std::printf("encoding at level %d ...\n", suite::JcLevelBest);
+    std::fflush(stdout);
+    double bestSeconds = 0;
+    std::vector<std::uint64_t> jcSize(folders + 1), zlibSize(folders + 1), xzSize(folders + 1), inSize(folders + 1);
+    for (CorpusFile& f : corpus.files) {
+        std::string error;
+        const Clock::time_point t = Clock::now();
+        if (!suite::EncodeJcBlock(f.data.data(), f.data.size(), suite::JcLevelBest, f.jc, error)) {
+            std::fprintf(stderr, "codec_bench: %s: %s\n", f.name.c_str(), error.c_str());
+            return 1;
+        }
+        bestSeconds += Seconds(t);
+        Bytes back(f.data.size());
+        if (suite::UnpackJcBlock(f.jc.data(), f.jc.size(), back.data(), back.size()) != f.data.size() ||
+            back != f.data) {
+            std::fprintf(stderr, "codec_bench: %s does not decode back\n", f.name.c_str());
+            return 1;
+        }
+        for (std::size_t k : {f.folder, folders}) {
+            inSize[k] += f.data.size();
+            jcSize[k] += Kept(f.jc.size(), f.data.size());
+            zlibSize[k] += Kept(f.zlib.size(), f.data.size());
+            xzSize[k] += Kept(f.xz, f.data.size());
+        }
+    }
+
+    // The fast level: the median of five runs over the corpus.
+    std::vector<double> fastRuns;
+    std::uint64_t fastSize = 0;
+    for (int run = 0; run < 5; ++run) {
+        double seconds = 0;
+        fastSize = 0;
+        Bytes block;
+        for (const CorpusFile& f : corpus.files) {
+            std::string error;
+            const Clock::time_point t = Clock::now();
+            suite::EncodeJcBlock(f.data.data(), f.data.size(), suite::JcLevelFast, block, error);
+            seconds += Seconds(t);
+            fastSize += Kept(block.size(), f.data.size());
+        }
+        fastRuns.push_back(static_cast<double>(corpus.bytes) / seconds);
+    }
+    std::sort(fastRuns.begin(), fastRuns.end());
+    const double fastSpeed = fastRuns[2];
+
+    // Decoding and CRC-32 throughput: Google Benchmark, medians of five.
+    for (std::size_t k = 0; k <= folders; ++k) {
+        std::vector<const CorpusFile*> files;
+        std::uint64_t bytes = 0;
+        std::size_t largest = 0;
+        for (const CorpusFile& f : corpus.files) {
+            if (k == folders || f.folder == k) {
+                files.push_back(&f);
+                bytes += f.data.size();
+                largest = std::max(largest, f.data.size());
+            }
+        }
+        const std::string name = k == folders ? "all" : corpus.folders[k];
+        benchmark::RegisterBenchmark(("JcDecode/" + name).c_str(), [files, bytes, largest](benchmark::State& state) {
+            Bytes out(largest);
+            for (auto _ : state) {
+                for (const CorpusFile* f : files)
+                    benchmark::DoNotOptimize(suite::UnpackJcBlock(f->jc.data(), f->jc.size(), out.data(), f->data.size()));
+                benchmark::ClobberMemory();
+            }
+            state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+        })->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("ZlibInflate/" + name).c_str(), [files, bytes, largest](benchmark::State& state) {
+            Bytes out(largest);
+            for (auto _ : state) {
+                for (const CorpusFile* f : files) {
+                    uLongf n = static_cast<uLongf>(f->data.size());
+                    benchmark::DoNotOptimize(uncompress(out.data(), &n, f->zlib.data(), static_cast<uLong>(f->zlib.size())));
+                }
+                benchmark::ClobberMemory();
+            }
+            state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+        })->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+    }
+    benchmark::RegisterBenchmark("Crc32/all", [&corpus](benchmark::State& state) {
+        for (auto _ : state) {
+            std::uint32_t crc = 0;
+            for (const CorpusFile& f : corpus.files) crc ^= suite::Crc32(f.data.data(), f.data.size());
+            benchmark::DoNotOptimize(crc);
+        }
+        state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * corpus.bytes));
+    })->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    // The 32-bit build, under Wine, on the same blocks.
+    std::map<std::string, std::pair<double, double>> decode32;
+    std::string decode32Note = "not measured (no --win32 command)";
+    if (!win32.empty() && !blocksPath.empty()) {
+        suite::bench::BlockSet set;
+        set.folders = corpus.folders;
+        for (const CorpusFile& f : corpus.files)
+            set.files.push_back({static_cast<std::uint32_t>(f.folder), static_cast<std::uint32_t>(f.data.size()), f.jc, f.zlib});
+        const std::string resultsPath = blocksPath + ".results";
+        std::remove(resultsPath.c_str());
+        if (suite::bench::WriteBlockSet(blocksPath, set)) {
+            const std::string command = win32 + " " + blocksPath + " " + resultsPath;
+            std::printf("32-bit: %s\n", command.c_str());
+            std::fflush(stdout);
+            const int status = std::system(command.c_str());
+            std::ifstream in(resultsPath);
+            std::string name;
+            double jc = 0;
+            double zlib = 0;
+            while (in >> name >> jc >> zlib) decode32[name] = {jc, zlib};
+            decode32Note = decode32.empty() ? "not measured (the 32-bit run failed, status " +
+                                                  std::to_string(status) + ")"
+                                            : "i686 MinGW build under Wine";
+        } else {
+            decode32Note = "not measured (cannot write " + blocksPath + ")";
+        }
+    }
+
+    // The table.
+    const double jcTotal = static_cast<double>(jcSize[folders]);
+    const double zlibTotal = static_cast<double>(zlibSize[folders]);
+    std::printf("\n==== JC codec on the corpus: %zu files, %s bytes, each file on its own ====\n",
+                corpus.files.size(), Grouped(corpus.bytes).c_str());
+    Row("", "JC", "peer", "ratio", "target");
+    for (std::size_t k = 0; k <= folders; ++k) {
+        const std::string name = k == folders ? "all" : corpus.folders[k];
+        const double jc = reporter.bytesPerSecond["JcDecode/" + name];
+        const double zl = reporter.bytesPerSecond["ZlibInflate/" + name];
+        const double ratio = zl > 0 ? jc / zl : 0;
+        const double want = k == folders ? 1.5 : 1.0;
+        Row("decode MB/s, " + name, Format("%.1f", jc / 1e6), Format("zlib %.1f", zl / 1e6), Format("%.2fx", ratio),
+            (k == folders ? ">= 1.5x: " : ">= 1.0x: ") + Verdict(ratio >= want));
+    }
+    for (std::size_t k = 0; k <= folders; ++k) {
+        const std::string name = k == folders ? "all" : corpus.folders[k];
+        auto it = decode32.find(name);
+        if (it == decode32.end()) continue;
+        const double ratio = it->second.first / it->second.second;
+        const double want = k == folders ? 1.5 : 1.0;
+        Row("32-bit decode MB/s, " + name, Format("%.1f", it->second.first / 1e6),
+            Format("zlib %.1f", it->second.second / 1e6), Format("%.2fx", ratio),
+            (k == folders ? ">= 1.5x: " : ">= 1.0x: ") + Verdict(ratio >= want));
+    }
+    if (decode32.empty()) std::printf("32-bit decode: %s\n", decode32Note.c_str());
+    const double crc = reporter.bytesPerSecond["Crc32/all"];
+    Row("CRC-32 GB/s", Format("%.2f", crc / 1e9), "", "", ">= 1.5 GB/s: " + Verdict(crc >= 1.5e9));
+    for (std::size_t k = 0; k <= folders; ++k) {
+        const std::string name = k == folders ? "all" : corpus.folders[k];
+        Row("size, " + name, Grouped(jcSize[k]), "zlib " + Grouped(zlibSize[k]),
+            Format("%.3fx", static_cast<double>(jcSize[k]) / static_cast<double>(zlibSize[k])),
+            k == folders ? "<= 0.90x zlib: " + Verdict(jcTotal <= 0.90 * zlibTotal) : "");
+    }
+    Row("size, all, xz -9", Grouped(xzSize[folders]), "zlib " + Grouped(zlibSize[folders]),
+        Format("%.3fx", static_cast<double>(xzSize[folders]) / zlibTotal), "(the peer's own ratio)");
+    const double bestSpeed = static_cast<double>(corpus.bytes) / bestSeconds;
+    Row("encode MB/s, level 9 (best)", Format("%.2f", bestSpeed / 1e6), "", "",
+        ">= 1 MB/s: " + Verdict(bestSpeed >= 1e6));
+    Row("encode MB/s, level 1 (fast)", Format("%.1f", fastSpeed / 1e6), "", "",
+        ">= 20 MB/s: " + Verdict(fastSpeed >= 20e6));
+    Row("size, all, level 1 (fast)", Grouped(fastSize), "zlib " + Grouped(zlibSize[folders]),
+        Format("%.3fx", static_cast<double>(fastSize) / zlibTotal),
+        "< 1.0x zlib: " + Verdict(static_cast<double>(fastSize) < zlibTotal));
+    std::printf("decode: medians of 5 Google Benchmark repetitions; fast encode: median of 5 passes; "
+                "best encode: one pass; 32-bit: %s\n",
+                decode32Note.c_str());
+    return 0;
+}
