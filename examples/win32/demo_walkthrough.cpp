@@ -13,6 +13,7 @@
 #include "test_files.h"
 #include "uninstall_log.h"
 #include "user_driver.h"
+#include "window_ids.h"
 #include "wizard_pages.h"
 #include "win32_registry.h"
 
@@ -23,11 +24,6 @@ using namespace suite::driver;
 
 constexpr const char* Product = "Sample Viewer";
 constexpr DWORD StepPauseMs = 800;  // long enough to watch each page
-// The uninstaller's controls: Yes in its confirmation window, the progress
-// list and the close button in its removal window.
-constexpr int UninstallYes = 2;
-constexpr int UninstallProgress = 1;
-constexpr int UninstallClose = 0;
 
 void Say(const std::string& line) {
     std::printf("%s\n", line.c_str());
@@ -53,7 +49,8 @@ bool Install(const std::string& setupFolder) {
         Say("Setup: clicking \"" + WindowText(next) + "\"");
         Sleep(StepPauseMs);
         Click(next);
-        Sleep(StepPauseMs);
+        // Finish closes the window; any other click shows the next page.
+        if (WaitUntil([&] { return setup.HasExited() || !IsWindowVisible(window); }, StepPauseMs)) break;
     }
     const long code = setup.WaitForExit(30000);
     Say("Setup.exe ended with exit code " + std::to_string(code));
@@ -67,10 +64,10 @@ bool Uninstall(const std::string& uninstaller) {
         Say("UnInstall.exe showed no confirmation window");
         return false;
     }
-    Say("UnInstall: \"" + WindowText(FindControl(window, 0)) + "\" - clicking \"" +
-        WindowText(FindControl(window, UninstallYes)) + "\"");
+    Say("UnInstall: \"" + WindowText(FindControl(window, uninstall_id::ConfirmText)) + "\" - clicking \"" +
+        WindowText(FindControl(window, uninstall_id::Yes)) + "\"");
     Sleep(StepPauseMs);
-    Click(FindControl(window, UninstallYes));
+    Click(FindControl(window, uninstall_id::Yes));
     confirmation.WaitForExit();
 
     // The removal run is the uninstaller's temporary copy, a process of its own.
@@ -79,9 +76,9 @@ bool Uninstall(const std::string& uninstaller) {
         Say("the removal window did not open");
         return false;
     }
-    HWND close = WaitForControl(progressWindow, UninstallClose);
+    HWND close = WaitForControl(progressWindow, uninstall_id::CloseButton);
     WaitUntil([&] { return IsEnabled(close); }, 60000);
-    for (const std::string& line : ListBoxLines(FindControl(progressWindow, UninstallProgress))) {
+    for (const std::string& line : ListBoxLines(FindControl(progressWindow, uninstall_id::ProgressList))) {
         Say("  | " + line);
     }
     Sleep(StepPauseMs);

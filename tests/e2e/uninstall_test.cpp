@@ -21,6 +21,7 @@
 #include "wizard_pages.h"
 #include "unique_handle.h"
 #include "user_driver.h"
+#include "window_ids.h"
 
 namespace suite {
 namespace {
@@ -33,13 +34,6 @@ constexpr const char* ShellFoldersKey = "Software\\Microsoft\\Windows\\CurrentVe
 constexpr const char* WineAppDefaults = "Software\\Wine\\AppDefaults\\";
 constexpr const char* UninstallerNames[] = {"UnInstall.exe", "UnInstall1.exe", "UnInstall7.exe"};
 
-// Gadget identifiers of the two windows.
-constexpr int ConfirmTextId = 0;
-constexpr int AskFoldersId = 1;
-constexpr int YesId = 2;
-constexpr int NoId = 3;
-constexpr int CloseButtonId = 0;
-constexpr int ProgressListId = 1;
 
 // ---- the system around the uninstaller ----
 
@@ -375,13 +369,13 @@ protected:
         HWND window = StartConfirmation(product, confirmation);
         if (window == nullptr) return outcome;
         if (askFolders) {
-            Click(WaitForControl(window, AskFoldersId));
-            EXPECT_TRUE(WaitUntil([&] { return IsChecked(FindControl(window, AskFoldersId)); }, 5000));
+            Click(WaitForControl(window, uninstall_id::AskFolders));
+            EXPECT_TRUE(WaitUntil([&] { return IsChecked(FindControl(window, uninstall_id::AskFolders)); }, 5000));
         }
         if (confirmWithReturn) {
             PressKey(window, VK_RETURN);
         } else {
-            Click(WaitForControl(window, YesId));
+            Click(WaitForControl(window, uninstall_id::Yes));
         }
         EXPECT_EQ(confirmation.WaitForExit(10000), 0);
         EXPECT_FALSE(KeyExists(product.KeyPath())) << "the registration goes with the confirmation";
@@ -390,7 +384,7 @@ protected:
         HWND removal = nullptr;
         WaitUntil([&] {
             for (HWND candidate : TopWindows(0)) {
-                HWND list = FindControl(candidate, ProgressListId);
+                HWND list = FindControl(candidate, uninstall_id::ProgressList);
                 if (WindowText(candidate) == product.log.productName && list != nullptr &&
                     ClassName(list) == "ListBox") {
                     removal = candidate;
@@ -408,8 +402,8 @@ protected:
         EXPECT_EQ(ClientSize(removal).cx, 510);
         EXPECT_EQ(ClientSize(removal).cy, 410);
         EXPECT_FALSE(HasCloseBox(removal));
-        HWND close = WaitForControl(removal, CloseButtonId);
-        HWND list = WaitForControl(removal, ProgressListId);
+        HWND close = WaitForControl(removal, uninstall_id::CloseButton);
+        HWND list = WaitForControl(removal, uninstall_id::ProgressList);
         if (close == nullptr || list == nullptr) return outcome;
         EXPECT_EQ(WindowText(close), product.log.closeText);
 
@@ -480,12 +474,12 @@ TEST_F(UninstallTest, RemovesAProductCompletelyThroughBothRuns) {
     EXPECT_EQ(ClientSize(window).cx, 400);
     EXPECT_EQ(ClientSize(window).cy, 100);
     EXPECT_TRUE(HasCloseBox(window));
-    EXPECT_EQ(WindowText(WaitForControl(window, ConfirmTextId)),
+    EXPECT_EQ(WindowText(WaitForControl(window, uninstall_id::ConfirmText)),
               "Remove " + product.log.productName + " from this computer?");
-    EXPECT_EQ(WindowText(FindControl(window, AskFoldersId)), product.log.askFoldersText);
-    EXPECT_FALSE(IsChecked(FindControl(window, AskFoldersId)));
-    EXPECT_EQ(WindowText(FindControl(window, YesId)), "Yes");
-    EXPECT_EQ(WindowText(FindControl(window, NoId)), "No");
+    EXPECT_EQ(WindowText(FindControl(window, uninstall_id::AskFolders)), product.log.askFoldersText);
+    EXPECT_FALSE(IsChecked(FindControl(window, uninstall_id::AskFolders)));
+    EXPECT_EQ(WindowText(FindControl(window, uninstall_id::Yes)), "Yes");
+    EXPECT_EQ(WindowText(FindControl(window, uninstall_id::No)), "No");
     Close(window);
     EXPECT_EQ(confirmation.WaitForExit(5000), 0);
 
@@ -505,7 +499,7 @@ TEST_F(UninstallTest, NoEscapeAndTheCloseBoxChangeNothing) {
     const std::set<std::string> laid = Tree(root_);
 
     const std::vector<std::function<void(HWND)>> cancels = {
-        [](HWND w) { Click(WaitForControl(w, NoId)); },
+        [](HWND w) { Click(WaitForControl(w, uninstall_id::No)); },
         [](HWND w) { PressKey(w, VK_ESCAPE); },
         [](HWND w) { Close(w); },
     };
@@ -514,8 +508,8 @@ TEST_F(UninstallTest, NoEscapeAndTheCloseBoxChangeNothing) {
         HWND window = StartConfirmation(product, confirmation);
         ASSERT_NE(window, nullptr);
         // A click on the check box is no answer.
-        Click(WaitForControl(window, AskFoldersId));
-        ASSERT_TRUE(WaitUntil([&] { return IsChecked(FindControl(window, AskFoldersId)); }, 5000));
+        Click(WaitForControl(window, uninstall_id::AskFolders));
+        ASSERT_TRUE(WaitUntil([&] { return IsChecked(FindControl(window, uninstall_id::AskFolders)); }, 5000));
         cancels[i](window);
         EXPECT_EQ(confirmation.WaitForExit(5000), 0) << "cancel " << i;
         EXPECT_TRUE(KeyExists(product.KeyPath())) << "cancel " << i;
@@ -537,7 +531,7 @@ TEST_F(UninstallTest, WithoutATemporaryFolderYesChangesNothing) {
     TestProcess confirmation;
     HWND window = StartConfirmation(product, confirmation);
     ASSERT_NE(window, nullptr);
-    Click(WaitForControl(window, YesId));
+    Click(WaitForControl(window, uninstall_id::Yes));
     EXPECT_EQ(confirmation.WaitForExit(5000), 0);
     EXPECT_EQ(WaitForWindow(product.log.productName, 0, 1500), nullptr) << "a removal run was started";
     EXPECT_TRUE(KeyExists(product.KeyPath()));

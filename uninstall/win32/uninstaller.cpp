@@ -18,20 +18,13 @@
 #include "unique_handle.h"
 #include "win32_removal.h"
 #include "win32_system.h"
+#include "window_ids.h"
 
 namespace suite {
 namespace {
 
 constexpr const char* MessageTitle = "Uninstall";
 
-// Gadget identifiers of the confirmation window.
-constexpr int ConfirmTextId = 0;
-constexpr int AskFoldersId = 1;
-constexpr int YesId = 2;
-constexpr int NoId = 3;
-// Gadget identifiers of the removal window.
-constexpr int CloseButtonId = 0;
-constexpr int ProgressListId = 1;
 
 struct Program {
     std::string ownPath;      // the program's own full path
@@ -68,12 +61,12 @@ bool AskForConfirmation(const UninstallLog& log, int& askFolders) {
     gadgets::UniqueWindow window(gadgets::OpenWindow(log.productName, 400, 100, options));
     if (!window) return false;
     HWND w = window.get();
-    gadgets::AddText(w, ConfirmTextId, 10, 10, 390, 20, log.confirmText, gadgets::Align::Centre);
-    HWND checkBox = gadgets::AddCheckBox(w, AskFoldersId, 10, 40, 390, 20, log.askFoldersText, false);
-    HWND yes = gadgets::AddButton(w, YesId, 108, 70, 90, 20, log.yesText, true);
-    gadgets::AddButton(w, NoId, 202, 70, 90, 20, log.noText);
-    gadgets::SetShortcut(w, gadgets::Key::Return, YesId);
-    gadgets::SetShortcut(w, gadgets::Key::Escape, NoId);
+    gadgets::AddText(w, uninstall_id::ConfirmText, 10, 10, 390, 20, log.confirmText, gadgets::Align::Centre);
+    HWND checkBox = gadgets::AddCheckBox(w, uninstall_id::AskFolders, 10, 40, 390, 20, log.askFoldersText, false);
+    HWND yes = gadgets::AddButton(w, uninstall_id::Yes, 108, 70, 90, 20, log.yesText, true);
+    gadgets::AddButton(w, uninstall_id::No, 202, 70, 90, 20, log.noText);
+    gadgets::SetShortcut(w, gadgets::Key::Return, uninstall_id::Yes);
+    gadgets::SetShortcut(w, gadgets::Key::Escape, uninstall_id::No);
     if (yes != nullptr) gadgets::Focus(yes);
 
     for (;;) {
@@ -82,11 +75,11 @@ bool AskForConfirmation(const UninstallLog& log, int& askFolders) {
         if (event.kind == gadgets::EventKind::CloseBox) return false;
         const bool press = event.kind == gadgets::EventKind::Click || event.kind == gadgets::EventKind::Shortcut;
         if (!press) continue;
-        if (event.control == YesId) {
+        if (event.control == uninstall_id::Yes) {
             askFolders = (checkBox != nullptr && gadgets::IsChecked(checkBox)) ? 1 : 0;
             return true;
         }
-        if (event.control == NoId) return false;
+        if (event.control == uninstall_id::No) return false;
     }
 }
 
@@ -159,8 +152,8 @@ void RemovalRun(const Program& program) {
         options.closeBox = false;
         gadgets::UniqueWindow window(gadgets::OpenWindow(log.productName, 510, 410, options));
         HWND w = window.get();
-        HWND list = w ? gadgets::AddListBox(w, ProgressListId, 5, 5, 500, 375) : nullptr;
-        HWND close = w ? gadgets::AddButton(w, CloseButtonId, 5, 385, 500, 20, log.closeText) : nullptr;
+        HWND list = w ? gadgets::AddListBox(w, uninstall_id::ProgressList, 5, 5, 500, 375) : nullptr;
+        HWND close = w ? gadgets::AddButton(w, uninstall_id::CloseButton, 5, 385, 500, 20, log.closeText) : nullptr;
         if (list != nullptr && close != nullptr) {
             gadgets::Enable(close, false);
             if (!log.uninstallProgram.empty()) RunUninstallProgram(log);
@@ -179,7 +172,7 @@ void RemovalRun(const Program& program) {
                 const gadgets::Event event = gadgets::WaitEvent();
                 if (event.window != w) continue;
                 if (event.kind == gadgets::EventKind::CloseBox) break;
-                if (event.kind == gadgets::EventKind::Click && event.control == CloseButtonId) break;
+                if (event.kind == gadgets::EventKind::Click && event.control == uninstall_id::CloseButton) break;
             }
         }
     }
