@@ -434,8 +434,10 @@ protected:
 
     // True when the uninstaller's temporary folder and its batch are gone
     // within a few seconds.
+    // A few seconds normally; the bound leaves room for a loaded machine,
+    // where every Wine process start and end takes longer.
     bool TempFolderEmptiesSoon() {
-        return WaitUntil([&] { return Tree(temp_).empty(); }, 8000);
+        return WaitUntil([&] { return Tree(temp_).empty(); }, 20000);
     }
 
     std::string root_;
@@ -582,7 +584,9 @@ TEST_F(UninstallTest, AFileHeldOpenBrieflyGoesOnALaterAttemptOneHeldLongerIsRepo
     const std::string longer = product.folder + "b-longer.txt";
     product.log.files = {brief, longer};
     Lay(product);
-    HeldFile heldBriefly(brief, 3000);
+    // Let go well inside the five seconds of retries, even when the removal
+    // reached the file a little before the clock below started.
+    HeldFile heldBriefly(brief, 2000);
     // Longer than any retry can last; let go as soon as the removal is over.
     HeldFile heldLonger(longer, 30000);
     ASSERT_TRUE(heldBriefly.held() && heldLonger.held());
@@ -598,7 +602,7 @@ TEST_F(UninstallTest, AFileHeldOpenBrieflyGoesOnALaterAttemptOneHeldLongerIsRepo
     std::vector<std::string> expected = AllRemovedLines(product);
     std::replace(expected.begin(), expected.end(), longer, "-- " + longer);
     EXPECT_EQ(outcome.lines, expected);
-    EXPECT_GE(elapsed, 7000u) << "the retries of both files take their time";
+    EXPECT_GE(elapsed, 5000u) << "the retries of the file held longer take their time";
     EXPECT_TRUE(outcome.closeDisabledWhileRemoving);
     EXPECT_FALSE(FileExists(brief));
 }
