@@ -333,7 +333,7 @@ public:
         HWND found = nullptr;
         WaitUntil([&] {
             for (HWND w : TopWindows(process_.id())) {
-                if (w != window_ && WindowText(w) == settings_.productName && FindControl(w, YesButtonId) != nullptr) {
+                if (w != window_ && WindowTitle(w) == settings_.productName && FindControl(w, YesButtonId) != nullptr) {
                     found = w;
                     return true;
                 }

@@ -385,7 +385,7 @@ protected:
         WaitUntil([&] {
             for (HWND candidate : TopWindows(0)) {
                 HWND list = FindControl(candidate, uninstall_id::ProgressList);
-                if (WindowText(candidate) == product.log.productName && list != nullptr &&
+                if (WindowTitle(candidate) == product.log.productName && list != nullptr &&
                     ClassName(list) == "ListBox") {
                     removal = candidate;
                     return true;
@@ -584,9 +584,7 @@ TEST_F(UninstallTest, AFileHeldOpenBrieflyGoesOnALaterAttemptOneHeldLongerIsRepo
     const std::string longer = product.folder + "b-longer.txt";
     product.log.files = {brief, longer};
     Lay(product);
-    // Let go well inside the five seconds of retries, even when the removal
-    // reached the file a little before the clock below started.
-    HeldFile heldBriefly(brief, 2000);
+    HeldFile heldBriefly(brief, 3000);
     // Longer than any retry can last; let go as soon as the removal is over.
     HeldFile heldLonger(longer, 30000);
     ASSERT_TRUE(heldBriefly.held() && heldLonger.held());

@@ -183,7 +183,7 @@ HWND WaitForWindow(const std::string& title, DWORD processId, DWORD timeoutMs) {
     HWND found = nullptr;
     WaitUntil([&] {
         for (HWND window : TopWindows(processId)) {
-            if (WindowText(window) == title) {
+            if (WindowTitle(window) == title) {
                 found = window;
                 return true;
             }
@@ -210,6 +210,12 @@ HWND WaitForControl(HWND top, int id, DWORD timeoutMs) {
 }
 
 std::string WindowText(HWND window) { return SendGetWindowText(window); }
+
+std::string WindowTitle(HWND window) {
+    char title[512] = {};
+    GetWindowTextA(window, title, sizeof title);
+    return title;
+}
 
 std::string ClassName(HWND window) {
     char name[256] = {};

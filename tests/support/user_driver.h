@@ -62,6 +62,9 @@ HWND FindControl(HWND top, int id);
 HWND WaitForControl(HWND top, int id, DWORD timeoutMs = DefaultTimeoutMs);
 
 std::string WindowText(HWND window);
+// A top-level window's title as the system keeps it: read without a message,
+// so a program busy with work or a pause cannot hold the caller up.
+std::string WindowTitle(HWND window);
 std::string ClassName(HWND window);
 bool IsEnabled(HWND window);
 bool IsShown(HWND window);
