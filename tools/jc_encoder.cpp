@@ -97,6 +97,7 @@ struct Match {
 struct LevelParams {
     u32 arrivals;      // cheapest states kept per position
     u32 passes;        // parses per chunk, each priced with the modes the previous one chose
+    u32 pricingArrivals;   // states kept in the passes before the last
     u32 treeDepth;     // nodes visited per position in the binary tree
     u32 niceLength;    // tree comparisons stop here; the longest match is then extended
     u32 nearSteps;     // candidates of the exact two-byte chain
@@ -109,17 +110,17 @@ struct LevelParams {
 };
 
 constexpr LevelParams Levels[10] = {
-    // arrivals passes depth nice near lengths asis window hash far step
-    {1, 1, 0, 0, 0, 8, 16, 1u << 22, true, false, 32},      // 0: unused (clamped to 1)
-    {1, 1, 0, 0, 0, 8, 16, 1u << 22, true, false, 32},      // 1: fast
-    {1, 1, 4, 16, 2, 8, 64, 1u << 22, false, false, 16},
-    {1, 1, 8, 32, 4, 16, 256, 1u << 22, false, false, 16},
-    {2, 1, 12, 48, 6, 24, 512, 1u << 23, false, false, 8},
-    {3, 2, 16, 64, 8, 32, 512, 1u << 23, false, false, 8},
-    {4, 2, 24, 96, 8, 32, 512, 1u << 23, false, false, 8},
-    {4, 2, 32, 128, 12, 32, 512, 1u << 23, false, true, 8},
-    {6, 2, 48, 128, 16, 48, 512, 1u << 24, false, true, 8},
-    {8, 3, 64, 256, 24, 64, 1024, 1u << 24, false, true, 8},   // 9: best
+    // arrivals passes pricing depth nice near lengths asis window hash far step
+    {1, 1, 1, 0, 0, 0, 8, 16, 1u << 22, true, false, 32},       // 0: unused (clamped to 1)
+    {1, 1, 1, 0, 0, 0, 8, 16, 1u << 22, true, false, 32},       // 1: fast
+    {1, 1, 1, 4, 16, 2, 8, 64, 1u << 22, false, false, 16},
+    {1, 1, 1, 8, 32, 4, 16, 256, 1u << 22, false, false, 16},
+    {2, 2, 1, 12, 48, 6, 24, 256, 1u << 23, false, false, 8},
+    {3, 2, 1, 16, 64, 8, 24, 256, 1u << 23, false, false, 8},
+    {3, 2, 2, 24, 96, 8, 32, 256, 1u << 23, false, true, 8},
+    {4, 2, 2, 32, 128, 12, 32, 256, 1u << 24, false, true, 8},
+    {4, 2, 2, 32, 128, 16, 40, 512, 1u << 24, false, true, 8},
+    {5, 2, 2, 40, 128, 16, 40, 512, 1u << 24, false, true, 8},   // 9: best
 };
 
 // Largest stretch parsed at once: bounds the arrival table.
@@ -390,8 +391,9 @@ public:
         if (pos + BucketAhead + 4 <= size_)
             __builtin_prefetch(head_.get() + std::size_t{Hash4(data_ + pos + BucketAhead, hashBits_)} * Ways);
         if (pos + BytesAhead + 4 <= size_) {
-            const u32 cur = head_[std::size_t{Hash4(data_ + pos + BytesAhead, hashBits_)} * Ways];
-            if (cur != Nil) __builtin_prefetch(data_ + cur);
+            const u32* bucket = head_.get() + std::size_t{Hash4(data_ + pos + BytesAhead, hashBits_)} * Ways;
+            for (u32 w = 0; w < Ways; ++w)
+                if (bucket[w] != Nil) __builtin_prefetch(data_ + bucket[w]);
         }
 #else
         (void)pos;
@@ -472,33 +474,35 @@ constexpr u32 WidthStates = 24;
 // first item, or Nil when a switch must come first. Fills `stateOf` with the
 // state of each item; a state different from the one before (or the first
 // item's when `initial` is Nil) is a switch.
-constexpr u32 MaxStates = 64;   // one bit each in a 64-bit mask
-
-template <typename ItemCost, typename SwitchCost>
-bool CheapestStates(u32 States, std::size_t items, u32 initial, ItemCost itemCost, SwitchCost switchCost,
+// The number of states is fixed at compile time, so the inner loop unrolls.
+template <u32 States, typename ItemCost, typename SwitchCost>
+bool CheapestStates(std::size_t items, u32 initial, ItemCost itemCost, SwitchCost switchCost,
                     std::vector<u8>& stateOf) {
+    static_assert(States <= 64, "one bit per state");
+    constexpr u64 Unreachable = std::numeric_limits<u64>::max() / 4;
     stateOf.assign(items, 0);
     if (items == 0) return true;
     std::vector<u64> switched(items);
     std::vector<u8> from(items);
-    u64 cost[MaxStates];
-    for (u32 s = 0; s < States; ++s) cost[s] = s == initial ? 0 : std::numeric_limits<u64>::max() / 4;
+    u64 cost[States];
+    u64 enterCost[States];
+    for (u32 s = 0; s < States; ++s) {
+        cost[s] = s == initial ? 0 : Unreachable;
+        enterCost[s] = switchCost(s);
+    }
     u64 low = 0;
     u32 lowState = initial == Nil ? 0 : initial;
     for (std::size_t t = 0; t < items; ++t) {
         u64 mask = 0;
-        u64 nextLow = std::numeric_limits<u64>::max();
+        u64 nextLow = Unreachable * 2;
         u32 nextLowState = 0;
         for (u32 s = 0; s < States; ++s) {
-            u64 stay = cost[s];
-            u64 enter = low + switchCost(s);
-            u64 c = stay;
-            if (enter < stay) {
-                c = enter;
-                mask |= u64{1} << s;
-            }
-            u32 item = itemCost(t, s);
-            c = item == Infinite ? std::numeric_limits<u64>::max() / 4 : c + item;
+            const u64 stay = cost[s];
+            const u64 enter = low + enterCost[s];
+            const bool switches = enter < stay;
+            mask |= u64{switches} << s;
+            const u32 item = itemCost(t, s);
+            const u64 c = item == Infinite ? Unreachable : (switches ? enter : stay) + item;
             cost[s] = c;
             if (c < nextLow) {
                 nextLow = c;
@@ -516,6 +520,22 @@ bool CheapestStates(u32 States, std::size_t items, u32 initial, ItemCost itemCos
         if ((switched[t] >> s) & 1) s = from[t];
     }
     return true;
+}
+
+template <u32 States>
+void CheapestModes(const std::vector<u8>& literals, std::vector<u8>& modeOf) {
+    constexpr u32 step = 256 / (States - 1);
+    // Which states code each byte value, one bit per state.
+    u64 fits[256];
+    for (u32 b = 0; b < 256; ++b) {
+        fits[b] = 0;
+        for (u32 s = 0; s < States; ++s)
+            if (ModeFits(s, step, static_cast<u8>(b))) fits[b] |= u64{1} << s;
+    }
+    CheapestStates<States>(
+        literals.size(), Nil,
+        [&](std::size_t t, u32 s) { return (fits[literals[t]] >> s) & 1 ? ModeLiteralBits(s) : Infinite; },
+        [](u32 s) { return ModeSwitchBits(s); }, modeOf);
 }
 
 // ---- The parse --------------------------------------------------------------
@@ -539,7 +559,7 @@ private:
     template <typename Finder>
     bool ParseOptimal();
     bool ParseSingle();
-    void ParseChunk(u32 start, u32 end, u32 startRep, std::vector<Code>& codes);
+    void ParseChunk(u32 start, u32 end, u32 startRep, u32 arrivals, std::vector<Code>& codes);
     void ChooseModes(const std::vector<Code>& codes, u32 start, std::vector<u8>& modeOf,
                      std::vector<u8>& widthOf, u32 initialWidth);
     void UpdatePrices(const std::vector<Code>& codes, u32 start, u32 end, u32 initialWidth);
@@ -580,13 +600,14 @@ void Encoder::ChooseModes(const std::vector<Code>& codes, u32 start, std::vector
         if (c.kind == KindLong) offsets.push_back(c.offset);
         pos += c.length;
     }
-    const u32 step = p_.modeStep;
-    CheapestStates(
-        256 / step + 1, literals.size(), Nil,
-        [&](std::size_t t, u32 s) { return ModeFits(s, step, literals[t]) ? ModeLiteralBits(s) : Infinite; },
-        [](u32 s) { return ModeSwitchBits(s); }, modeOf);
-    CheapestStates(
-        WidthStates, offsets.size(), initialWidth - WidthMin,
+    if (p_.modeStep == 32)
+        CheapestModes<9>(literals, modeOf);
+    else if (p_.modeStep == 16)
+        CheapestModes<17>(literals, modeOf);
+    else
+        CheapestModes<33>(literals, modeOf);
+    CheapestStates<WidthStates>(
+        offsets.size(), initialWidth - WidthMin,
         [&](std::size_t t, u32 s) { return OffsetBits(offsets[t], s + WidthMin); },
         [](u32 s) { return WidthChangeBits(s + WidthMin); }, widthOf);
 }
@@ -614,15 +635,22 @@ void Encoder::UpdatePrices(const std::vector<Code>& codes, u32 start, u32 end, u
     }
 }
 
-void Encoder::ParseChunk(u32 start, u32 end, u32 startRep, std::vector<Code>& codes) {
-    const u32 K = p_.arrivals;
+void Encoder::ParseChunk(u32 start, u32 end, u32 startRep, u32 K, std::vector<Code>& codes) {
     const u32 span = end - start;
     Arrival* const arr = arrivals_.data();
-    const Arrival empty{Infinite, 0, 0, 0};
-    std::fill(arrivals_.begin(), arrivals_.begin() + std::size_t{span + 1} * K, empty);
+    // Rows are cleared just before their first offer rather than all at
+    // once: a row cleared long before would have left the cache again.
+    Arrival* cleared = arr;
+    auto clearUpTo = [K, &cleared](Arrival* row) {
+        for (; cleared <= row; cleared += K)
+            for (u32 s = 0; s < K; ++s) cleared[s] = Arrival{Infinite, 0, 0, 0};
+    };
+    clearUpTo(arr);
     arr[0] = {0, startRep, 0, 0};
+    (void)span;
 
-    auto insert = [K](Arrival* e, u32 cost, u32 rep, u32 offset, u32 info) {
+    auto insert = [K, &clearUpTo, &cleared](Arrival* e, u32 cost, u32 rep, u32 offset, u32 info) {
+        if (e >= cleared) clearUpTo(e);
         if (e[K - 1].cost <= cost) return;
         u32 t = 0;
         for (; t < K && e[t].cost <= cost; ++t)
@@ -638,8 +666,10 @@ void Encoder::ParseChunk(u32 start, u32 end, u32 startRep, std::vector<Code>& co
     const u32 lengthSteps = p_.lengthSteps;
     u32 skipTo = start;
     for (u32 i = start; i < end; ++i) {
+        if (i < skipTo) continue;
         Arrival* a = arr + std::size_t{i - start} * K;
-        if (a[0].cost == Infinite || i < skipTo) continue;
+        if (a >= cleared) clearUpTo(a);
+        if (a[0].cost == Infinite) continue;
         const u32 room = end - i;
         const u32 rel = i - start;
 
@@ -692,6 +722,12 @@ void Encoder::ParseChunk(u32 start, u32 end, u32 startRep, std::vector<Code>& co
             const u32 off = matches_[m].offset;
             const u32 len = matches_[m].length;
             longest = std::max(longest, len);
+            // The cheapest state's repeat code reaches the same ends with the
+            // same last offset for fewer bits.
+            if (off == a[0].rep) {
+                prevLen = std::max(prevLen, len);
+                continue;
+            }
             if (len <= prevLen) {
                 // A far offset: only its whole length is worth its price.
                 const u32 bonus = JcLengthBonus(off);
@@ -774,7 +810,9 @@ bool Encoder::ParseOptimal() {
         std::fill(widthAt_.begin() + start, widthAt_.begin() + end, static_cast<u8>(width));
         for (u32 pass = 0; pass < p_.passes; ++pass) {
             chunkCodes.clear();
-            ParseChunk(start, end, rep, chunkCodes);
+            // Earlier passes only price the last one: fewer states do.
+            const u32 arrivals = pass + 1 < p_.passes ? std::min(p_.arrivals, p_.pricingArrivals) : p_.arrivals;
+            ParseChunk(start, end, rep, arrivals, chunkCodes);
             if (pass + 1 < p_.passes) UpdatePrices(chunkCodes, start, end, width);
         }
         rep = LastRep(chunkCodes, rep);
@@ -791,6 +829,7 @@ bool Encoder::ParseOptimal() {
 bool Encoder::ParseSingle() {
     HashMatchFinder finder;
     if (!finder.Init(data_, size_, p_)) return false;
+    codes_.reserve(size_ / 4);
     const u32 chunk = std::min(ChunkSize, size_);
     arrivals_.resize(std::size_t{chunk} + 1);
     u32 width = 8;
