@@ -29,6 +29,7 @@ std::vector<std::string> SelfDeleteBatchLines(const std::string& tempFolder, con
         // A "!" in a path stays literal even where delayed expansion is on by default.
         "setlocal DisableDelayedExpansion",
         "set round=0",
+        "set tries=0",
         ":marke",
         "del " + program,
         "del " + log,
@@ -45,6 +46,14 @@ std::vector<std::string> SelfDeleteBatchLines(const std::string& tempFolder, con
         ":fertig",
         "rmdir /S /Q " + stem,
         "deltree /Y " + stem,
+        // Another program (a virus scanner, an indexer) may be looking into the
+        // folder for a moment, which makes the removal fail: try again a few times.
+        "if not exist " + stem + " goto ende",
+        "set /a tries+=1",
+        "if %tries% GTR " + std::to_string(FolderRemovalRounds) + " goto ende",
+        "ping -n 2 127.0.0.1 >nul",
+        "goto fertig",
+        ":ende",
         "del " + self,
         "exit",
     };

@@ -11,6 +11,8 @@ namespace suite {
 constexpr const char* BatchSuffix = "-del.bat";
 // Upper bound of the wait on the NT family, in rounds of about a second.
 constexpr int BatchWaitRounds = 300;
+// Rounds of about a second in which the batch tries again to remove its folder.
+constexpr int FolderRemovalRounds = 10;
 
 // tempFolder without its trailing backslash.
 std::string BatchStem(const std::string& tempFolder);

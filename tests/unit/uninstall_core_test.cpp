@@ -327,7 +327,7 @@ TEST(SelfDeleteBatch, PathsAreQuotedAndPercentSignsDoubled) {
     for (const auto& [path, literal] : cases) EXPECT_EQ(BatchLiteral(path), literal) << path;
 }
 
-TEST(SelfDeleteBatch, DeletesBothCopiesInABoundedPausedLoopThenTheFolderThenItself) {
+TEST(SelfDeleteBatch, DeletesBothCopiesInABoundedPausedLoopThenTheFolderWithRetriesThenItself) {
     const std::string text = SelfDeleteBatchText("C:\\T %1 &!\\~PB3F.TMP\\", "UnInstall1.exe", "UnInstall1.INF");
     const std::string program = "\"C:\\T %%1 &!\\~PB3F.TMP\\UnInstall1.exe\"";
     const std::string log = "\"C:\\T %%1 &!\\~PB3F.TMP\\UnInstall1.INF\"";
@@ -336,6 +336,7 @@ TEST(SelfDeleteBatch, DeletesBothCopiesInABoundedPausedLoopThenTheFolderThenItse
               "@echo off\r\n"
               "setlocal DisableDelayedExpansion\r\n"
               "set round=0\r\n"
+              "set tries=0\r\n"
               ":marke\r\n"
               "del " + program + "\r\n"
               "del " + log + "\r\n"
@@ -350,6 +351,12 @@ TEST(SelfDeleteBatch, DeletesBothCopiesInABoundedPausedLoopThenTheFolderThenItse
               ":fertig\r\n"
               "rmdir /S /Q " + stem + "\r\n"
               "deltree /Y " + stem + "\r\n"
+              "if not exist " + stem + " goto ende\r\n"
+              "set /a tries+=1\r\n"
+              "if %tries% GTR 10 goto ende\r\n"
+              "ping -n 2 127.0.0.1 >nul\r\n"
+              "goto fertig\r\n"
+              ":ende\r\n"
               "del \"C:\\T %%1 &!\\~PB3F.TMP-del.bat\"\r\n"
               "exit\r\n");
 }
