@@ -368,10 +368,10 @@ public:
         maxOffset_ = std::min(p.window - 1, size);
         hashBits_ = 12;
         while (hashBits_ < 17 && (1u << hashBits_) < size) ++hashBits_;
-        head_.reset(new (std::nothrow) u32[(std::size_t{1} << hashBits_) * Ways]);
+        head_.reset(new (std::nothrow) Slot[(std::size_t{1} << hashBits_) * Ways]);
         head2_.reset(new (std::nothrow) u32[65536]);
         if (!head_ || !head2_) return false;
-        std::fill_n(head_.get(), (std::size_t{1} << hashBits_) * Ways, Nil);
+        std::fill_n(head_.get(), (std::size_t{1} << hashBits_) * Ways, Slot{Nil, 0});
         std::fill_n(head2_.get(), 65536, Nil);
         return true;
     }
@@ -381,20 +381,17 @@ public:
         if (pos + 1 >= size_) return;
         const u8* here = data_ + pos;
         head2_[here[0] | (u32{here[1]} << 8)] = pos;
-        if (pos + 4 <= size_) Push(head_.get() + std::size_t{Hash4(here, hashBits_)} * Ways, pos);
+        if (pos + 4 <= size_) {
+            const u32 word = LoadLe32(here);
+            Push(head_.get() + std::size_t{HashWord(word)} * Ways, pos, word);
+        }
     }
 
-    // Asks the cache early for what Find(pos) will read: the bucket from far
-    // ahead, the newest candidate's bytes from nearer.
+    // Asks the cache early for the bucket that Find(pos) will read.
     void Prefetch(u32 pos) {
 #if defined(__GNUC__)
         if (pos + BucketAhead + 4 <= size_)
             __builtin_prefetch(head_.get() + std::size_t{Hash4(data_ + pos + BucketAhead, hashBits_)} * Ways);
-        if (pos + BytesAhead + 4 <= size_) {
-            const u32* bucket = head_.get() + std::size_t{Hash4(data_ + pos + BytesAhead, hashBits_)} * Ways;
-            for (u32 w = 0; w < Ways; ++w)
-                if (bucket[w] != Nil) __builtin_prefetch(data_ + bucket[w]);
-        }
 #else
         (void)pos;
 #endif
@@ -412,13 +409,14 @@ public:
         if (near != Nil && limit >= 2 && pos - near < JcBonusTwoFrom)
             out[count++] = {pos - near, 2 + MatchLength(data_ + near + 2, here + 2, limit - 2)};
         if (pos + 4 > size_) return count;
-        u32* bucket = head_.get() + std::size_t{Hash4(here, hashBits_)} * Ways;
-        u32 best = count != 0 ? out[0].length : 1;
         const u32 word = LoadLe32(here);
+        Slot* bucket = head_.get() + std::size_t{HashWord(word)} * Ways;
+        u32 best = count != 0 ? out[0].length : 1;
         for (u32 w = 0; w < Ways && limit >= 4; ++w) {
-            const u32 cur = bucket[w];
+            const u32 cur = bucket[w].pos;
             if (cur == Nil || pos - cur > maxOffset_) break;
-            if (LoadLe32(data_ + cur) != word) continue;
+            // The stored bytes turn most candidates away without reading the window.
+            if (bucket[w].word != word) continue;
             const Match m{pos - cur, 4 + MatchLength(data_ + cur + 4, here + 4, limit - 4)};
             if (m.length <= best) continue;
             // Candidates come newest first, so offsets grow, but the pair
@@ -435,21 +433,28 @@ public:
             }
             best = m.length;
         }
-        Push(bucket, pos);
+        Push(bucket, pos, word);
         return count;
     }
 
 private:
-    static void Push(u32* bucket, u32 pos) {
+    struct Slot {
+        u32 pos;
+        u32 word;   // the four bytes at pos
+    };
+
+    u32 HashWord(u32 word) const { return (word * 2654435761u) >> (32 - hashBits_); }
+
+    static void Push(Slot* bucket, u32 pos, u32 word) {
         for (u32 w = Ways - 1; w > 0; --w) bucket[w] = bucket[w - 1];
-        bucket[0] = pos;
+        bucket[0] = {pos, word};
     }
 
     const u8* data_ = nullptr;
     u32 size_ = 0;
     u32 maxOffset_ = 0;
     u32 hashBits_ = 0;
-    std::unique_ptr<u32[]> head_;
+    std::unique_ptr<Slot[]> head_;
     std::unique_ptr<u32[]> head2_;
 };
 
