@@ -176,7 +176,10 @@ int main(int argc, char** argv) {
     std::printf("corpus: %zu files, %s bytes\n", corpus.files.size(), Grouped(corpus.bytes).c_str());
 
     // Peers' sizes; xz is slow, so its files are spread over the cores.
+    // zlib's own compression speed, as a yardstick for the machine's.
+    const Clock::time_point zlibStart = Clock::now();
     for (CorpusFile& f : corpus.files) f.zlib = ZlibCompress(f.data);
+    const double zlibSpeed = static_cast<double>(corpus.bytes) / Seconds(zlibStart);
     {
         const unsigned workers = std::max(1u, std::thread::hardware_concurrency());
         std::vector<std::future<void>> jobs;
@@ -351,6 +354,7 @@ int main(int argc, char** argv) {
     Row("size, all, level 1 (fast)", Grouped(fastSize), "zlib " + Grouped(zlibSize[folders]),
         Format("%.3fx", static_cast<double>(fastSize) / zlibTotal),
         "< 1.0x zlib: " + Verdict(static_cast<double>(fastSize) < zlibTotal));
+    Row("zlib -9 compress MB/s", "", Format("%.1f", zlibSpeed / 1e6), "", "(this machine's yardstick)");
     std::printf("decode: medians of 5 Google Benchmark repetitions; fast encode: median of 5 passes; "
                 "best encode: one pass; 32-bit: %s\n",
                 decode32Note.c_str());
