@@ -1,11 +1,10 @@
 #include "directories.h"
 
 #include "registry.h"
+#include "text.h"
 
 namespace suite {
 namespace {
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool MatchesIgnoringCase(const std::string& text, std::size_t at, const std::string& word) {
     if (text.size() - at < word.size()) return false;

@@ -67,29 +67,6 @@ UninstallLog ParseUninstallLog(const std::string& bytes, bool withLists) {
     return log;
 }
 
-std::string ReplaceAll(const std::string& text, const std::string& placeholder,
-                       const std::string& replacement) {
-    if (placeholder.empty()) return text;
-    std::string result;
-    std::size_t from = 0;
-    for (;;) {
-        const std::size_t at = text.find(placeholder, from);
-        if (at == std::string::npos) break;
-        result.append(text, from, at - from);
-        result += replacement;
-        from = at + placeholder.size();
-    }
-    result.append(text, from, std::string::npos);
-    return result;
-}
-
-std::string TrimSpaces(const std::string& text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return std::string();
-    const std::size_t last = text.find_last_not_of(' ');
-    return text.substr(first, last - first + 1);
-}
-
 std::string UninstallLogName(const std::string& ownFileName) {
     const std::size_t keep = ownFileName.size() >= 3 ? ownFileName.size() - 3 : 0;
     return ownFileName.substr(0, keep) + "INF";

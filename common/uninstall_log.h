@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "text.h"
+
 namespace suite {
 
 constexpr const char* LogLineEnd = "\r\n";
@@ -62,14 +64,6 @@ private:
 // without its leading and trailing spaces, a line that is then empty ending
 // its section. A log that ends early gives empty values and empty lists.
 UninstallLog ParseUninstallLog(const std::string& bytes, bool withLists);
-
-// Every occurrence of placeholder (exact case), scanned left to right; the
-// inserted text is not scanned again.
-std::string ReplaceAll(const std::string& text, const std::string& placeholder,
-                       const std::string& replacement);
-
-// Leading and trailing space characters removed.
-std::string TrimSpaces(const std::string& text);
 
 // The log's file name for the uninstaller's own file name: the name less its
 // last three characters, then "INF" (UnInstall1.exe looks for UnInstall1.INF).

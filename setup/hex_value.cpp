@@ -1,27 +1,17 @@
 #include "hex_value.h"
 
+#include "text.h"
+
 namespace suite {
-namespace {
-
-void TrimSpaces(std::string& text) {
-    std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) {
-        text.clear();
-        return;
-    }
-    text = text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-}  // namespace
 
 std::uint32_t HexValue(const std::string& text) {
     std::string t = text;
     for (char& ch : t)
         if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-    TrimSpaces(t);
+    t = TrimSpaces(t);
     if (!t.empty() && t[0] == '$') {
         t.erase(0, 1);
-        TrimSpaces(t);
+        t = TrimSpaces(t);
     }
     std::uint32_t value = 0;
     for (char ch : t) {

@@ -21,12 +21,6 @@ bool ContainsIgnoringCase(const std::string& text, const std::string& word) {
     return false;
 }
 
-std::string TrimmedSpaces(const std::string& text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return std::string();
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 const LanguageTexts& NoTexts() {
     static const LanguageTexts empty;
     return empty;
@@ -60,7 +54,7 @@ void Installation::CreateFolders(const std::string& folder) {
 }
 
 void Installation::StartInstallation() {
-    std::string folder = TrimmedSpaces(ports_.ui.DirectoryFieldText());
+    std::string folder = TrimSpaces(ports_.ui.DirectoryFieldText());
     if (folder.empty() || folder.back() != '\\') folder += '\\';
     state_.directories.installDir = folder;
 

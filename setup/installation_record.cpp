@@ -5,24 +5,9 @@
 namespace suite {
 namespace {
 
-unsigned char LowerAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; }
-
 bool LessIgnoringCase(const std::string& a, const std::string& b) { return CompareIgnoringCase(a, b) < 0; }
 
 }  // namespace
-
-int CompareIgnoringCase(const std::string& a, const std::string& b) {
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char x = LowerAscii(static_cast<unsigned char>(a[i]));
-        const unsigned char y = LowerAscii(static_cast<unsigned char>(b[i]));
-        if (x != y) return x < y ? -1 : 1;
-    }
-    if (a.size() == b.size()) return 0;
-    return a.size() < b.size() ? -1 : 1;
-}
-
-bool EqualIgnoringCase(const std::string& a, const std::string& b) { return CompareIgnoringCase(a, b) == 0; }
 
 bool RecordInstalledFile(InstallationRecord& record, const std::string& path) {
     auto& files = record.installedFiles;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "file_system_port.h"
+#include "text.h"
 
 namespace suite {
 
@@ -14,10 +15,6 @@ struct InstallationRecord {
     std::vector<std::string> installedFiles;
     std::vector<std::string> createdFolders;   // without trailing backslash
 };
-
-// Byte comparison with ASCII letters taken as lower case: <0, 0 or >0.
-int CompareIgnoringCase(const std::string& a, const std::string& b);
-bool EqualIgnoringCase(const std::string& a, const std::string& b);
 
 // Inserts path at its sorted place unless an equal one (ignoring case) is
 // there; the first spelling stays. True when it was inserted.

@@ -1,5 +1,7 @@
 #include "macros.h"
 
+#include "text.h"
+
 namespace suite {
 namespace {
 
@@ -7,15 +9,6 @@ std::string DirectoryOrFallback(SystemPort& system, DirectoryCode code, const ch
     std::string directory = ResolveDirectory(system, code);
     if (!directory.empty()) return directory;
     return ResolveDirectory(system, DirProgramFiles) + programFilesSubfolder;
-}
-
-std::string ReplaceExact(const std::string& text, const std::string& placeholder, const std::string& value) {
-    std::string result;
-    std::size_t from = 0;
-    for (std::size_t at; (at = text.find(placeholder, from)) != std::string::npos; from = at + placeholder.size()) {
-        result.append(text, from, at - from).append(value);
-    }
-    return result.append(text, from, std::string::npos);
 }
 
 }  // namespace
@@ -42,7 +35,7 @@ std::string ExpandMacros(const std::string& text, SystemPort& system, const Base
     result = ReplaceDirectoryMacro(result, "%Install%", directories.installDir);
     result = ReplaceDirectoryMacro(result, "%Current%", directories.currentDir);
     result = ReplaceDirectoryMacro(result, "%Temp%", directories.tempDir);
-    return ReplaceExact(result, "%'%", "\"");
+    return ReplaceAll(result, "%'%", "\"");
 }
 
 }  // namespace suite
