@@ -20,6 +20,16 @@ using u64 = std::uint64_t;
 constexpr u32 Infinite = 0xFFFFFFFFu;
 constexpr u32 Nil = 0xFFFFFFFFu;
 
+inline u32 CountTrailingZeros(u32 v) {
+#if defined(__GNUC__)
+    return static_cast<u32>(__builtin_ctz(v));
+#else
+    u32 r = 0;
+    while ((v & 1) == 0) v >>= 1, ++r;
+    return r;
+#endif
+}
+
 inline u32 FloorLog2(u32 v) {
 #if defined(__GNUC__)
     return 31 - static_cast<u32>(__builtin_clz(v));
@@ -107,20 +117,21 @@ struct LevelParams {
     bool hashFinder;   // the small hash tables instead of the tree
     bool farOffsets;   // also offer matches no longer than a closer one
     u32 modeStep;      // distance of the 7-bit literal bases tried
+    bool coarseChoices;   // modes and widths chosen per run of codes, not per code
 };
 
 constexpr LevelParams Levels[10] = {
-    // arrivals passes pricing depth nice near lengths asis window hash far step
-    {1, 1, 1, 0, 0, 0, 8, 16, 1u << 22, true, false, 32},       // 0: unused (clamped to 1)
-    {1, 1, 1, 0, 0, 0, 8, 16, 1u << 22, true, false, 32},       // 1: fast
-    {1, 1, 1, 4, 16, 2, 8, 64, 1u << 22, false, false, 16},
-    {1, 1, 1, 8, 32, 4, 16, 256, 1u << 22, false, false, 16},
-    {2, 2, 1, 12, 48, 6, 24, 256, 1u << 23, false, false, 8},
-    {3, 2, 1, 16, 64, 8, 24, 256, 1u << 23, false, false, 8},
-    {3, 2, 2, 24, 96, 8, 32, 256, 1u << 23, false, true, 8},
-    {4, 2, 2, 32, 128, 12, 32, 256, 1u << 24, false, true, 8},
-    {4, 2, 2, 32, 128, 16, 40, 512, 1u << 24, false, true, 8},
-    {5, 2, 2, 40, 128, 16, 40, 512, 1u << 24, false, true, 8},   // 9: best
+    // arrivals passes pricing depth nice near lengths asis window hash far step coarse
+    {1, 1, 1, 0, 0, 0, 8, 10, 1u << 22, true, false, 32, true},       // 0: unused (clamped to 1)
+    {1, 1, 1, 0, 0, 0, 8, 10, 1u << 22, true, false, 32, true},       // 1: fast
+    {1, 1, 1, 4, 16, 2, 8, 64, 1u << 22, false, false, 16, false},
+    {1, 1, 1, 8, 32, 4, 16, 256, 1u << 22, false, false, 16, false},
+    {2, 2, 1, 12, 48, 6, 24, 256, 1u << 23, false, false, 8, false},
+    {3, 2, 1, 16, 64, 8, 24, 256, 1u << 23, false, false, 8, false},
+    {3, 2, 2, 24, 96, 8, 32, 256, 1u << 23, false, true, 8, false},
+    {4, 2, 2, 32, 128, 12, 32, 256, 1u << 24, false, true, 8, false},
+    {4, 2, 2, 32, 128, 16, 40, 512, 1u << 24, false, true, 8, false},
+    {5, 2, 2, 40, 128, 16, 40, 512, 1u << 24, false, true, 8, false},   // 9: best
 };
 
 // Largest stretch parsed at once: bounds the arrival table.
@@ -353,45 +364,42 @@ private:
     std::unique_ptr<u32[]> prev2_;
 };
 
-// The fast level's finder: the latest position of each four-byte hash and
-// of each exact two-byte pair, in tables small enough to stay in cache.
+// The fast level's finder: the latest positions of each four-byte hash and
+// the latest position of each exact two-byte pair, in tables small enough to
+// stay in cache. A bucket fills half a cache line, so one miss reads it all.
 class HashMatchFinder {
 public:
-    static constexpr u32 Ways = 2;   // positions kept per four-byte hash, newest first
+    static constexpr u32 Ways = 4;   // positions kept per four-byte hash, newest first
     static constexpr u32 MaxMatches = Ways + 1;
     static constexpr u32 BucketAhead = 16;
-    static constexpr u32 BytesAhead = 6;
 
     bool Init(const u8* data, u32 size, const LevelParams& p) {
         data_ = data;
         size_ = size;
         maxOffset_ = std::min(p.window - 1, size);
         hashBits_ = 12;
-        while (hashBits_ < 17 && (1u << hashBits_) < size) ++hashBits_;
-        head_.reset(new (std::nothrow) Slot[(std::size_t{1} << hashBits_) * Ways]);
+        while (hashBits_ < 16 && (1u << hashBits_) < size) ++hashBits_;
+        buckets_.reset(new (std::nothrow) Bucket[std::size_t{1} << hashBits_]);
         head2_.reset(new (std::nothrow) u32[65536]);
-        if (!head_ || !head2_) return false;
-        std::fill_n(head_.get(), (std::size_t{1} << hashBits_) * Ways, Slot{Nil, 0});
+        if (!buckets_ || !head2_) return false;
+        std::fill_n(buckets_.get(), std::size_t{1} << hashBits_, Bucket{});
         std::fill_n(head2_.get(), 65536, Nil);
         return true;
     }
 
     // Records the position without looking for matches.
     void Insert(u32 pos) {
-        if (pos + 1 >= size_) return;
+        if (pos + 4 > size_) return;
         const u8* here = data_ + pos;
         head2_[here[0] | (u32{here[1]} << 8)] = pos;
-        if (pos + 4 <= size_) {
-            const u32 word = LoadLe32(here);
-            Push(head_.get() + std::size_t{HashWord(word)} * Ways, pos, word);
-        }
+        const u32 word = LoadLe32(here);
+        BucketOf(word).Push(pos, word);
     }
 
     // Asks the cache early for the bucket that Find(pos) will read.
     void Prefetch(u32 pos) {
 #if defined(__GNUC__)
-        if (pos + BucketAhead + 4 <= size_)
-            __builtin_prefetch(head_.get() + std::size_t{Hash4(data_ + pos + BucketAhead, hashBits_)} * Ways);
+        if (pos + BucketAhead + 4 <= size_) __builtin_prefetch(&BucketOf(LoadLe32(data_ + pos + BucketAhead)));
 #else
         (void)pos;
 #endif
@@ -410,13 +418,14 @@ public:
             out[count++] = {pos - near, 2 + MatchLength(data_ + near + 2, here + 2, limit - 2)};
         if (pos + 4 > size_) return count;
         const u32 word = LoadLe32(here);
-        Slot* bucket = head_.get() + std::size_t{HashWord(word)} * Ways;
+        Bucket& bucket = BucketOf(word);
+        // The stored bytes turn most candidates away without reading the window.
+        u32 hits = 0;
+        for (u32 w = 0; w < Ways; ++w) hits |= u32{static_cast<u32>(bucket.slot[w] >> 32) == word} << w;
         u32 best = count != 0 ? out[0].length : 1;
-        for (u32 w = 0; w < Ways && limit >= 4; ++w) {
-            const u32 cur = bucket[w].pos;
+        for (; hits != 0 && limit >= 4; hits &= hits - 1) {
+            const u32 cur = static_cast<u32>(bucket.slot[CountTrailingZeros(hits)]);
             if (cur == Nil || pos - cur > maxOffset_) break;
-            // The stored bytes turn most candidates away without reading the window.
-            if (bucket[w].word != word) continue;
             const Match m{pos - cur, 4 + MatchLength(data_ + cur + 4, here + 4, limit - 4)};
             if (m.length <= best) continue;
             // Candidates come newest first, so offsets grow, but the pair
@@ -433,28 +442,34 @@ public:
             }
             best = m.length;
         }
-        Push(bucket, pos, word);
+        bucket.Push(pos, word);
         return count;
     }
 
 private:
-    struct Slot {
-        u32 pos;
-        u32 word;   // the four bytes at pos
+    // Each slot holds a position in its low half and the four bytes there in
+    // its high half; empty slots hold Nil positions.
+    struct alignas(32) Bucket {
+        u64 slot[Ways] = {Nil, Nil, Nil, Nil};
+
+        void Push(u32 p, u32 w) {
+            static_assert(Ways == 4, "four slots");
+            // Spelled out: as a loop the compiler makes a memmove call of it.
+            const u64 s0 = slot[0], s1 = slot[1], s2 = slot[2];
+            slot[0] = p | (u64{w} << 32);
+            slot[1] = s0;
+            slot[2] = s1;
+            slot[3] = s2;
+        }
     };
 
-    u32 HashWord(u32 word) const { return (word * 2654435761u) >> (32 - hashBits_); }
-
-    static void Push(Slot* bucket, u32 pos, u32 word) {
-        for (u32 w = Ways - 1; w > 0; --w) bucket[w] = bucket[w - 1];
-        bucket[0] = {pos, word};
-    }
+    Bucket& BucketOf(u32 word) const { return buckets_[(word * 2654435761u) >> (32 - hashBits_)]; }
 
     const u8* data_ = nullptr;
     u32 size_ = 0;
     u32 maxOffset_ = 0;
     u32 hashBits_ = 0;
-    std::unique_ptr<Slot[]> head_;
+    std::unique_ptr<Bucket[]> buckets_;
     std::unique_ptr<u32[]> head2_;
 };
 
@@ -527,6 +542,53 @@ bool CheapestStates(std::size_t items, u32 initial, ItemCost itemCost, SwitchCos
     return true;
 }
 
+// The fast level chooses per run of RunItems items instead of per item: a
+// run's price in each state comes from a summary of the run, so the choice
+// costs a few operations per item rather than one step per state.
+constexpr std::size_t RunItems = 64;
+
+inline std::size_t RunCount(std::size_t items) { return (items + RunItems - 1) / RunItems; }
+
+void ExpandRuns(const std::vector<u8>& stateOfRun, std::size_t items, std::vector<u8>& stateOf) {
+    stateOf.resize(items);
+    for (std::size_t t = 0; t < items; ++t) stateOf[t] = stateOfRun[t / RunItems];
+}
+
+// Literal modes per run: a 7-bit mode prices the run only if every literal
+// of it fits.
+template <u32 States>
+void CoarseModes(const std::vector<u8>& literals, std::vector<u8>& modeOf) {
+    constexpr u32 step = 256 / (States - 1);
+    // Byte values outside each state, as a 256-bit set.
+    u64 outside[States][4];
+    for (u32 s = 0; s < States; ++s)
+        for (u32 b = 0; b < 256; ++b) {
+            if (b % 64 == 0) outside[s][b / 64] = 0;
+            if (!ModeFits(s, step, static_cast<u8>(b))) outside[s][b / 64] |= u64{1} << (b % 64);
+        }
+    const std::size_t runs = RunCount(literals.size());
+    std::vector<u32> fitting(runs);   // one bit per state that codes the whole run
+    std::vector<u32> count(runs);
+    for (std::size_t r = 0; r < runs; ++r) {
+        u64 seen[4] = {0, 0, 0, 0};
+        const std::size_t end = std::min(literals.size(), (r + 1) * RunItems);
+        for (std::size_t t = r * RunItems; t < end; ++t) seen[literals[t] >> 6] |= u64{1} << (literals[t] & 63);
+        u32 fit = 0;
+        for (u32 s = 0; s < States; ++s)
+            if (((seen[0] & outside[s][0]) | (seen[1] & outside[s][1]) | (seen[2] & outside[s][2]) |
+                 (seen[3] & outside[s][3])) == 0)
+                fit |= 1u << s;
+        fitting[r] = fit;
+        count[r] = static_cast<u32>(end - r * RunItems);
+    }
+    std::vector<u8> modeOfRun;
+    CheapestStates<States>(
+        runs, Nil,
+        [&](std::size_t r, u32 s) { return (fitting[r] >> s) & 1 ? count[r] * ModeLiteralBits(s) : Infinite; },
+        [](u32 s) { return ModeSwitchBits(s); }, modeOfRun);
+    ExpandRuns(modeOfRun, literals.size(), modeOf);
+}
+
 template <u32 States>
 void CheapestModes(const std::vector<u8>& literals, std::vector<u8>& modeOf) {
     constexpr u32 step = 256 / (States - 1);
@@ -541,6 +603,39 @@ void CheapestModes(const std::vector<u8>& literals, std::vector<u8>& modeOf) {
         literals.size(), Nil,
         [&](std::size_t t, u32 s) { return (fits[literals[t]] >> s) & 1 ? ModeLiteralBits(s) : Infinite; },
         [](u32 s) { return ModeSwitchBits(s); }, modeOf);
+}
+
+// Offset widths per run: the offsets of a run are counted by their bit
+// length, and each count is priced as if its offsets lay mid-way in it.
+void CoarseWidths(const std::vector<u32>& offsets, u32 initialWidth, std::vector<u8>& widthOf) {
+    constexpr u32 Lengths = 32;
+    u32 bitsOf[Lengths][WidthStates];
+    for (u32 k = 0; k < Lengths; ++k) {
+        const u32 typical = k == 0 ? 1 : 3u << (k - 1);
+        for (u32 s = 0; s < WidthStates; ++s) bitsOf[k][s] = OffsetBits(typical, s + WidthMin);
+    }
+    const std::size_t runs = RunCount(offsets.size());
+    std::vector<u8> counts(runs * Lengths, 0);   // at most RunItems each
+    std::vector<u8> shortest(runs, Lengths - 1);
+    std::vector<u8> longest(runs, 0);
+    for (std::size_t t = 0; t < offsets.size(); ++t) {
+        const std::size_t r = t / RunItems;
+        const u32 k = FloorLog2(offsets[t]);
+        ++counts[r * Lengths + k];
+        shortest[r] = static_cast<u8>(std::min<u32>(shortest[r], k));
+        longest[r] = static_cast<u8>(std::max<u32>(longest[r], k));
+    }
+    std::vector<u8> widthOfRun;
+    CheapestStates<WidthStates>(
+        runs, initialWidth - WidthMin,
+        [&](std::size_t r, u32 s) {
+            const u8* c = &counts[r * Lengths];
+            u32 bits = 0;
+            for (u32 k = shortest[r]; k <= longest[r]; ++k) bits += c[k] * bitsOf[k][s];
+            return bits;
+        },
+        [](u32 s) { return WidthChangeBits(s + WidthMin); }, widthOfRun);
+    ExpandRuns(widthOfRun, offsets.size(), widthOf);
 }
 
 // ---- The parse --------------------------------------------------------------
@@ -604,6 +699,11 @@ void Encoder::ChooseModes(const std::vector<Code>& codes, u32 start, std::vector
         if (c.kind == KindLiteral) literals.push_back(data_[pos]);
         if (c.kind == KindLong) offsets.push_back(c.offset);
         pos += c.length;
+    }
+    if (p_.coarseChoices) {
+        CoarseModes<9>(literals, modeOf);
+        CoarseWidths(offsets, initialWidth, widthOf);
+        return;
     }
     if (p_.modeStep == 32)
         CheapestModes<9>(literals, modeOf);
@@ -829,36 +929,52 @@ bool Encoder::ParseOptimal() {
 }
 
 // The fast level: one state per position, the finder consulted on the way,
-// and prices fixed up front (the modes and widths are still chosen exactly
-// when the codes are written).
+// and prices fixed up front (the modes and widths are still chosen when the
+// codes are written).
 bool Encoder::ParseSingle() {
     HashMatchFinder finder;
     if (!finder.Init(data_, size_, p_)) return false;
     codes_.reserve(size_ / 4);
     const u32 chunk = std::min(ChunkSize, size_);
-    arrivals_.resize(std::size_t{chunk} + 1);
+    // Left uninitialised: rows are cleared just ahead of the parse.
+    std::unique_ptr<Arrival[]> rows(new (std::nothrow) Arrival[std::size_t{chunk} + 1]);
+    if (!rows) return false;
     u32 width = 8;
     while (width < 12 && (1u << (width + 8)) < size_) ++width;
     u32 lastSeen[256];
     std::fill_n(lastSeen, 256, Nil);
+    // 7-bit literals when every byte fits one 128-wide range.
     u32 low = 255;
     u32 high = 0;
     for (u32 i = 0; i < size_; ++i) {
         low = std::min<u32>(low, data_[i]);
         high = std::max<u32>(high, data_[i]);
+        if (high - low >= 128) break;
     }
     const u32 literal = 1 + (high - low < 128 ? 7 : 8);
     const u32 lengthSteps = p_.lengthSteps;
+    // Offers up to this far ahead find their row cleared.
+    const u32 nearReach = std::max<u32>(JcLiteralBlockSize, lengthSteps);
 
     u32 rep = JcInitialLastOffset;
     for (u32 start = 0; start < size_; start += chunk) {
         const u32 end = size_ - start < chunk ? size_ : start + chunk;
         const u32 span = end - start;
-        Arrival* const arr = arrivals_.data();
-        std::fill(arrivals_.begin(), arrivals_.begin() + span + 1, Arrival{Infinite, 0, 0, 0});
+        Arrival* const arr = rows.get();
+        u32 cleared = 0;   // rows below it are cleared
+        auto clearTo = [arr, &cleared](u32 row) {
+            u32 c = cleared;
+            for (; c <= row; ++c) arr[c].cost = Infinite;
+            cleared = c;
+        };
+        clearTo(std::min(span, nearReach));
         arr[0] = {0, rep, 0, 0};
         auto offer = [arr](u32 at, u32 cost, u32 r, u32 offset, u32 info) {
             if (cost < arr[at].cost) arr[at] = {cost, r, offset, info};
+        };
+        auto offerFar = [&](u32 at, u32 cost, u32 r, u32 offset, u32 info) {
+            clearTo(at);
+            offer(at, cost, r, offset, info);
         };
         u32 skipTo = start;
         for (u32 i = start; i < end; ++i) {
@@ -872,6 +988,7 @@ bool Encoder::ParseSingle() {
                 finder.Insert(i);
                 continue;
             }
+            clearTo(std::min(span, rel + nearReach));
             Match found[HashMatchFinder::MaxMatches];
             const u32 n = finder.Find(i, room, found);
             const Arrival a = arr[rel];
@@ -892,7 +1009,7 @@ bool Encoder::ParseSingle() {
                 longest = len;
                 const u32 stop = std::min(len, lengthSteps);
                 for (u32 l = 2; l <= stop; ++l) offer(rel + l, a.cost + RepeatBits(l), a.rep, a.rep, Info(l, 0, KindRepeat));
-                if (len > stop) offer(rel + len, a.cost + RepeatBits(len), a.rep, a.rep, Info(len, 0, KindRepeat));
+                if (len > stop) offerFar(rel + len, a.cost + RepeatBits(len), a.rep, a.rep, Info(len, 0, KindRepeat));
             }
             u32 prevLen = 1;
             for (u32 m = 0; m < n; ++m) {
@@ -908,9 +1025,11 @@ bool Encoder::ParseSingle() {
                 u32 first = std::max(prevLen + 1, bonus + 2);
                 if (off <= JcShortMatchMaxOffset) first = std::max(first, JcShortMatchMaxLength + 1);
                 const u32 stop = std::min(len, std::max(lengthSteps, first));
+                // Past a closer match's length, `first` itself may lie far ahead.
+                if (stop > nearReach) clearTo(rel + stop);
                 for (u32 l = first; l <= stop; ++l) offer(rel + l, offBits + GammaBits(l - bonus), off, off, Info(l, 0, KindLong));
                 if (len > stop && len >= first)
-                    offer(rel + len, offBits + GammaBits(len - bonus), off, off, Info(len, 0, KindLong));
+                    offerFar(rel + len, offBits + GammaBits(len - bonus), off, off, Info(len, 0, KindLong));
                 prevLen = len;
             }
             if (longest >= p_.takeAsIs) skipTo = i + longest;
@@ -927,7 +1046,6 @@ bool Encoder::ParseSingle() {
     }
     return true;
 }
-
 
 void Encoder::Emit(std::vector<u8>& block, JcEncodeStats& stats) {
     std::vector<u8> modeOf;

@@ -92,6 +92,23 @@ void ExpectRoundTrip(const Bytes& data, const Bytes& block) {
     EXPECT_EQ(UnpackJcBlock(block.data(), classic.data()), data.size());
 }
 
+// A copy with two earlier ones: the closer matches 301 bytes, the farther
+// one byte more, so the parse offers that one length far ahead of where it
+// stands.
+Bytes NestedCopies() {
+    const Bytes a = RandomBytes(501, 9);
+    const Bytes noise = RandomBytes(150, 10);
+    Bytes b(a.begin(), a.begin() + 302);
+    b.push_back(static_cast<unsigned char>(a[302] ^ 0x55));
+    b.insert(b.end(), noise.begin(), noise.begin() + 50);
+    b.insert(b.end(), a.begin(), a.begin() + 301);
+    b.push_back(static_cast<unsigned char>(a[301] ^ 0x55));
+    b.insert(b.end(), noise.begin() + 50, noise.begin() + 100);
+    b.insert(b.end(), a.begin(), a.end());
+    b.insert(b.end(), noise.begin() + 100, noise.end());
+    return b;
+}
+
 struct Shape {
     const char* name;
     Bytes data;
@@ -110,6 +127,7 @@ std::vector<Shape> Shapes() {
         {"period 997", Repeated(std::string(reinterpret_cast<const char*>(RandomBytes(997, 3).data()), 997), 120000)},
         {"text", TextLike(150000, 4)},
         {"records", Records(100000, 5)},
+        {"nested copies", NestedCopies()},
     };
 }
 
