@@ -304,7 +304,7 @@ int main(int argc, char** argv) {
             while (in >> name >> jc >> zlib) decode32[name] = {jc, zlib};
             decode32Note = decode32.empty() ? "not measured (the 32-bit run failed, status " +
                                                   std::to_string(status) + ")"
-                                            : "i686 MinGW build under Wine";
+                                            : "i686 MinGW build under Wine, JC and zlib runs in turn, the median-ratio pair of 7";
         } else {
             decode32Note = "not measured (cannot write " + blocksPath + ")";
         }

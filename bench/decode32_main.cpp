@@ -3,7 +3,7 @@
 // benchmark writes the encoded corpus and runs this under Wine.
 //   jc_decode_bench32 BLOCKS RESULTS
 // RESULTS gets one line per folder and "all": name, JC bytes/s, zlib bytes/s
-// (medians of five runs).
+// (the pair of runs with the median ratio, of seven).
 
 #include <zlib.h>
 
@@ -22,31 +22,44 @@ using suite::bench::BlockSet;
 using suite::bench::EncodedFile;
 using Clock = std::chrono::steady_clock;
 
-constexpr int Runs = 5;
+constexpr int Runs = 7;
 constexpr double RunSeconds = 0.3;
 
 // Output bytes per second of one codec over some files: decodes them again
-// and again until a run has lasted long enough; the median of the runs.
+// and again until the run has lasted long enough.
 template <typename Decode>
-double Throughput(const std::vector<const EncodedFile*>& files, Decode decode) {
+double RunRate(const std::vector<const EncodedFile*>& files, std::vector<unsigned char>& out, Decode decode) {
+    const Clock::time_point start = Clock::now();
+    double bytes = 0;
+    double seconds = 0;
+    do {
+        for (const EncodedFile* f : files) {
+            decode(*f, out.data());
+            bytes += f->size;
+        }
+        seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    } while (seconds < RunSeconds);
+    return bytes / seconds;
+}
+
+struct Rates {
+    double jc;
+    double zlib;
+};
+
+void DecodeJc(const EncodedFile& f, unsigned char* out);
+void DecodeZlib(const EncodedFile& f, unsigned char* out);
+
+// Both codecs, a run of each in turn, so that the machine's slower and
+// quicker moments fall on both alike; the pair of the run whose ratio is
+// the median.
+Rates Throughputs(const std::vector<const EncodedFile*>& files) {
     std::vector<unsigned char> out;
     for (const EncodedFile* f : files) out.resize(std::max<std::size_t>(out.size(), f->size));
-    std::vector<double> rates;
-    for (int run = 0; run < Runs; ++run) {
-        const Clock::time_point start = Clock::now();
-        double bytes = 0;
-        double seconds = 0;
-        do {
-            for (const EncodedFile* f : files) {
-                decode(*f, out.data());
-                bytes += f->size;
-            }
-            seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        } while (seconds < RunSeconds);
-        rates.push_back(bytes / seconds);
-    }
-    std::sort(rates.begin(), rates.end());
-    return rates[Runs / 2];
+    std::vector<Rates> runs;
+    for (int run = 0; run < Runs; ++run) runs.push_back({RunRate(files, out, DecodeJc), RunRate(files, out, DecodeZlib)});
+    std::sort(runs.begin(), runs.end(), [](const Rates& x, const Rates& y) { return x.jc * y.zlib < y.jc * x.zlib; });
+    return runs[Runs / 2];
 }
 
 void DecodeJc(const EncodedFile& f, unsigned char* out) {
@@ -94,8 +107,9 @@ int main(int argc, char** argv) {
         std::vector<const EncodedFile*> files;
         for (const EncodedFile& f : set.files)
             if (all || f.folder == folder) files.push_back(&f);
-        const double jc = Throughput(files, DecodeJc);
-        const double zlib = Throughput(files, DecodeZlib);
+        const Rates rates = Throughputs(files);
+        const double jc = rates.jc;
+        const double zlib = rates.zlib;
         const std::string name = all ? "all" : set.folders[folder];
         std::fprintf(results, "%s %.0f %.0f\n", name.c_str(), jc, zlib);
         std::printf("32-bit decode %-16s JC %8.1f MB/s   zlib %8.1f MB/s\n", name.c_str(), jc / 1e6, zlib / 1e6);

@@ -307,7 +307,9 @@ StreamEnd DecodeStream(BitReader<Classic>& in, unsigned char* const outStart, un
         if (in.BitAt(0)) {
             // Plain literal.
             if (JC_UNLIKELY(out >= literalLimit)) break;
-            std::uint32_t v = in.TakeAfterPrefix(literalWidth);
+            // A width known here makes the shifts constant; the mode
+            // changes seldom, so the test is well predicted.
+            std::uint32_t v = literalWidth == 8 ? in.TakeAfterPrefix(8) : in.TakeAfterPrefix(7);
             *out++ = static_cast<unsigned char>(v + literalBase);
             continue;
         }
@@ -433,6 +435,12 @@ std::uint32_t JcChecksum(const unsigned char* data, std::size_t size) {
         s ^= ((w << 1) | (w >> 31)) + 1;
     };
     std::size_t i = 0;
+    // Two words a round: the sum is one chain through every word, so the
+    // loop's own counting is what the unrolling takes off.
+    for (; i + 8 <= size; i += 8) {
+        step(LoadLe32(data + i));
+        step(LoadLe32(data + i + 4));
+    }
     for (; i + 4 <= size; i += 4) step(LoadLe32(data + i));
     if (i < size) step(LoadLe32(data + size - 4));
     return s;

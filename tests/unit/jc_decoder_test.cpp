@@ -54,6 +54,8 @@ TEST(JcChecksum, MatchesTheKnownValues) {
         {"abcd", 0xACA5A6A2},
         {"abcdefgh", 0xC5C3C1CC},
         {"abcdefg", 0xDAC0C6CF},   // words "abcd" and "defg" overlap
+        {"abcdefghijkl", 0xEAF9F8E6},    // an odd number of whole words
+        {"abcdefghijklm", 0x82BEB285},   // and an overlapping last one
     };
     for (const Case& c : cases) {
         EXPECT_EQ(JcChecksum(reinterpret_cast<const unsigned char*>(c.text), std::strlen(c.text)), c.checksum)
