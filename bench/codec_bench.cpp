@@ -176,10 +176,7 @@ int main(int argc, char** argv) {
     std::printf("corpus: %zu files, %s bytes\n", corpus.files.size(), Grouped(corpus.bytes).c_str());
 
     // Peers' sizes; xz is slow, so its files are spread over the cores.
-    // zlib's own compression speed, as a yardstick for the machine's.
-    const Clock::time_point zlibStart = Clock::now();
     for (CorpusFile& f : corpus.files) f.zlib = ZlibCompress(f.data);
-    const double zlibSpeed = static_cast<double>(corpus.bytes) / Seconds(zlibStart);
     {
         const unsigned workers = std::max(1u, std::thread::hardware_concurrency());
         std::vector<std::future<void>> jobs;
@@ -218,8 +215,11 @@ int main(int argc, char** argv) {
         }
     }
 
-    // The fast level: the median of five runs over the corpus.
+    // The fast level: the median of five runs over the corpus. Each is
+    // followed by a run of zlib -9, the machine's yardstick, so that a busy
+    // moment of the machine shows in both.
     std::vector<double> fastRuns;
+    std::vector<double> zlibRuns;
     std::uint64_t fastSize = 0;
     for (int run = 0; run < 5; ++run) {
         double seconds = 0;
@@ -233,9 +233,14 @@ int main(int argc, char** argv) {
             fastSize += Kept(block.size(), f.data.size());
         }
         fastRuns.push_back(static_cast<double>(corpus.bytes) / seconds);
+        const Clock::time_point zlibStart = Clock::now();
+        for (const CorpusFile& f : corpus.files) benchmark::DoNotOptimize(ZlibCompress(f.data).size());
+        zlibRuns.push_back(static_cast<double>(corpus.bytes) / Seconds(zlibStart));
     }
     std::sort(fastRuns.begin(), fastRuns.end());
+    std::sort(zlibRuns.begin(), zlibRuns.end());
     const double fastSpeed = fastRuns[2];
+    const double zlibSpeed = zlibRuns[2];
 
     // Decoding and CRC-32 throughput: Google Benchmark, medians of five.
     for (std::size_t k = 0; k <= folders; ++k) {
@@ -354,7 +359,7 @@ int main(int argc, char** argv) {
     Row("size, all, level 1 (fast)", Grouped(fastSize), "zlib " + Grouped(zlibSize[folders]),
         Format("%.3fx", static_cast<double>(fastSize) / zlibTotal),
         "< 1.0x zlib: " + Verdict(static_cast<double>(fastSize) < zlibTotal));
-    Row("zlib -9 compress MB/s", "", Format("%.1f", zlibSpeed / 1e6), "", "(this machine's yardstick)");
+    Row("zlib -9 compress MB/s", "", Format("%.1f", zlibSpeed / 1e6), "", "(yardstick, run in turn with level 1)");
     std::printf("decode: medians of 5 Google Benchmark repetitions; fast encode: median of 5 passes; "
                 "best encode: one pass; 32-bit: %s\n",
                 decode32Note.c_str());
