@@ -37,6 +37,7 @@ OverwriteAnswer AskOverwriteQuestion(HWND mainWindow, const OverwriteQuestion& q
         options.closeBox = false;
         options.owner = mainWindow;
         options.placement = g::Placement::CentreOnActiveWindow;
+        options.visible = false;   // shown once it is complete
         g::UniqueWindow window(g::OpenWindow(question.title, OverwriteWindowWidth, OverwriteWindowHeight, options));
         if (window) {
             HWND w = window.get();
@@ -52,6 +53,7 @@ OverwriteAnswer AskOverwriteQuestion(HWND mainWindow, const OverwriteQuestion& q
             g::AddButton(w, CancelButtonId, 112, 170, 200, 20, question.cancelText);
             g::SetShortcut(w, g::Key::Return, YesButtonId);
             g::SetShortcut(w, g::Key::Escape, NoButtonId);
+            g::Show(w, true);
             g::Activate(w);
             PlayAsteriskSound();
 

@@ -58,6 +58,7 @@ bool ReadLog(const std::string& logName, bool withLists, UninstallLog& log) {
 bool AskForConfirmation(const UninstallLog& log, int& askFolders) {
     gadgets::WindowOptions options;
     options.closeBox = true;
+    options.visible = false;   // shown once it is complete
     gadgets::UniqueWindow window(gadgets::OpenWindow(log.productName, 400, 100, options));
     if (!window) return false;
     HWND w = window.get();
@@ -67,6 +68,7 @@ bool AskForConfirmation(const UninstallLog& log, int& askFolders) {
     gadgets::AddButton(w, uninstall_id::No, 202, 70, 90, 20, log.noText);
     gadgets::SetShortcut(w, gadgets::Key::Return, uninstall_id::Yes);
     gadgets::SetShortcut(w, gadgets::Key::Escape, uninstall_id::No);
+    gadgets::Show(w, true);
     if (yes != nullptr) gadgets::Focus(yes);
 
     for (;;) {
@@ -150,12 +152,14 @@ void RemovalRun(const Program& program) {
     {
         gadgets::WindowOptions options;
         options.closeBox = false;
+        options.visible = false;   // shown once it is complete
         gadgets::UniqueWindow window(gadgets::OpenWindow(log.productName, 510, 410, options));
         HWND w = window.get();
         HWND list = w ? gadgets::AddListBox(w, uninstall_id::ProgressList, 5, 5, 500, 375) : nullptr;
         HWND close = w ? gadgets::AddButton(w, uninstall_id::CloseButton, 5, 385, 500, 20, log.closeText) : nullptr;
         if (list != nullptr && close != nullptr) {
             gadgets::Enable(close, false);
+            gadgets::Show(w, true);
             if (!log.uninstallProgram.empty()) RunUninstallProgram(log);
 
             RemovalJob job;
