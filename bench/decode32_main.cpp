@@ -47,8 +47,14 @@ struct Rates {
     double zlib;
 };
 
-void DecodeJc(const EncodedFile& f, unsigned char* out);
-void DecodeZlib(const EncodedFile& f, unsigned char* out);
+void DecodeJc(const EncodedFile& f, unsigned char* out) {
+    suite::UnpackJcBlock(f.jc.data(), f.jc.size(), out, f.size);
+}
+
+void DecodeZlib(const EncodedFile& f, unsigned char* out) {
+    uLongf n = f.size;
+    uncompress(out, &n, f.zlib.data(), static_cast<uLong>(f.zlib.size()));
+}
 
 // Both codecs, a run of each in turn, so that the machine's slower and
 // quicker moments fall on both alike; the pair of the run whose ratio is
@@ -60,15 +66,6 @@ Rates Throughputs(const std::vector<const EncodedFile*>& files) {
     for (int run = 0; run < Runs; ++run) runs.push_back({RunRate(files, out, DecodeJc), RunRate(files, out, DecodeZlib)});
     std::sort(runs.begin(), runs.end(), [](const Rates& x, const Rates& y) { return x.jc * y.zlib < y.jc * x.zlib; });
     return runs[Runs / 2];
-}
-
-void DecodeJc(const EncodedFile& f, unsigned char* out) {
-    suite::UnpackJcBlock(f.jc.data(), f.jc.size(), out, f.size);
-}
-
-void DecodeZlib(const EncodedFile& f, unsigned char* out) {
-    uLongf n = f.size;
-    uncompress(out, &n, f.zlib.data(), static_cast<uLong>(f.zlib.size()));
 }
 
 }  // namespace

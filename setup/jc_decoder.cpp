@@ -309,7 +309,8 @@ StreamEnd DecodeStream(BitReader<Classic>& in, unsigned char* const outStart, un
             if (JC_UNLIKELY(out >= literalLimit)) break;
             // A width known here makes the shifts constant; the mode
             // changes seldom, so the test is well predicted.
-            std::uint32_t v = literalWidth == 8 ? in.TakeAfterPrefix(8) : in.TakeAfterPrefix(7);
+            std::uint32_t v = literalWidth == JcLiteralWidthBase ? in.TakeAfterPrefix(JcLiteralWidthBase)
+                                                                 : in.TakeAfterPrefix(JcLiteralWidthBase + 1);
             *out++ = static_cast<unsigned char>(v + literalBase);
             continue;
         }

@@ -85,7 +85,8 @@ inline u32 MatchLength(const u8* a, const u8* b, u32 limit) {
     return len;
 }
 
-inline u32 Hash4(const u8* p, u32 bits) { return (LoadLe32(p) * 2654435761u) >> (32 - bits); }
+inline u32 HashWord(u32 word, u32 bits) { return (word * 2654435761u) >> (32 - bits); }
+inline u32 Hash4(const u8* p, u32 bits) { return HashWord(LoadLe32(p), bits); }
 
 // ---- Codes ------------------------------------------------------------------
 
@@ -463,7 +464,7 @@ private:
         }
     };
 
-    Bucket& BucketOf(u32 word) const { return buckets_[(word * 2654435761u) >> (32 - hashBits_)]; }
+    Bucket& BucketOf(u32 word) const { return buckets_[HashWord(word, hashBits_)]; }
 
     const u8* data_ = nullptr;
     u32 size_ = 0;
@@ -558,6 +559,7 @@ void ExpandRuns(const std::vector<u8>& stateOfRun, std::size_t items, std::vecto
 // of it fits.
 template <u32 States>
 void CoarseModes(const std::vector<u8>& literals, std::vector<u8>& modeOf) {
+    static_assert(States <= 32, "one bit per state");
     constexpr u32 step = 256 / (States - 1);
     // Byte values outside each state, as a 256-bit set.
     u64 outside[States][4];

@@ -328,15 +328,12 @@ public:
         EXPECT_EQ(process_.WaitForExit(InstallTimeoutMs), 0);
     }
 
-    // The overwrite question: a window of the product's title other than the
-    // wizard, once its last button is there (a busy machine shows the window
-    // while its buttons are still being added).
+    // The overwrite question: a window of the product's title other than the wizard.
     HWND WaitForQuestion() const {
         HWND found = nullptr;
         WaitUntil([&] {
             for (HWND w : TopWindows(process_.id())) {
-                if (w != window_ && WindowTitle(w) == settings_.productName &&
-                    FindControl(w, CancelButtonId) != nullptr) {
+                if (w != window_ && WindowTitle(w) == settings_.productName && FindControl(w, YesButtonId) != nullptr) {
                     found = w;
                     return true;
                 }

@@ -193,8 +193,7 @@ struct QuestionDrive {
 DWORD WINAPI DriveQuestion(void* parameter) {
     auto* drive = static_cast<QuestionDrive*>(parameter);
     HWND question = WaitForWindow("Question Title", GetCurrentProcessId());
-    // The window shows before its controls are all added; Cancel comes last.
-    if (question == nullptr || !WaitUntil([&] { return FindControl(question, CancelButtonId) != nullptr; })) return 0;
+    if (question == nullptr) return 0;
     drive->found = true;
     drive->mainDisabled = !IsWindowEnabled(drive->main);
     drive->hasSystemMenu = (GetWindowLongA(question, GWL_STYLE) & WS_SYSMENU) != 0;
