@@ -135,8 +135,11 @@ constexpr LevelParams Levels[10] = {
     {5, 2, 2, 40, 128, 16, 40, 512, 1u << 24, false, true, 8, false},   // 9: best
 };
 
-// Largest stretch parsed at once: bounds the arrival table.
+// Largest stretch parsed at once: bounds the arrival table. The fast level's
+// single row per position is walked once, so its stretch is kept short
+// enough for the rows to stay in the core's own cache.
 constexpr u32 ChunkSize = 1u << 19;
+constexpr u32 FastChunkSize = 1u << 15;
 
 // ---- Bit writer -------------------------------------------------------------
 
@@ -367,12 +370,18 @@ private:
 
 // The fast level's finder: the latest positions of each four-byte hash and
 // the latest position of each exact two-byte pair, in tables small enough to
-// stay in cache. A bucket fills half a cache line, so one miss reads it all.
+// stay in the core's own cache. A bucket is a quarter of a cache line, so one
+// miss reads it all.
 class HashMatchFinder {
 public:
     static constexpr u32 Ways = 4;   // positions kept per four-byte hash, newest first
     static constexpr u32 MaxMatches = Ways + 1;
     static constexpr u32 BucketAhead = 16;
+    // A slot holds the low PositionBits of a position and a tag of the four
+    // bytes there, so that most candidates are turned away without reading
+    // the window. Every offset the level reaches fits the position bits.
+    static constexpr u32 PositionBits = 24;
+    static constexpr u32 PositionMask = (1u << PositionBits) - 1;
 
     bool Init(const u8* data, u32 size, const LevelParams& p) {
         data_ = data;
@@ -394,7 +403,7 @@ public:
         const u8* here = data_ + pos;
         head2_[here[0] | (u32{here[1]} << 8)] = pos;
         const u32 word = LoadLe32(here);
-        BucketOf(word).Push(pos, word);
+        BucketOf(word).Push(Slot(pos, word));
     }
 
     // Asks the cache early for the bucket that Find(pos) will read.
@@ -420,14 +429,19 @@ public:
         if (pos + 4 > size_) return count;
         const u32 word = LoadLe32(here);
         Bucket& bucket = BucketOf(word);
-        // The stored bytes turn most candidates away without reading the window.
+        const u32 tag = Tag(word);
         u32 hits = 0;
-        for (u32 w = 0; w < Ways; ++w) hits |= u32{static_cast<u32>(bucket.slot[w] >> 32) == word} << w;
+        for (u32 w = 0; w < Ways; ++w) hits |= u32{(bucket.slot[w] >> PositionBits) == tag} << w;
         u32 best = count != 0 ? out[0].length : 1;
         for (; hits != 0 && limit >= 4; hits &= hits - 1) {
-            const u32 cur = static_cast<u32>(bucket.slot[CountTrailingZeros(hits)]);
-            if (cur == Nil || pos - cur > maxOffset_) break;
-            const Match m{pos - cur, 4 + MatchLength(data_ + cur + 4, here + 4, limit - 4)};
+            // The newest position with these low bits; a slot older than the
+            // position bits reach names some other position, which the byte
+            // comparison below judges like any other.
+            const u32 offset = (pos - bucket.slot[CountTrailingZeros(hits)]) & PositionMask;
+            if (offset == 0 || offset > maxOffset_ || offset > pos) continue;
+            const u8* there = here - offset;
+            if (LoadLe32(there) != word) continue;
+            const Match m{offset, 4 + MatchLength(there + 4, here + 4, limit - 4)};
             if (m.length <= best) continue;
             // Candidates come newest first, so offsets grow, but the pair
             // match may lie between them.
@@ -443,21 +457,23 @@ public:
             }
             best = m.length;
         }
-        bucket.Push(pos, word);
+        bucket.Push(Slot(pos, word));
         return count;
     }
 
 private:
-    // Each slot holds a position in its low half and the four bytes there in
-    // its high half; empty slots hold Nil positions.
-    struct alignas(32) Bucket {
-        u64 slot[Ways] = {Nil, Nil, Nil, Nil};
+    // Tags run from 1 to 255: an empty slot (0) matches none.
+    static u32 Tag(u32 word) { return 1 + (word * 2246822519u >> 24) % 255; }
+    static u32 Slot(u32 pos, u32 word) { return (pos & PositionMask) | (Tag(word) << PositionBits); }
 
-        void Push(u32 p, u32 w) {
+    struct alignas(16) Bucket {
+        u32 slot[Ways] = {};
+
+        void Push(u32 s) {
             static_assert(Ways == 4, "four slots");
             // Spelled out: as a loop the compiler makes a memmove call of it.
-            const u64 s0 = slot[0], s1 = slot[1], s2 = slot[2];
-            slot[0] = p | (u64{w} << 32);
+            const u32 s0 = slot[0], s1 = slot[1], s2 = slot[2];
+            slot[0] = s;
             slot[1] = s0;
             slot[2] = s1;
             slot[3] = s2;
@@ -473,6 +489,13 @@ private:
     std::unique_ptr<Bucket[]> buckets_;
     std::unique_ptr<u32[]> head2_;
 };
+
+constexpr bool HashLevelsFitSlots() {
+    for (const LevelParams& p : Levels)
+        if (p.hashFinder && p.window - 1 > HashMatchFinder::PositionMask) return false;
+    return true;
+}
+static_assert(HashLevelsFitSlots(), "the fast finder's slots hold offsets below 2^24 only");
 
 // ---- Literal modes and offset widths ----------------------------------------
 
@@ -937,7 +960,7 @@ bool Encoder::ParseSingle() {
     HashMatchFinder finder;
     if (!finder.Init(data_, size_, p_)) return false;
     codes_.reserve(size_ / 4);
-    const u32 chunk = std::min(ChunkSize, size_);
+    const u32 chunk = std::min(FastChunkSize, size_);
     // Left uninitialised: rows are cleared just ahead of the parse.
     std::unique_ptr<Arrival[]> rows(new (std::nothrow) Arrival[std::size_t{chunk} + 1]);
     if (!rows) return false;

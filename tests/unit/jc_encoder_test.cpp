@@ -169,6 +169,27 @@ TEST(JcEncoder, RoundTripsMegabytes) {
     }
 }
 
+// The fast level's finder keeps only the low 24 bits of each position. Past
+// 16 MiB a slot must still name the position it came from, and one left over
+// from more than 16 MiB back, which names some other position, must be
+// judged by its bytes like any other candidate.
+TEST(JcEncoder, FastLevelPastSixteenMebibytes) {
+    const Bytes stale = RandomBytes(std::size_t{1} << 20, 11);
+    const Bytes unit = RandomBytes(4096, 12);
+    const Bytes recent = RandomBytes(std::size_t{1} << 16, 13);
+    const std::size_t piece = std::size_t{1} << 16;
+    Bytes data = stale;
+    while (data.size() < (std::size_t{17} << 20)) data.insert(data.end(), unit.begin(), unit.end());
+    data.insert(data.end(), recent.begin(), recent.end());
+    data.insert(data.end(), stale.begin(), stale.begin() + piece);   // beyond the window: no match to find
+    data.insert(data.end(), recent.begin(), recent.end());
+    const Bytes block = Encode(data, JcLevelFast);
+    ExpectRoundTrip(data, block);
+    // The stale part and its piece stay, and so does the first copy of the
+    // recent part; its second copy costs next to nothing.
+    EXPECT_LT(block.size(), stale.size() + piece + recent.size() + (std::size_t{16} << 10));
+}
+
 TEST(JcEncoder, UsesEveryCodeKind) {
     Bytes data = TextLike(20000, 9);                                  // 7-bit literals, matches
     const Bytes noise = RandomBytes(4000, 10);                        // 8-bit literals, raw blocks
