@@ -403,7 +403,7 @@ public:
         const u8* here = data_ + pos;
         head2_[here[0] | (u32{here[1]} << 8)] = pos;
         const u32 word = LoadLe32(here);
-        BucketOf(word).Push(Slot(pos, word));
+        BucketOf(word).Push(Slot(pos, Tag(word)));
     }
 
     // Asks the cache early for the bucket that Find(pos) will read.
@@ -457,14 +457,14 @@ public:
             }
             best = m.length;
         }
-        bucket.Push(Slot(pos, word));
+        bucket.Push(Slot(pos, tag));
         return count;
     }
 
 private:
     // Tags run from 1 to 255: an empty slot (0) matches none.
     static u32 Tag(u32 word) { return 1 + (word * 2246822519u >> 24) % 255; }
-    static u32 Slot(u32 pos, u32 word) { return (pos & PositionMask) | (Tag(word) << PositionBits); }
+    static u32 Slot(u32 pos, u32 tag) { return (pos & PositionMask) | (tag << PositionBits); }
 
     struct alignas(16) Bucket {
         u32 slot[Ways] = {};
