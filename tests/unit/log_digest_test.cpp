@@ -1,0 +1,81 @@
+#include "log_digest.h"
+
+#include <gtest/gtest.h>
+
+#include "fake_system.h"
+#include "sha256.h"
+
+namespace suite {
+namespace {
+
+using testing::FakeRegistry;
+using testing::RecordingMessages;
+
+TEST(Sha256, MatchesTheStandardTestVectors) {
+    const std::pair<std::string, const char*> cases[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+        // 55 bytes: the most that fit one block with the padding.
+        {std::string(55, 'x'), "d5e285683cd4efc02d021a5c62014694958901005d6f71e89e0989fac77e4072"},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(Sha256Hex(cases[i].first), cases[i].second) << i;
+    // Fed in pieces or at once, the same digest.
+    const std::string text(200, 'q');
+    for (std::size_t split : {0u, 1u, 55u, 56u, 63u, 64u, 65u, 199u}) {
+        Sha256 hash;
+        hash.Update(text.data(), split);
+        hash.Update(text.data() + split, text.size() - split);
+        Sha256 whole;
+        whole.Update(text.data(), text.size());
+        EXPECT_EQ(hash.Finish(), whole.Finish()) << split;
+    }
+}
+
+class LogDigestTest : public ::testing::Test {
+protected:
+    void TearDown() override { EXPECT_EQ(registry.OpenHandles(), 0u); }
+    FakeRegistry registry;
+    RecordingMessages messages;
+};
+
+TEST_F(LogDigestTest, AStoredDigestMatchesItsLogUnderAnySpellingOfThePathAndNothingElse) {
+    const std::string path = "C:\\Program Files\\Demo\\UnInstall.inf";
+    ASSERT_TRUE(StoreLogDigest(registry, messages, path, "log bytes"));
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_TRUE(registry.HasKey(HkeyLocalMachine, LogDigestKeyPath(path)));
+    EXPECT_EQ(CheckLogDigest(registry, path, "log bytes"), LogDigestCheck::Matches);
+    EXPECT_EQ(CheckLogDigest(registry, "c:/program files/demo/UNINSTALL.INF", "log bytes"), LogDigestCheck::Matches);
+    EXPECT_EQ(CheckLogDigest(registry, path, "log bytes "), LogDigestCheck::Differs);
+    EXPECT_EQ(CheckLogDigest(registry, "C:\\Program Files\\Demo\\UnInstall1.inf", "log bytes"),
+              LogDigestCheck::NotStored);
+
+    DeleteLogDigest(registry, path);
+    EXPECT_EQ(CheckLogDigest(registry, path, "log bytes"), LogDigestCheck::NotStored);
+    EXPECT_TRUE(registry.HasKey(HkeyLocalMachine, LogDigestsKey)) << "the suite's key itself stays";
+}
+
+TEST_F(LogDigestTest, AKeyWhoseDigestIsMissingOrDamagedIsADigestThatDiffers) {
+    const std::string path = "C:\\Demo\\UnInstall.inf";
+    registry.AddString(HkeyLocalMachine, LogDigestKeyPath(path), LogPathValue, path);
+    EXPECT_EQ(CheckLogDigest(registry, path, "x"), LogDigestCheck::Differs);
+    registry.AddString(HkeyLocalMachine, LogDigestKeyPath(path), LogDigestValue, "not a digest");
+    EXPECT_EQ(CheckLogDigest(registry, path, "x"), LogDigestCheck::Differs);
+}
+
+// A registry that creates keys but keeps no value.
+class ForgetfulRegistry : public FakeRegistry {
+public:
+    bool SetValue(RegHandle, const std::string&, std::uint32_t, const void*, std::uint32_t) override { return false; }
+};
+
+TEST(LogDigestStore, AValueTheRegistryDidNotTakeIsAFailedStore) {
+    ForgetfulRegistry registry;
+    RecordingMessages messages;
+    EXPECT_FALSE(StoreLogDigest(registry, messages, "C:\\Demo\\UnInstall.inf", "x"));
+}
+
+}  // namespace
+}  // namespace suite
