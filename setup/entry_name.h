@@ -10,8 +10,7 @@ namespace suite {
 // a plain file: an empty or rooted name, a drive or device prefix ("C:",
 // "\\", "\\?\", "\??\"), "/", ":" anywhere (streams), control characters or
 // any of *?"<>|, an empty component, a component that is "." or "..", ends
-// in "." or a space, or is a reserved device name (CON, PRN, AUX, NUL,
-// COM1-COM9, LPT1-LPT9, with or without an extension).
+// in "." or a space, or is a reserved device name (IsReservedDeviceName).
 bool IsSafeEntryName(const std::string& name);
 
 }  // namespace suite

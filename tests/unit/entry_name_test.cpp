@@ -18,7 +18,11 @@ TEST(EntryName, OnlyPlainFilesInsideTheirFolderAreSafe) {
         {".hidden", true},
         {"a..b", true},
         {"CONSOLE.txt", true},     // only the exact device names are devices
-        {"COM0", true},
+        {"COM0", false},           // COM0 and LPT0 are devices as well
+        {"lpt0.txt", false},
+        {"COM\xb9", false},         // so are the superscript digits
+        {"CONIN$", false},
+        {"conout$.log", false},
         {"LPT10", true},
         {"\xe9t\xe9.txt", true},   // code-page letters
         {"", false},
