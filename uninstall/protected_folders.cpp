@@ -69,7 +69,8 @@ void ProtectedFolders::Add(const std::string& folder) {
 void ProtectedFolders::AddTree(const std::string& folder) {
     if (folder.empty()) return;
     ComparablePath comparable = MakeComparable(folder);
-    if (comparable.root.empty()) return;
+    // A root is never deleted anyway; as a tree it would hold everything.
+    if (comparable.root.empty() || comparable.names.empty()) return;
     folders_.push_back(comparable);
     trees_.push_back(std::move(comparable));
 }

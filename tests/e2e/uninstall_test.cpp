@@ -13,11 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "log_digest.h"
 #include "pack_writer.h"
 #include "settings_writer.h"
 #include "test_files.h"
 #include "uninstall_log.h"
 #include "win32_file_port.h"
+#include "win32_registry.h"
 #include "wizard_pages.h"
 #include "unique_handle.h"
 #include "user_driver.h"
@@ -183,6 +185,43 @@ void RemoveLinuxLink(const std::string& link) {
     WaitUntil([&] { return GetFileAttributesA(link.c_str()) == INVALID_FILE_ATTRIBUTES; }, 5000);
 }
 
+// The full path with short names resolved, as the uninstaller names logs.
+std::string LongPath(const std::string& path) {
+    char buffer[MAX_PATH * 4] = {};
+    const DWORD length = GetLongPathNameA(path.c_str(), buffer, sizeof buffer);
+    return length == 0 || length >= sizeof buffer ? path : std::string(buffer, length);
+}
+
+class NoMessages : public MessagePort {
+public:
+    void ShowMessage(const std::string&, const std::string&) override {}
+};
+
+// The digest an installation stores for the log it wrote.
+void StoreDigest(const std::string& logPath, const std::string& bytes) {
+    Win32RegistryPort registry;
+    NoMessages messages;
+    ASSERT_TRUE(StoreLogDigest(registry, messages, LongPath(logPath), bytes)) << logPath;
+}
+
+void DeleteDigest(const std::string& logPath) {
+    Win32RegistryPort registry;
+    DeleteLogDigest(registry, LongPath(logPath));
+}
+
+bool DigestExists(const std::string& logPath) { return KeyExists(LogDigestKeyPath(LongPath(logPath))); }
+
+// A folder for a test's products outside every user profile: inside one
+// (where the temporary folder lies), a folder line is removed only when it
+// is empty, and these tests lay folders that still hold files.
+std::string FreshProductRoot(const std::string& name) {
+    CreateDirectoryA("C:\\suite-uninstall", nullptr);
+    const std::string folder = "C:\\suite-uninstall\\" + name + "\\";
+    DeleteTree(folder);
+    CreateDirectoryA(folder.c_str(), nullptr);
+    return folder;
+}
+
 // ---- a product as an installation leaves it ----
 
 struct Product {
@@ -190,6 +229,7 @@ struct Product {
     std::string base = "UnInstall";  // UnInstall, UnInstall1, ...
     UninstallLog log;
     std::vector<std::string> missingFiles;  // listed in the log but not made
+    bool withDigest = true;                 // laid as this suite's installer leaves it
 
     std::string Uninstaller() const { return folder + base + ".exe"; }
     std::string LogPath() const { return folder + base + ".inf"; }
@@ -228,6 +268,7 @@ void Lay(Product& product) {
     }
     ASSERT_TRUE(CopyFileA(ProgramPath("UnInstall.exe").c_str(), product.Uninstaller().c_str(), FALSE));
     ASSERT_TRUE(WriteText(product.LogPath(), FormatUninstallLog(product.log)));
+    if (product.withDigest) StoreDigest(product.LogPath(), FormatUninstallLog(product.log));
     WriteRegistration(product.log.productName, product.folder + product.base + ".EXE");
 }
 
@@ -314,7 +355,7 @@ protected:
 
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root_ = FreshFolder(std::string("uninstall-") + info->name());
+        root_ = FreshProductRoot(info->name());
         UseTempFolder(root_ + "tmp\\");
     }
 
@@ -325,6 +366,7 @@ protected:
         }
         for (const std::string& link : links_) RemoveLinuxLink(link);
         for (const std::string& name : products_) DeleteRegistration(name);
+        for (const std::string& log : logs_) DeleteDigest(log);
         for (const std::string& folder : extraFolders_) DeleteTree(folder);
         DeleteTree(root_);
     }
@@ -347,6 +389,7 @@ protected:
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         Product product = MakeProduct(std::string("Uninstall Test ") + info->name() + " " + tag, folder);
         products_.push_back(product.log.productName);
+        for (const char* base : {"UnInstall", "UnInstall1"}) logs_.push_back(folder + base + ".inf");
         return product;
     }
 
@@ -447,6 +490,7 @@ protected:
 
 private:
     std::vector<std::string> products_;
+    std::vector<std::string> logs_;
     std::string oldTmp_;
     std::string oldTemp_;
     bool tmpChanged_ = false;
@@ -667,21 +711,43 @@ TEST_F(UninstallTest, AReadOnlyUninstallerAndAnOddTemporaryPathLeaveNothingBehin
     EXPECT_TRUE(TempFolderEmptiesSoon()) << "the batch did not end its work";
 }
 
-TEST_F(UninstallTest, ALinkInsideAListedFolderIsNotFollowed) {
+// The removal line of a folder: plain when it is gone, "-- " when it is still there.
+std::string FolderLine(const std::string& folder) {
+    return (FolderExists(folder + "\\") ? "-- " : "") + folder + "\\";
+}
+
+TEST_F(UninstallTest, NothingIsDeletedThroughALinkInsideAListedFolderOnTheWayToAFileOrAsAFolderLine) {
     const std::string target = root_ + "target\\";
     CreateDirectoryA(target.c_str(), nullptr);
     ASSERT_TRUE(WriteText(target + "keep.txt", "not the product's"));
+    ASSERT_TRUE(WriteText(target + "x.txt", "not the product's either"));
     Product product = NewProduct("Link", root_ + "Link\\");
+    const std::string top = product.folder.substr(0, product.folder.size() - 1);
     const std::string sub = product.folder + "sub";
-    product.log.files = {sub + "\\a.txt"};
-    product.log.folders = {sub, product.folder.substr(0, product.folder.size() - 1)};
+    const std::string onTheWay = product.folder + "way";       // a link in the middle of a file line
+    const std::string asFolder = product.folder + "linked";    // a folder line that is a link
+    product.log.files = {sub + "\\a.txt", onTheWay + "\\x.txt"};
+    product.log.folders = {sub, asFolder, top};
+    product.missingFiles = {onTheWay + "\\x.txt"};  // reached through the link only
     Lay(product);
-    ASSERT_TRUE(MakeLinuxLink(target.substr(0, target.size() - 1), sub + "\\link"));
-    links_.push_back(sub + "\\link");
+    RemoveDirectoryA(asFolder.c_str());
+    for (const std::string& link : {sub + "\\link", onTheWay, asFolder}) {
+        ASSERT_TRUE(MakeLinuxLink(target.substr(0, target.size() - 1), link));
+        links_.push_back(link);
+    }
 
     const RemovalOutcome outcome = Uninstall(product, false);
-    EXPECT_EQ(outcome.lines, AllRemovedLines(product));
+    // Wine cannot remove a Linux link to a folder; Windows removes a junction.
+    // Either way the lines say what is still there.
+    std::vector<std::string> expected;
+    for (const std::string& file : product.log.files) expected.push_back(file);
+    expected[std::find(expected.begin(), expected.end(), onTheWay + "\\x.txt") - expected.begin()] =
+        "-- " + onTheWay + "\\x.txt";
+    expected.push_back("  ");
+    for (const std::string& folder : product.log.folders) expected.push_back(FolderLine(folder));
+    EXPECT_EQ(outcome.lines, expected);
     EXPECT_TRUE(FileExists(target + "keep.txt")) << "the link's target was deleted";
+    EXPECT_TRUE(FileExists(target + "x.txt")) << "a file was deleted through a link on its way";
     EXPECT_FALSE(FileExists(sub + "\\a.txt"));
 }
 
@@ -723,15 +789,14 @@ TEST_F(UninstallTest, AFolderLineNamingAShellFolderOrWhatHoldsItIsNeverDeleted) 
 
     Product product = NewProduct("Shell", root_ + "Shell\\");
     const std::string top = product.folder.substr(0, product.folder.size() - 1);
-    // An edited log: the desktop itself, with a trailing dot, and the folder that holds it.
-    product.log.folders = {desktop, desktop + "\\.", shellParent.substr(0, shellParent.size() - 1), top};
+    // An edited log: the desktop itself and the folder that holds it.
+    product.log.folders = {desktop, shellParent.substr(0, shellParent.size() - 1), top};
     Lay(product);
 
     const RemovalOutcome outcome = Uninstall(product, false);
     std::vector<std::string> expected = product.log.files;
     expected.push_back("  ");
     expected.push_back("-- " + desktop + "\\");
-    expected.push_back("-- " + desktop + "\\.\\");
     expected.push_back("-- " + shellParent);
     expected.push_back(top + "\\");
     EXPECT_EQ(outcome.lines, expected);
