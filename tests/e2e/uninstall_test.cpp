@@ -406,7 +406,8 @@ protected:
     // Confirms (checking the box first when asked to), follows the removal run
     // to its end, answering folder questions, and closes it with its button.
     RemovalOutcome Uninstall(const Product& product, bool askFolders, const std::vector<FolderAnswer>& answers = {},
-                             bool confirmWithReturn = false, const std::function<void()>& onRemovalShown = {}) {
+                             bool confirmWithReturn = false, const std::function<void()>& onRemovalShown = {},
+                             bool registrationStays = false) {
         RemovalOutcome outcome;
         TestProcess confirmation;
         HWND window = StartConfirmation(product, confirmation);
@@ -421,7 +422,6 @@ protected:
             Click(WaitForControl(window, uninstall_id::Yes));
         }
         EXPECT_EQ(confirmation.WaitForExit(10000), 0);
-        EXPECT_FALSE(KeyExists(product.KeyPath())) << "the registration goes with the confirmation";
 
         // The folder question bears the same title: the removal window is the one with the list.
         HWND removal = nullptr;
@@ -470,6 +470,8 @@ protected:
         }, 40000);
         EXPECT_TRUE(finished) << "the close button was never enabled";
         outcome.lines = ListBoxLines(list);
+        EXPECT_EQ(KeyExists(product.KeyPath()), registrationStays) << "the registration goes with the removal";
+        EXPECT_FALSE(DigestExists(product.LogPath())) << "the digest goes with the removal";
         Click(close);
         EXPECT_EQ(removalRun.WaitForExit(10000), 0);
         return outcome;
@@ -804,7 +806,7 @@ TEST_F(UninstallTest, AFolderLineNamingAShellFolderOrWhatHoldsItIsNeverDeleted) 
     EXPECT_FALSE(FolderExists(product.folder));
 }
 
-// ---- installed by the real Setup.exe ----
+// ---- logs that someone else changed or that were cut short ----
 
 std::string ShellFolder(int code) {
     char path[MAX_PATH] = {};
@@ -814,6 +816,119 @@ std::string ShellFolder(int code) {
     CoTaskMemFree(items);
     return std::string(path) + "\\";
 }
+
+std::string ShortPath(const std::string& path) {
+    char buffer[MAX_PATH * 4] = {};
+    const DWORD length = GetShortPathNameA(path.c_str(), buffer, sizeof buffer);
+    return length == 0 || length >= sizeof buffer ? path : std::string(buffer, length);
+}
+
+std::string WindowsFolder() {
+    char buffer[MAX_PATH] = {};
+    GetWindowsDirectoryA(buffer, MAX_PATH);
+    return buffer;
+}
+
+TEST_F(UninstallTest, ALogThatIsNotWholeOrNotTheOneInstalledIsRefusedAndNothingChanges) {
+    Product product = NewProduct("Refused", root_ + "Refused\\");
+    const std::string top = product.folder.substr(0, product.folder.size() - 1);
+    product.log.files = {product.folder + "a.txt", product.folder + "sub\\b.txt"};
+    product.log.folders = {product.folder + "sub", top};
+    Lay(product);
+    std::string laid;
+    ASSERT_TRUE(ReadText(product.LogPath(), laid));
+    const std::string marker = root_ + "pwned.txt";
+
+    // Each case rewrites the log that Lay stored the digest of.
+    struct Case {
+        std::string what;
+        std::string log;
+    };
+    std::vector<Case> cases;
+    for (std::size_t end = laid.find("\r\n"); end + 2 < laid.size(); end = laid.find("\r\n", end + 2)) {
+        cases.push_back({"cut after " + std::to_string(end), laid.substr(0, end + 2)});
+    }
+    cases.push_back({"junk", "\x01\x02 junk \xff\xfe\r\n\r\n"});
+    UninstallLog edited = product.log;
+    for (const char* folder : {"C:", "C:\\", "C:\\\\", "\\\\?\\C:\\", "C:\\x\\..\\.."}) {
+        edited.folders = {folder};
+        cases.push_back({std::string("folder line ") + folder, FormatUninstallLog(edited)});
+    }
+    edited = product.log;
+    edited.files.push_back(WindowsFolder() + "\\win.ini");
+    cases.push_back({"a system file added", FormatUninstallLog(edited)});
+    edited = product.log;
+    edited.uninstallProgram = SystemFolder() + "cmd.exe";
+    edited.uninstallParameters = "/c echo x>\"" + marker + "\"";
+    cases.push_back({"a program line added", FormatUninstallLog(edited)});
+    edited = product.log;
+    edited.productName = "Another Product";
+    cases.push_back({"another product in line 1", FormatUninstallLog(edited)});
+
+    const std::set<std::string> before = Tree(root_);
+    for (const Case& c : cases) {
+        ASSERT_TRUE(WriteText(product.LogPath(), c.log));
+        TestProcess run = TestProcess::Start(product.Uninstaller(), "", product.folder);
+        ASSERT_TRUE(run.started());
+        MessageBoxView box;
+        ASSERT_TRUE(WaitForMessageBox(box, run.id())) << c.what;
+        EXPECT_EQ(box.title, "Uninstall") << c.what;
+        EXPECT_EQ(box.text, "Can't find UnInstall.INF!") << c.what;
+        AnswerMessageBox(box, IDOK);
+        EXPECT_EQ(run.WaitForExit(5000), 0) << c.what;
+        EXPECT_EQ(Tree(root_), before) << c.what;
+        EXPECT_TRUE(KeyExists(product.KeyPath())) << c.what;
+        EXPECT_TRUE(DigestExists(product.LogPath())) << c.what;
+    }
+    EXPECT_TRUE(Tree(temp_).empty());
+
+    // The removal run, started in place by someone else, refuses the same way.
+    ASSERT_TRUE(WriteText(product.LogPath(), cases.back().log));
+    TestProcess removal = TestProcess::Start(product.Uninstaller(), "/Uninstall 0", product.folder);
+    MessageBoxView box;
+    ASSERT_TRUE(WaitForMessageBox(box, removal.id()));
+    EXPECT_EQ(box.text, "Fatal error with UnInstall.INF!");
+    AnswerMessageBox(box, IDOK);
+    EXPECT_EQ(removal.WaitForExit(5000), 0);
+    EXPECT_EQ(Tree(root_), before);
+    EXPECT_TRUE(KeyExists(product.KeyPath()));
+}
+
+TEST_F(UninstallTest, ALogWithoutADigestRunsNoProgramTakesNoOtherRegistrationAndSparesSystemAndShellFolders) {
+    // An installation made before digests: its log is obeyed with every other check.
+    Product product = NewProduct("Legacy", root_ + "Legacy\\");
+    product.withDigest = false;
+    const std::string top = product.folder.substr(0, product.folder.size() - 1);
+    const std::string marker = root_ + "ran.txt";
+    const std::string programs = ShellFolder(CSIDL_PROGRAMS);
+    const std::string programFiles = ShellFolder(CSIDL_PROGRAM_FILES);
+    const std::string vendor = programFiles + "Uninstall Test Vendor";
+    CreateDirectoryA(vendor.c_str(), nullptr);
+    extraFolders_.push_back(vendor + "\\");
+    ASSERT_TRUE(WriteText(vendor + "\\other.exe", "another vendor's program"));
+    product.log.files = {product.folder + "a.txt"};
+    product.log.folders = {programs.substr(0, programs.size() - 1), ShortPath(programFiles.substr(0, programFiles.size() - 1)),
+                           ShortPath(WindowsFolder()), vendor, top};
+    product.log.uninstallProgram = SystemFolder() + "cmd.exe";
+    product.log.uninstallParameters = "/c echo x>\"" + marker + "\"";
+    Lay(product);
+    // Line 1 names this product; its registration is another uninstaller's.
+    WriteRegistration(product.log.productName, root_ + "Elsewhere\\UnInstall.EXE");
+
+    const RemovalOutcome outcome = Uninstall(product, false, {}, false, {}, /*registrationStays=*/true);
+    std::vector<std::string> expected = product.log.files;
+    expected.push_back("  ");
+    for (std::size_t i = 0; i + 1 < product.log.folders.size(); ++i) expected.push_back("-- " + product.log.folders[i] + "\\");
+    expected.push_back(top + "\\");
+    EXPECT_EQ(outcome.lines, expected);
+    EXPECT_FALSE(FileExists(marker)) << "the log's program ran";
+    EXPECT_TRUE(FileExists(vendor + "\\other.exe"));
+    EXPECT_TRUE(KeyExists(product.KeyPath())) << "another uninstaller's registration was deleted";
+    EXPECT_FALSE(FolderExists(product.folder));
+}
+
+// ---- installed by the real Setup.exe ----
+
 
 LanguageTexts EnglishTexts() {
     LanguageTexts t;
