@@ -19,13 +19,21 @@ FolderGuard GuardOf(const std::string& folder, const ProtectedFolders& protected
 }
 
 // Another product's log, its uninstaller and the files it lists: what a
-// recursive delete of a folder that holds them must leave. Lists of a log
-// that is not whole are not taken; its own two files still are.
+// recursive delete of a folder that holds them must leave. Such a log lies
+// in the folder's tree or in a folder above it (the other product's
+// installation folder). Lists of a log that is not whole are not taken; its
+// own two files still are.
 std::set<std::string> OtherProductsFiles(const std::string& folder, const std::string& ownLogPath,
                                          RemovalPort& port) {
+    std::vector<std::string> logs = port.FindUninstallLogs(folder, true);
+    for (std::string above = FolderPart(folder); above.size() > 3; above = FolderPart(above.substr(0, above.size() - 1))) {
+        for (const std::string& log : port.FindUninstallLogs(above.substr(0, above.size() - 1), false)) {
+            logs.push_back(log);
+        }
+    }
     std::set<std::string> keep;
     const std::string own = ComparableLogPath(ownLogPath);
-    for (const std::string& log : port.FindUninstallLogs(folder)) {
+    for (const std::string& log : logs) {
         if (ComparableLogPath(log) == own) continue;
         keep.insert(ComparableLogPath(log));
         keep.insert(ComparableLogPath(log.substr(0, log.size() - 4) + ".exe"));
@@ -96,13 +104,14 @@ void RemoveInstalledItems(const RemovalJob& job, const ProtectedFolders& protect
         port.DeleteFolderTree(folder, OtherProductsFiles(folder, job.ownLogPath, port));
         ReportFolder(folder, port);
     }
-    // A product installed into the folder of another may find it left for
-    // that other product's sake; the last of them to go takes it along.
+    // A product installed into the folder of another may find it, and the
+    // folders in it, left for that other product's sake; the last of them to
+    // go takes along what no file holds any more.
     if (!installFolderListed && installFolder.size() > 1) {
         const std::string folder = installFolder.substr(0, installFolder.size() - 1);
-        if (port.IsFolderEmpty(folder) && GuardOf(folder, protectedFolders, port) != FolderGuard::Never) {
-            port.RemoveEmptyFolder(folder);
-            ReportFolder(folder, port);
+        if (port.StateOf(folder) == PathState::Present && GuardOf(folder, protectedFolders, port) != FolderGuard::Never) {
+            port.RemoveEmptyFolders(folder);
+            if (port.StateOf(folder) == PathState::Missing) ReportFolder(folder, port);
         }
     }
 }

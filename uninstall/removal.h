@@ -39,11 +39,15 @@ public:
     virtual bool IsFolderEmpty(const std::string& folder) = 0;
     // Removes an empty folder (or a link to one, leaving its target).
     virtual void RemoveEmptyFolder(const std::string& folder) = 0;
+    // Removes every folder of the tree that holds no file, deepest first,
+    // and then the folder itself when it is empty; files are never touched.
+    virtual void RemoveEmptyFolders(const std::string& folder) = 0;
     // Forced recursive delete that leaves every file whose path, compared
     // with ComparableLogPath, is in keep, and so the folders that hold one.
     virtual void DeleteFolderTree(const std::string& folder, const std::set<std::string>& keep) = 0;
-    // Every uninstall log (UnInstall*.inf) in the folder's tree, links not followed.
-    virtual std::vector<std::string> FindUninstallLogs(const std::string& folder) = 0;
+    // Every uninstall log (UnInstall*.inf) in the folder, and with
+    // wholeTree in every folder below it, links not followed.
+    virtual std::vector<std::string> FindUninstallLogs(const std::string& folder, bool wholeTree) = 0;
     // A whole small file; false when it cannot be read.
     virtual bool ReadSmallFile(const std::string& path, std::string& bytes) = 0;
     // The path made absolute the way the file system reads it, and, where the

@@ -677,6 +677,55 @@ TEST_F(UninstallTest, TwoProductsInOneFolderAreRemovedOneAfterTheOther) {
     EXPECT_TRUE(TempFolderEmptiesSoon());
 }
 
+TEST_F(UninstallTest, TwoProductsInOneFolderRemovedTheOtherWayRoundBothGoCompletely) {
+    const std::string folder = root_ + "Shared\\";
+    const std::string top = folder.substr(0, folder.size() - 1);
+    Product first = NewProduct("First", folder);
+    first.log.files = {folder + "first.txt", folder + "lib\\first.dll"};
+    first.log.folders = {folder + "lib", top};
+    Lay(first);
+    Product second = NewProduct("Second", folder);
+    second.base = "UnInstall1";
+    second.log.files = {folder + "second.txt", folder + "lib\\second.dll"};
+    Lay(second);
+    const std::set<std::string> secondFiles = {folder + "lib", folder + "second.txt", folder + "lib\\second.dll",
+                                               second.Uninstaller(), second.LogPath()};
+
+    // Without the folder question the first product's folders would go whole:
+    // the second product's log, its uninstaller and its files keep them.
+    RemovalOutcome outcome = Uninstall(first, false);
+    std::vector<std::string> expected = first.log.files;
+    expected.insert(expected.end(), {"  ", "-- " + folder + "lib\\", "-- " + folder});
+    EXPECT_EQ(outcome.lines, expected);
+    EXPECT_EQ(Tree(folder), secondFiles);
+    EXPECT_TRUE(KeyExists(second.KeyPath()));
+    EXPECT_TRUE(TempFolderEmptiesSoon());
+
+    // The last of them takes the folder along.
+    outcome = Uninstall(second, false);
+    expected = second.log.files;
+    expected.insert(expected.end(), {"  ", folder});
+    EXPECT_EQ(outcome.lines, expected);
+    EXPECT_FALSE(FolderExists(folder + "lib")) << "left empty, not in the second product's log";
+    EXPECT_TRUE(TempFolderEmptiesSoon());
+}
+
+TEST_F(UninstallTest, AProductInstalledBesideTheProfilesIsNoProfileAndGoes) {
+    char profile[MAX_PATH] = {};
+    ASSERT_TRUE(SHGetSpecialFolderPathA(nullptr, profile, CSIDL_PROFILE, FALSE));
+    std::string profiles = profile;
+    profiles = profiles.substr(0, profiles.rfind('\\') + 1);
+    Product product = NewProduct("Tools", profiles + "Uninstall Test Tools\\");
+    extraFolders_.push_back(product.folder);
+    const std::string top = product.folder.substr(0, product.folder.size() - 1);
+    product.log.files = {product.folder + "tool.exe"};
+    product.log.folders = {top};
+    Lay(product);
+    const RemovalOutcome outcome = Uninstall(product, false);
+    EXPECT_EQ(outcome.lines, AllRemovedLines(product));
+    EXPECT_FALSE(FolderExists(product.folder));
+}
+
 TEST_F(UninstallTest, AMissingLogGivesTheExactMessageInEitherRun) {
     const std::string folder = root_ + "NoLog\\";
     CreateDirectoryA(folder.c_str(), nullptr);

@@ -97,6 +97,26 @@ public:
             folders.erase(folder);
         }
     }
+    void RemoveEmptyFolders(const std::string& folder) override {
+        // Deepest first: longer names sort after their parents.
+        for (auto it = folders.rbegin(); it != folders.rend();) {
+            const std::string candidate = *it++;
+            if ((candidate == folder || candidate.compare(0, folder.size() + 1, folder + "\\") == 0) &&
+                IsFolderEmptyOfFiles(candidate)) {
+                folders.erase(candidate);
+                it = folders.rbegin();
+            }
+        }
+    }
+    bool IsFolderEmptyOfFiles(const std::string& folder) const {
+        for (const std::string& file : files) {
+            if (file.compare(0, folder.size() + 1, folder + "\\") == 0) return false;
+        }
+        for (const std::string& other : folders) {
+            if (other.compare(0, folder.size() + 1, folder + "\\") == 0) return false;
+        }
+        return true;
+    }
     void DeleteFolderTree(const std::string& folder, const std::set<std::string>& keep) override {
         deletedTrees.push_back(folder);
         bool kept = false;
@@ -112,10 +132,11 @@ public:
         }
         if (!kept) folders.erase(folder);
     }
-    std::vector<std::string> FindUninstallLogs(const std::string& folder) override {
+    std::vector<std::string> FindUninstallLogs(const std::string& folder, bool wholeTree) override {
         std::vector<std::string> logs;
         for (const std::string& file : files) {
-            if (file.compare(0, folder.size() + 1, folder + "\\") == 0 &&
+            const bool directly = file.rfind('\\') == folder.size();
+            if (file.compare(0, folder.size() + 1, folder + "\\") == 0 && (wholeTree || directly) &&
                 IsUninstallLogName(file.substr(file.rfind('\\') + 1))) {
                 logs.push_back(file);
             }
@@ -334,11 +355,18 @@ TEST(RemovalEngine, AnotherProductsLogItsUninstallerAndItsFilesSurviveARecursive
     EXPECT_EQ(port.files, (std::set<std::string>{"C:\\T\\theirs.txt", "C:\\T\\sub\\THEIRS.dll", other,
                                                  "C:\\T\\UnInstall1.exe"}));
     EXPECT_EQ(port.lines, (std::vector<std::string>{"C:\\T\\mine.txt", "  ", "-- C:\\T\\"}));
+
+    // The other product's log lies above the folder being deleted.
+    port.folders.insert("C:\\T\\sub");
+    port.lines.clear();
+    RemoveInstalledItems(Job({}, {"C:\\T\\sub"}, 0), ProtectedFolders(), port);
+    EXPECT_TRUE(port.files.count("C:\\T\\sub\\THEIRS.dll"));
+    EXPECT_EQ(port.lines, (std::vector<std::string>{"  ", "-- C:\\T\\sub\\"}));
 }
 
 TEST(RemovalEngine, TheInstallationFolderLeftForAnotherProductGoesWithTheLastOfThem) {
     FakeRemoval port;
-    port.folders = {"C:\\T"};
+    port.folders = {"C:\\T", "C:\\T\\left", "C:\\T\\left\\empty"};
     port.files = {"C:\\T\\b.txt", "C:\\T\\UnInstall1.inf"};
     RemovalJob job = Job({"C:\\T\\b.txt", "C:\\T\\UnInstall1.inf"}, {}, 0);
     job.ownLogPath = "C:\\T\\UnInstall1.inf";

@@ -158,14 +158,27 @@ void DeleteContents(const std::string& folder, const std::set<std::string>& keep
     });
 }
 
-void CollectLogs(const std::string& folder, std::vector<std::string>& logs, int depth) {
+void RemoveEmptyBelow(const std::string& folder, int depth) {
+    if (depth > MaxDepth) return;
+    ListFolder(folder, [&](const std::string& path, bool isLink, bool isFolder) {
+        if (isLink || !isFolder) return;
+        UniqueFile held = OpenItself(path, FILE_READ_ATTRIBUTES);
+        if (!held || IsLinkAttribute(AttributesOf(held.get())) || NameIsLink(path)) return;
+        RemoveEmptyBelow(path, depth + 1);
+        held.reset();
+        RemoveItem(path, true, false);  // refused while anything is in it
+    });
+}
+
+void CollectLogs(const std::string& folder, std::vector<std::string>& logs, bool wholeTree, int depth) {
     if (depth > MaxDepth) return;
     ListFolder(folder, [&](const std::string& path, bool isLink, bool isFolder) {
         if (isLink) return;
         if (isFolder) {
+            if (!wholeTree) return;
             UniqueFile held = OpenItself(path, FILE_READ_ATTRIBUTES);
             if (held && !IsLinkAttribute(AttributesOf(held.get())) && !NameIsLink(path)) {
-                CollectLogs(path, logs, depth + 1);
+                CollectLogs(path, logs, true, depth + 1);
             }
         } else if (IsUninstallLogName(path.substr(path.rfind('\\') + 1))) {
             logs.push_back(path);
@@ -240,18 +253,29 @@ void RemoveEmptyFolderSafely(const std::string& folder) {
     RemoveItem(folder, true, isLink);
 }
 
+void RemoveEmptyFoldersSafely(const std::string& folder) {
+    HeldFolders held;
+    if (held.Hold(folder) != HeldFolders::Outcome::Held) return;
+    {
+        UniqueFile top = OpenItself(folder, FILE_READ_ATTRIBUTES);
+        if (!top || IsLinkAttribute(AttributesOf(top.get())) || NameIsLink(folder)) return;
+        RemoveEmptyBelow(folder, 0);
+    }
+    RemoveItem(folder, true, false);
+}
+
 void DeleteTreeSafely(const std::string& folder, const std::set<std::string>& keep) {
     HeldFolders held;
     if (held.Hold(folder) != HeldFolders::Outcome::Held) return;
     DeleteEntry(folder, false, true, keep, 0);
 }
 
-std::vector<std::string> FindUninstallLogsSafely(const std::string& folder) {
+std::vector<std::string> FindUninstallLogsSafely(const std::string& folder, bool wholeTree) {
     std::vector<std::string> logs;
     HeldFolders held;
     if (held.Hold(folder) != HeldFolders::Outcome::Held) return logs;
     UniqueFile top = OpenItself(folder, FILE_READ_ATTRIBUTES);
-    if (top && !IsLinkAttribute(AttributesOf(top.get())) && !NameIsLink(folder)) CollectLogs(folder, logs, 0);
+    if (top && !IsLinkAttribute(AttributesOf(top.get())) && !NameIsLink(folder)) CollectLogs(folder, logs, wholeTree, 0);
     return logs;
 }
 

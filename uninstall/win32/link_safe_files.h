@@ -38,10 +38,14 @@ PathState StateOfPath(const std::string& path);
 bool SetAttributesSafely(const std::string& path, DWORD attributes);
 // Removes the folder when it is empty, or the link when it is one.
 void RemoveEmptyFolderSafely(const std::string& folder);
+// Every folder of the tree without files, deepest first, then the folder
+// itself when it is empty; links inside are left alone.
+void RemoveEmptyFoldersSafely(const std::string& folder);
 // The forced recursive delete: links inside are removed as links; every
 // file whose ComparableLogPath is in keep stays, with the folders above it.
 void DeleteTreeSafely(const std::string& folder, const std::set<std::string>& keep);
-// Every file of the tree whose name passes IsUninstallLogName.
-std::vector<std::string> FindUninstallLogsSafely(const std::string& folder);
+// Every file of the folder (with wholeTree, of its tree) whose name passes
+// IsUninstallLogName.
+std::vector<std::string> FindUninstallLogsSafely(const std::string& folder, bool wholeTree);
 
 }  // namespace suite

@@ -64,12 +64,14 @@ bool Win32RemovalPort::IsFolderEmpty(const std::string& folder) { return suite::
 
 void Win32RemovalPort::RemoveEmptyFolder(const std::string& folder) { RemoveEmptyFolderSafely(folder); }
 
+void Win32RemovalPort::RemoveEmptyFolders(const std::string& folder) { RemoveEmptyFoldersSafely(folder); }
+
 void Win32RemovalPort::DeleteFolderTree(const std::string& folder, const std::set<std::string>& keep) {
     DeleteTreeSafely(folder, keep);
 }
 
-std::vector<std::string> Win32RemovalPort::FindUninstallLogs(const std::string& folder) {
-    return FindUninstallLogsSafely(folder);
+std::vector<std::string> Win32RemovalPort::FindUninstallLogs(const std::string& folder, bool wholeTree) {
+    return FindUninstallLogsSafely(folder, wholeTree);
 }
 
 bool Win32RemovalPort::ReadSmallFile(const std::string& path, std::string& bytes) {

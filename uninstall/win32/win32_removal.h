@@ -21,8 +21,9 @@ public:
     void SetFileAttributeBits(const std::string& path, std::uint32_t bits) override;
     bool IsFolderEmpty(const std::string& folder) override;
     void RemoveEmptyFolder(const std::string& folder) override;
+    void RemoveEmptyFolders(const std::string& folder) override;
     void DeleteFolderTree(const std::string& folder, const std::set<std::string>& keep) override;
-    std::vector<std::string> FindUninstallLogs(const std::string& folder) override;
+    std::vector<std::string> FindUninstallLogs(const std::string& folder, bool wholeTree) override;
     bool ReadSmallFile(const std::string& path, std::string& bytes) override;
     std::vector<std::string> PathForms(const std::string& path) override;
     bool AskYesNo(const std::string& title, const std::string& text) override;
