@@ -15,6 +15,7 @@
 
 #include "log_digest.h"
 #include "pack_writer.h"
+#include "self_delete.h"
 #include "settings_writer.h"
 #include "test_files.h"
 #include "uninstall_log.h"
@@ -974,6 +975,86 @@ TEST_F(UninstallTest, ALogWithoutADigestRunsNoProgramTakesNoOtherRegistrationAnd
     EXPECT_TRUE(FileExists(vendor + "\\other.exe"));
     EXPECT_TRUE(KeyExists(product.KeyPath())) << "another uninstaller's registration was deleted";
     EXPECT_FALSE(FolderExists(product.folder));
+}
+
+// The self-delete batch of the uninstaller's temporary folder, "" when none.
+std::string FindBatch(const std::string& temp) {
+    for (const std::string& path : Tree(temp)) {
+        if (path.size() > 8 && path.compare(path.size() - 8, 8, BatchSuffix) == 0) return path;
+    }
+    return std::string();
+}
+
+TEST_F(UninstallTest, TheTemporaryCopiesCannotBeChangedWhileHeldAndAChangedCopyIsNotObeyed) {
+    Product product = NewProduct("Swap", root_ + "Swap\\");
+    const std::string top = product.folder.substr(0, product.folder.size() - 1);
+    product.log.files = {product.folder + "a.txt"};
+    product.log.folders = {top};
+    Lay(product);
+    ASSERT_TRUE(WriteText(product.folder + "foreign.txt", "asks the folder question"));
+
+    // While the removal run works, its batch and its own program cannot be
+    // written or deleted by another program, nor the batch renamed (the
+    // running program may be, as on Windows, which changes nothing it runs).
+    bool checked = false;
+    Uninstall(product, true, {{top, true}}, false, [&] {
+        const std::string batch = FindBatch(temp_);
+        ASSERT_FALSE(batch.empty());
+        const std::string program = batch.substr(0, batch.size() - std::string(BatchSuffix).size()) + "\\UnInstall.exe";
+        for (const std::string& copy : {batch, program}) {
+            UniqueFile writer(CreateFileA(copy.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+            EXPECT_FALSE(writer) << copy << " could be written";
+            EXPECT_FALSE(DeleteFileA(copy.c_str())) << copy << " could be deleted";
+        }
+        EXPECT_FALSE(MoveFileA(batch.c_str(), (batch + ".old").c_str())) << "the batch could be renamed";
+        checked = true;
+    });
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(TempFolderEmptiesSoon());
+    EXPECT_FALSE(FolderExists(product.folder));
+
+    // A removal run whose copy of the log was changed refuses it; one whose
+    // batch was changed removes the product but does not start that batch.
+    Product again = NewProduct("Swap Again", root_ + "Swap Again\\");
+    again.log.files = {again.folder + "a.txt"};
+    again.log.folders = {again.folder.substr(0, again.folder.size() - 1)};
+    Lay(again);
+    const std::string victim = root_ + "victim.txt";
+    ASSERT_TRUE(WriteText(victim, "not the product's"));
+    const std::string marker = root_ + "batch-ran.txt";
+    UninstallLog swapped = again.log;
+    swapped.files.push_back(victim);
+    const std::string copies = temp_ + "~PBSWAP.TMP\\";
+    CreateDirectoryA(copies.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileA(ProgramPath("UnInstall.exe").c_str(), (copies + "UnInstall.exe").c_str(), FALSE));
+    ASSERT_TRUE(WriteText(SelfDeleteBatchPath(copies), "@echo off\r\necho x>\"" + marker + "\"\r\n"));
+    const std::string arguments = "/Uninstall 0 \"" + again.LogPath() + "\"";
+
+    ASSERT_TRUE(WriteText(copies + "UnInstall.INF", FormatUninstallLog(swapped)));
+    TestProcess refused = TestProcess::Start(copies + "UnInstall.exe", arguments, copies);
+    MessageBoxView box;
+    ASSERT_TRUE(WaitForMessageBox(box, refused.id()));
+    EXPECT_EQ(box.text, "Fatal error with UnInstall.INF!");
+    AnswerMessageBox(box, IDOK);
+    EXPECT_EQ(refused.WaitForExit(5000), 0);
+    EXPECT_TRUE(FileExists(victim));
+    EXPECT_TRUE(KeyExists(again.KeyPath()));
+
+    ASSERT_TRUE(WriteText(copies + "UnInstall.INF", FormatUninstallLog(again.log)));
+    TestProcess removal = TestProcess::Start(copies + "UnInstall.exe", arguments, copies);
+    HWND window = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        window = WaitForWindow(again.log.productName, removal.id(), 0);
+        return window != nullptr && IsEnabled(FindControl(window, uninstall_id::CloseButton));
+    }, 20000));
+    Click(FindControl(window, uninstall_id::CloseButton));
+    EXPECT_EQ(removal.WaitForExit(5000), 0);
+    EXPECT_FALSE(FolderExists(again.folder));
+    EXPECT_FALSE(KeyExists(again.KeyPath()));
+    Sleep(2000);
+    EXPECT_FALSE(FileExists(marker)) << "a changed batch was started";
+    EXPECT_TRUE(FileExists(victim));
 }
 
 // Runs with WINEDLLOVERRIDES=uxtheme=n,b: without it Wine takes its built-in
