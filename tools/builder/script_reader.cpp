@@ -726,15 +726,18 @@ void ScriptReader::ReadLanguages(const toml::table& top, BuildPlan& plan) {
         if (codePage == 0) {
             Error(u.place, "\"" + u.text + "\" is not a built-in language (see setupbuild languages); give "
                            "[language." + u.text + "] its code_page and its texts, or a base");
-            codePage = 1252;
         }
-        languages_.push_back({u.text, codePage, u.place});
+        languages_.push_back({u.text, codePage == 0 ? 1252 : codePage, u.place});
 
         LanguageTexts texts;
         auto fields = TextsInFileOrder(texts);
         // The name the list shows is the language's key unless name says otherwise.
         PlacedText shownName = u;
         String(*own, "name", where, shownName);
+        if (codePage == 0) {
+            s.languages.emplace_back();
+            continue;
+        }
         std::string name;
         Encode(shownName, codePage, "the language name", name);
         CheckLength(name, shownName.place, "the language name");
@@ -756,7 +759,7 @@ void ScriptReader::ReadLanguages(const toml::table& top, BuildPlan& plan) {
                 missing.push_back(key);
             }
         }
-        if (!missing.empty()) {
+        if (!missing.empty() && codePage != 0) {
             std::string list;
             for (const std::string& m : missing) list += (list.empty() ? "" : ", ") + m;
             Error(u.place, where + " lacks the texts " + list);
