@@ -1,6 +1,7 @@
-# make demo   build, pack the sample product and run its installer under Wine
+# make demo   build the sample product's setup with setupbuild and run it under Wine
 # make test   install what is missing, build both ways, run every test
-# make bench  the codec benchmarks
+# make tools  setupbuild and packtool built optimised, in build/release/bin
+# make bench  the codec and builder benchmarks
 # make fuzz   build the libFuzzer targets with clang and run each FUZZ_SECONDS
 
 BUILD    := $(CURDIR)/build
@@ -10,9 +11,10 @@ JOBS     ?= $(shell nproc)
 FUZZDIR  := $(BUILD)/fuzz
 FUZZ_SECONDS ?= 600
 BENCHDIR := $(BUILD)/bench
+RELEASE  := $(BUILD)/release
 CORPUS   ?= $(CURDIR)/../shared/corpus/payload.tar
 
-.PHONY: all deps native win32 test demo clean fuzz bench
+.PHONY: all deps native win32 test demo clean fuzz bench tools
 
 all: native win32
 
@@ -30,7 +32,13 @@ native: deps
 test: native win32
 	ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS)
 
-demo: native win32
+# The tools people run: optimised, without sanitizers; Setup.exe and
+# UnInstall.exe come from the Win32 build.
+tools: win32
+	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DSUITE_SANITIZE=OFF -DSUITE_WIN32_DIR=$(WIN32DIR)
+	cmake --build $(RELEASE) -j $(JOBS) --target setupbuild packtool
+
+demo: tools win32
 	scripts/demo $(BUILD)
 
 fuzz: deps

@@ -269,7 +269,7 @@ TEST_F(BuiltSetup, ScriptWithTwoLanguagesComponentsShortcutsAndLogoInstallsWhatI
     // The log's header: the product, the Russian texts, the uninstall program.
     const std::string log = FileText(dir + "UnInstall.inf");
     EXPECT_EQ(log.substr(0, log.find(dir + "app.exe\r\n/remove\r\n")),
-              "Built Viewer\r\n" + Cp1251(u8"Удалить %1?") + "\r\nClose\r\nThis folder still holds files. Remove it anyway?\r\n");
+              "Built Viewer\r\n" + Cp1251(u8"Удалить %1?") + "\r\nClose\r\nThis folder still contains files. Delete it anyway?\r\n");
     EXPECT_NE(log.find(dir + "docs\\more\\faq.txt\r\n"), std::string::npos);
     HKEY opened = nullptr;
     ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, (std::string(UninstallKeyPrefix) + product_).c_str(), 0, KEY_READ,
