@@ -308,5 +308,27 @@ TEST_F(BuiltSetup, StarterScriptOfInitBuildsASetupThatInstalls) {
     EXPECT_TRUE(FileExists(installDir_ + "UnInstall.inf"));
 }
 
+// A setup signed by setupbuild's --sign, laid out by the signing test that
+// runs this one (setupbuild_signing.sh): the signed Setup.exe installs, and
+// the installation's UnInstall.exe is the signed copy byte for byte.
+class SignedSetup : public BuiltSetup {};
+
+TEST_F(SignedSetup, SignedSetupInstallsAndItsUninstallerStaysSigned) {
+    char folder[MAX_PATH] = {};
+    if (GetEnvironmentVariableA("SUITE_SIGNED_SETUP", folder, sizeof folder) == 0)
+        GTEST_SKIP() << "run by the signing test, which makes the signed setup";
+    std::string setupFolder = folder;
+    if (setupFolder.back() != '\\') setupFolder += '\\';
+    product_ = "Signed Viewer";
+    StartSetup(setupFolder);
+    ASSERT_TRUE(WaitUntil([&] { return IsShown(Control(IntroBox)); }));
+    ClickNext();
+    InstallFromDirectoryPage(false);
+    EXPECT_EQ(FileText(installDir_ + "viewer.txt"), "signed product");
+    const std::string installed = FileText(installDir_ + "UnInstall.exe");
+    EXPECT_EQ(installed, FileText(setupFolder + "UnInstall.exe"));
+    EXPECT_NE(installed, FileText(ProgramPath("UnInstall.exe"))) << "the setup's uninstaller is not signed";
+}
+
 }  // namespace
 }  // namespace suite
