@@ -2,6 +2,7 @@
 # make test   install what is missing, build both ways, run every test
 # make tools  setupbuild and packtool built optimised, in build/release/bin
 # make bench  the codec and builder benchmarks
+# make screenshots  the pictures of docs/, taken under Xvfb
 # make fuzz   build the libFuzzer targets with clang and run each FUZZ_SECONDS
 
 BUILD    := $(CURDIR)/build
@@ -14,7 +15,7 @@ BENCHDIR := $(BUILD)/bench
 RELEASE  := $(BUILD)/release
 CORPUS   ?= $(CURDIR)/../shared/corpus/payload.tar
 
-.PHONY: all deps native win32 test demo clean fuzz bench tools
+.PHONY: all deps native win32 test demo clean fuzz bench tools screenshots
 
 all: native win32
 
@@ -41,6 +42,10 @@ tools: win32
 demo: tools win32
 	scripts/demo $(BUILD)
 
+# The pictures of docs/ (README "Make your own setup"), under Xvfb.
+screenshots: tools win32
+	scripts/screenshots $(BUILD)
+
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZDIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUITE_FUZZ=ON
 	cmake --build $(FUZZDIR) -j $(JOBS) --target fuzz_jc_decoder fuzz_jc_stream fuzz_pack_reader fuzz_settings fuzz_uninstall_log
@@ -48,7 +53,7 @@ fuzz: deps
 
 bench: deps
 	cmake -S . -B $(BENCHDIR)/native -DCMAKE_BUILD_TYPE=Release -DSUITE_SANITIZE=OFF -DSUITE_BENCH=ON
-	cmake --build $(BENCHDIR)/native -j $(JOBS) --target codec_bench
+	cmake --build $(BENCHDIR)/native -j $(JOBS) --target codec_bench setupbuild
 	cmake -S . -B $(BENCHDIR)/win32 -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release -DSUITE_BENCH=ON
 	cmake --build $(BENCHDIR)/win32 -j $(JOBS) --target jc_decode_bench32
 	scripts/bench $(BUILD) $(CORPUS)

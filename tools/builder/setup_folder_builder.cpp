@@ -297,9 +297,11 @@ bool FolderBuilder::WritePacks(const std::string& folder) {
     unsigned jobs = options_.jobs != 0 ? options_.jobs : system_.Cores();
     if (jobs == 0) jobs = 1;
     jobs = std::min<unsigned>(jobs, static_cast<unsigned>(std::max<std::size_t>(entries_.size(), 1)));
-    // Entries are packed ahead of the writer by at most this many, so that
-    // memory holds a few entries whatever the number of files.
-    const std::size_t window = 4 * static_cast<std::size_t>(jobs);
+    // Packed entries wait for the writer, in entry order, within a budget of
+    // bytes: memory holds that much, whatever the number of files, and a
+    // large file that takes long does not hold the other threads up.
+    constexpr std::size_t AheadBytes = 64u << 20;
+    constexpr std::size_t AheadEntries = 4096;
 
     struct Packed {
         bool ok = false;
@@ -311,6 +313,7 @@ bool FolderBuilder::WritePacks(const std::string& folder) {
     std::condition_variable changed;
     std::size_t next = 0;
     std::size_t written = 0;
+    std::size_t waitingBytes = 0;
     bool stop = false;
     std::map<std::size_t, Packed> ready;
 
@@ -320,7 +323,10 @@ bool FolderBuilder::WritePacks(const std::string& folder) {
             std::size_t i;
             {
                 std::unique_lock<std::mutex> lock(mutex);
-                changed.wait(lock, [&] { return stop || next >= entries_.size() || next < written + window; });
+                changed.wait(lock, [&] {
+                    return stop || next >= entries_.size() || next == written ||
+                           (waitingBytes < AheadBytes && next < written + AheadEntries);
+                });
                 if (stop || next >= entries_.size()) return;
                 i = next++;
             }
@@ -339,6 +345,7 @@ bool FolderBuilder::WritePacks(const std::string& folder) {
                 p.ok = BuildPackEntry(e.info, data.data(), data.size(), packing, p.bytes, p.result, p.error);
             }
             std::lock_guard<std::mutex> lock(mutex);
+            waitingBytes += p.bytes.size();
             ready[i] = std::move(p);
             changed.notify_all();
         }
@@ -365,6 +372,7 @@ bool FolderBuilder::WritePacks(const std::string& folder) {
                 changed.wait(lock, [&] { return ready.count(index) != 0; });
                 p = std::move(ready[index]);
                 ready.erase(index);
+                waitingBytes -= p.bytes.size();
                 ++written;
                 changed.notify_all();
             }
