@@ -123,7 +123,9 @@ destination = "%Install%"
       "names are appended to it"}},
     {"unknown_macro", Product + Files + "program = \"%Instal%\\\\setup.exe\"\n",
      {"{}:9:11: error: program in component 1: %Instal% is not a directory macro (they are %Language%, %Windows%, "
-      "%WindowsSystem%, %PureBasic%, %Mirto%, %ProgramFiles%, %Install%, %Current%, %Temp% and %'%)"}},
+      "%WindowsSystem%, %PureBasic%, %Mirto%, %ProgramFiles%, %Install%, %Current%, %Temp% and %'%)",
+      "{}:9:11: warning: component 1 runs a program, so the installer records none of its files: outside %Temp% "
+      "they stay on the computer when the product is uninstalled"}},
     {"default_not_listed", Product + Files + "[languages]\nuse = [\"English\"]\ndefault = \"Deutsch\"\n",
      {"{}:11:11: error: the default language \"Deutsch\" is not in the list of [languages] use"}},
     {"log_line_break", Product + Files + "[language.English]\nuninstall_close = \"Close\\nnow\"\n",
@@ -147,8 +149,12 @@ install_directory = "C:\\Demo\\"
       "which a later version must find under the same name"},
      ExitDone},
     {"undefined", Product + Files + "program = \"${TOOL}.exe\"\n",
-     {"{}:9:11: error: ${TOOL} is not defined (give it in [defines] or with -D TOOL=...)"}},
-    {"defined_by_option", Product + Files + "program = \"%Install%\\\\${TOOL}.exe\"\n", {}, ExitDone,
+     {"{}:9:11: error: ${TOOL} is not defined (give it in [defines] or with -D TOOL=...)",
+      "{}:9:11: warning: component 1 runs a program, so the installer records none of its files: outside %Temp% "
+      "they stay on the computer when the product is uninstalled"}},
+    {"defined_by_option", Product + Files + "program = \"%Install%\\\\${TOOL}.exe\"\n", {
+      "{}:9:11: warning: component 1 runs a program, so the installer records none of its files: outside %Temp% "
+      "they stay on the computer when the product is uninstalled"}, ExitDone,
      {"-D", "TOOL=run"}},
     {"included_fault", "include = \"more.toml\"\n" + Product + Files,
      {"{more}:2:9: error: final in [programs]: %Windir% is not a directory macro (they are %Language%, %Windows%, "
@@ -179,6 +185,12 @@ logo = "logo.bmp"
      {"{}:9:13: error: overwrite takes \"ask\", \"replace-older-keep-same\" or \"replace-older-and-same\""}},
     {"too_long", Product + Files + "[language.English]\nnext = \"" + std::string(40000, 'x') + "\"\n",
      {"{}:10:8: error: next of [language.English] is 40000 bytes long; a text holds at most 32767"}},
+    {"program_outside_temp", Product + Files + "program = \"%Install%\\\\setup.exe\"\n",
+     {"{}:9:11: warning: component 1 runs a program, so the installer records none of its files: outside %Temp% "
+      "they stay on the computer when the product is uninstalled"},
+     ExitDone},
+    {"program_in_temp", Product + "\n[[component]]\nname = \"Tool\"\nsource = \"files\"\ndestination = \"%temp%\\\\\"\n"
+                                  "program = \"%Temp%\\\\a.txt\"\n", {}, ExitDone},
     {"late_date", Product + Component + "source = \"late\"\n",
      {"{}:8:10: error: \"x.txt\": its date lies outside the years 1901 to 2038 that a pack can hold"}},
     {"too_many_components", Product + [] {

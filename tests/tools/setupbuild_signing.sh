@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Signing: a throwaway self-signed certificate made here with openssl,
+# Signing: the programs carry no link time; a throwaway self-signed certificate made here with openssl,
 # setupbuild --sign running osslsigncode on Setup.exe and UnInstall.exe, both
 # signatures verified, and the signed setup installed by Setup.exe under Wine.
 #   setupbuild_signing.sh WORK_DIR SETUPBUILD WIN32_DIR WINE_RUN BUILD_ROOT
@@ -31,6 +31,16 @@ target = "%Install%\\viewer.txt"
 sign = "osslsigncode sign -certs cert.pem -key key.pem -n Viewer -in '{file}' -out '{file}.signed' > /dev/null && mv '{file}.signed' '{file}'"
 TOML
 
+# The programs carry no link time, so two builds of one commit are the same bytes.
+python3 - "$win32/bin/Setup.exe" "$win32/bin/UnInstall.exe" <<'PY' || fail "a program carries a link time"
+import struct, sys
+for path in sys.argv[1:]:
+    data = open(path, "rb").read()
+    pe, = struct.unpack_from("<I", data, 0x3C)
+    stamp, = struct.unpack_from("<I", data, pe + 8)
+    if stamp != 0:
+        sys.exit("%s: link time %d" % (path, stamp))
+PY
 "$tool" build setup.toml -o signed -q --setup-exe "$win32/bin/Setup.exe" --uninstall-exe "$win32/bin/UnInstall.exe"
 for program in Setup.exe UnInstall.exe; do
     osslsigncode verify -CAfile cert.pem -in "signed/$program" > "verify-$program.log" 2>&1 ||

@@ -946,8 +946,16 @@ void ScriptReader::ReadComponents(const toml::table& top, BuildPlan& plan) {
         } else if (t.get("size")) {
             source.sizeGiven = true;
         }
-        c.runProgram = SharedText(t, "program", where, true, false);
+        PlacedText program;
+        c.runProgram = SharedText(t, "program", where, true, false, &program);
         c.runParameters = SharedText(t, "parameters", where, true, true);
+        // A component with a program is unpacked into a temporary folder
+        // and none of its files is recorded, wherever they go.
+        if (!program.text.empty() && !destination.text.empty() &&
+            UpperCase(destination.text).find("%TEMP%") == std::string::npos) {
+            Warning(program.place, where + " runs a program, so the installer records none of its files: outside "
+                                   "%Temp% they stay on the computer when the product is uninstalled");
+        }
         source.options.level = level_;
         source.options.storeOnly = store_;
         std::int64_t level = 0;
