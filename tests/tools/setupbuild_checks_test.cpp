@@ -206,3 +206,41 @@ INSTANTIATE_TEST_SUITE_P(BadScripts, SetupBuildChecks, ::testing::ValuesIn(Cases
 
 }  // namespace
 }  // namespace suite
+
+namespace suite {
+namespace {
+
+TEST(SetupBuildCommandLine, WrongCommandLinesExitWithTwoAndHelpWithZero) {
+    const std::vector<std::vector<std::string>> wrong = {
+        {},
+        {"make"},
+        {"build", "--level", "0"},
+        {"build", "--level", "5", "--store"},
+        {"build", "-j", "none"},
+        {"build", "--colour"},
+        {"build", "a.toml", "b.toml"},
+        {"build", "-D", "NOVALUE"},
+        {"check"},
+        {"check", "a.toml", "-o", "out"},
+        {"dump", "folder"},
+        {"init"},
+        {"languages", "extra"},
+    };
+    auto system = MakePosixSystem();
+    for (const auto& args : wrong) {
+        std::ostringstream out, err;
+        std::string shown;
+        for (const std::string& a : args) shown += a + " ";
+        EXPECT_EQ(RunSetupBuild(args, *system, out, err), ExitUsage) << shown;
+        EXPECT_FALSE(err.str().empty()) << shown;
+    }
+    std::ostringstream out, err;
+    EXPECT_EQ(RunSetupBuild({"--help"}, *system, out, err), ExitDone);
+    EXPECT_NE(out.str().find("setupbuild build [SCRIPT]"), std::string::npos);
+    std::ostringstream missingOut, missingErr;
+    EXPECT_EQ(RunSetupBuild({"check", "/nonexistent/setup.toml"}, *system, missingOut, missingErr), ExitFailed);
+    EXPECT_EQ(missingErr.str().rfind("/nonexistent/setup.toml: error: cannot read the script: ", 0), 0u) << missingErr.str();
+}
+
+}  // namespace
+}  // namespace suite
