@@ -225,6 +225,7 @@ TEST_F(BuiltSetup, ScriptWithTwoLanguagesComponentsShortcutsAndLogoInstallsWhatI
     MakeFile("payload\\program\\lib\\core.pdb", "left out by exclude");
     MakeFile("payload\\docs\\guide.txt", "the guide");
     MakeFile("payload\\docs\\more\\faq.txt", "questions");
+    MakeFile("payload\\docs\\caf\xe9.txt", "an accented name");   // in the system's code page
     MakeFile("payload\\docs\\more\\pic.png", "left out: not a .txt");
     MakeFile("payload\\docs\\drafts\\todo.txt", "left out by exclude");
     Build("build setup.toml -o out -q");
@@ -258,6 +259,7 @@ TEST_F(BuiltSetup, ScriptWithTwoLanguagesComponentsShortcutsAndLogoInstallsWhatI
     EXPECT_EQ(FileText(dir + "lib\\core.dat"), "core data");
     EXPECT_EQ(FileText(dir + "docs\\guide.txt"), "the guide");
     EXPECT_EQ(FileText(dir + "docs\\more\\faq.txt"), "questions");
+    EXPECT_EQ(FileText(dir + "docs\\caf\xe9.txt"), "an accented name");
     for (const char* left : {"tool.dll", "lib\\core.pdb", "docs\\more\\pic.png", "docs\\drafts\\todo.txt"})
         EXPECT_FALSE(FileExists(dir + left)) << left;
     Win32FileSystemPort files;

@@ -25,6 +25,7 @@ for i in range(40):
     os.utime(path, (1000000000 + i * 86400, 1000000000 + i * 86400))
 with open(os.path.join(root, "program", "random.bin"), "wb") as f: f.write(bytes(rnd.getrandbits(8) for _ in range(5000)))
 with open(os.path.join(root, "docs", "readme.txt"), "w") as f: f.write("Read me.\n" * 20)
+with open(os.path.join(root, "docs", "na\u00efve.txt"), "w") as f: f.write("a name in code page 1252")
 with open(os.path.join(root, "docs", "notes.bak"), "w") as f: f.write("old")
 PY
 chmod a-w "$a/docs/readme.txt"

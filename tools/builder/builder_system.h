@@ -29,8 +29,9 @@ public:
     // The folder of the running program, with a trailing separator.
     virtual std::string OwnFolder() = 0;
     virtual unsigned Cores() = 0;
-    // Whether file names come as UTF-8 (POSIX) or in the ANSI code page (Win32).
-    virtual bool NamesAreUtf8() = 0;
+    // The code page file names come in: 0 for UTF-8 (POSIX), else the
+    // system's ANSI code page (Win32).
+    virtual int NameCodePage() = 0;
     // The full path of an existing file or folder, "" when there is none.
     virtual std::string AbsolutePath(const std::string& path) = 0;
     // A value of the environment, "" when unset.

@@ -123,4 +123,18 @@ std::string DecodeFromCodePage(int codePage, std::string_view bytes) {
     return out;
 }
 
+std::string SystemNameToUtf8(int systemCodePage, const std::string& name) {
+    return IsKnownCodePage(systemCodePage) ? DecodeFromCodePage(systemCodePage, name) : name;
+}
+
+bool Utf8ToSystemName(int systemCodePage, const std::string& utf8, std::string& name) {
+    if (!IsKnownCodePage(systemCodePage)) {
+        name = utf8;
+        return true;
+    }
+    std::size_t bad = 0;
+    std::string character;
+    return EncodeToCodePage(systemCodePage, utf8, name, bad, character);
+}
+
 }  // namespace suite

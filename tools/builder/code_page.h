@@ -21,4 +21,9 @@ bool EncodeToCodePage(int codePage, std::string_view utf8, std::string& bytes, s
 // The code page's bytes as UTF-8; every byte has a character.
 std::string DecodeFromCodePage(int codePage, std::string_view bytes);
 
+// A file name as the system gives it (code page 0: UTF-8 already) in UTF-8,
+// and back. A code page the builder does not know is taken as UTF-8.
+std::string SystemNameToUtf8(int systemCodePage, const std::string& name);
+bool Utf8ToSystemName(int systemCodePage, const std::string& utf8, std::string& name);
+
 }  // namespace suite

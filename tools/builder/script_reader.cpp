@@ -79,7 +79,7 @@ bool HoldsLineBreak(const std::string& text) { return text.find_first_of(std::st
 
 class ScriptReader {
 public:
-    ScriptReader(PackToolSystem& system, Diagnostics& diagnostics, const std::map<std::string, std::string>& defines)
+    ScriptReader(BuilderSystem& system, Diagnostics& diagnostics, const std::map<std::string, std::string>& defines)
         : system_(system), diagnostics_(diagnostics), commandDefines_(defines) {}
 
     bool Read(const std::string& path, BuildPlan& plan);
@@ -111,7 +111,15 @@ private:
     bool Integer(const toml::table& t, const char* key, const std::string& where, std::int64_t low, std::int64_t high,
                  std::int64_t& out);
     std::string Expand(const std::string& text, const SourcePlace& place);
-    std::string PathFrom(const PlacedText& text) const { return JoinPath(FolderOf(text.place.file), text.text); }
+    // A path of the script (UTF-8) as the system opens it.
+    std::string PathFrom(const PlacedText& text) {
+        std::string name;
+        if (!Utf8ToSystemName(system_.NameCodePage(), text.text, name)) {
+            Error(text.place, "\"" + text.text + "\" cannot be spelt in this system's code page");
+            name = text.text;
+        }
+        return JoinPath(FolderOf(text.place.file), name);
+    }
 
     // The UTF-8 text in the code page; on failure an error at the character.
     bool Encode(const PlacedText& text, int codePage, const std::string& what, std::string& out);
@@ -133,7 +141,7 @@ private:
     std::string SharedText(const toml::table& t, const char* key, const std::string& where, bool macros,
                            bool warnMacros, PlacedText* placed = nullptr);
 
-    PackToolSystem& system_;
+    BuilderSystem& system_;
     Diagnostics& diagnostics_;
     const std::map<std::string, std::string>& commandDefines_;
     std::map<std::string, std::string> defines_;
@@ -195,7 +203,7 @@ bool ScriptReader::Load(const std::string& path, const SourcePlace& from, int de
                 continue;
             }
             toml::table included;
-            if (Load(JoinPath(FolderOf(path), Expand(*name, Place(*n))), Place(*n), depth + 1, included)) {
+            if (Load(PathFrom(PlacedText{Expand(*name, Place(*n)), Place(*n)}), Place(*n), depth + 1, included)) {
                 Merge(merged, included);
             } else {
                 ok = false;
@@ -1040,7 +1048,7 @@ const char* OverwriteModeName(int mode) {
 }
 
 bool ReadSetupScript(const std::string& path, const std::map<std::string, std::string>& defines,
-                     PackToolSystem& system, BuildPlan& plan, Diagnostics& diagnostics) {
+                     BuilderSystem& system, BuildPlan& plan, Diagnostics& diagnostics) {
     ScriptReader reader(system, diagnostics, defines);
     return reader.Read(path, plan);
 }

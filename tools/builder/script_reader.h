@@ -7,7 +7,7 @@
 
 #include "build_plan.h"
 #include "diagnostics.h"
-#include "packtool.h"
+#include "builder_system.h"
 
 namespace suite {
 
@@ -15,7 +15,7 @@ namespace suite {
 // False when the script has errors (they are in `diagnostics`); warnings
 // alone leave the result true.
 bool ReadSetupScript(const std::string& path, const std::map<std::string, std::string>& defines,
-                     PackToolSystem& system, BuildPlan& plan, Diagnostics& diagnostics);
+                     BuilderSystem& system, BuildPlan& plan, Diagnostics& diagnostics);
 
 // The folder part of a path ("" for a bare name) and a path joined to a
 // folder; an absolute second path stays as it is.

@@ -255,8 +255,12 @@ bool DumpSetupFolder(const std::string& folder, const std::string& target, Build
                 err << "setupbuild: pack " << number << ": \"" << e.name << "\" could leave its folder\n";
                 return false;
             }
-            const std::string systemName = system.NamesAreUtf8() ? DecodeFromCodePage(nameCodePage, e.name) : e.name;
-            std::string relative = systemName;
+            std::string relative = DecodeFromCodePage(nameCodePage, e.name);
+            std::string systemName;
+            if (!Utf8ToSystemName(system.NameCodePage(), relative, systemName)) {
+                err << "setupbuild: pack " << number << ": \"" << relative << "\" has no name on this system\n";
+                return false;
+            }
             std::replace(relative.begin(), relative.end(), '\\', '/');
             std::string path;
             if (!system.PrepareTarget(files, systemName, path, error)) {

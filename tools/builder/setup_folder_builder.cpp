@@ -127,6 +127,10 @@ public:
 
 private:
     SourcePlace ScriptPlace() const { return SourcePlace{options_.scriptPath, 0, 0}; }
+    // A file's name as the script spells it: UTF-8 with "/".
+    std::string ScriptPath(const std::string& systemName) {
+        return ForwardSlashes(SystemNameToUtf8(system_.NameCodePage(), systemName));
+    }
     void SelectFiles();
     void CheckLogo();
     std::string FindProgram(const std::string& fromScript, const char* name);
@@ -174,7 +178,7 @@ void FolderBuilder::SelectFiles() {
         std::vector<const ToolFile*> chosen;
         if (source.listed) {
             std::map<std::string, const ToolFile*> byPath;
-            for (const ToolFile& f : files) byPath[ForwardSlashes(f.name)] = &f;
+            for (const ToolFile& f : files) byPath[ScriptPath(f.name)] = &f;
             for (const PlacedText& name : source.files) {
                 const auto found = byPath.find(name.text);
                 if (found == byPath.end()) {
@@ -186,7 +190,7 @@ void FolderBuilder::SelectFiles() {
         } else {
             std::vector<std::size_t> includeHits(source.include.size()), excludeHits(source.exclude.size());
             for (const ToolFile& f : files) {
-                const std::string path = ForwardSlashes(f.name);
+                const std::string path = ScriptPath(f.name);
                 bool in = false;
                 for (std::size_t i = 0; i < source.include.size(); ++i) {
                     if (MatchesPattern(source.include[i].text, path)) {
@@ -221,19 +225,20 @@ void FolderBuilder::SelectFiles() {
             e.component = c;
             e.path = f->path;
             e.size = f->size;
+            const std::string utf8 = SystemNameToUtf8(system_.NameCodePage(), f->name);
             e.info.name = f->name;
-            if (system_.NamesAreUtf8()) {
+            if (system_.NameCodePage() != plan_.nameCodePage) {
                 std::size_t bad = 0;
                 std::string character;
-                if (!EncodeToCodePage(plan_.nameCodePage, f->name, e.info.name, bad, character)) {
-                    diagnostics_.Error(place, "\"" + ForwardSlashes(f->name) + "\": " + character +
+                if (!EncodeToCodePage(plan_.nameCodePage, utf8, e.info.name, bad, character)) {
+                    diagnostics_.Error(place, "\"" + ForwardSlashes(utf8) + "\": " + character +
                                                   " has no place in code page " + std::to_string(plan_.nameCodePage) +
                                                   ", which the installer's file names are in");
                     continue;
                 }
             }
             e.info.date = DateValue(f->modified);
-            const auto attributes = source.attributes.find(ForwardSlashes(f->name));
+            const auto attributes = source.attributes.find(ForwardSlashes(utf8));
             e.info.attributes = attributes != source.attributes.end() ? attributes->second : f->attributes;
             const std::string problem = PackEntryProblem(e.info, e.size);
             if (!problem.empty()) {

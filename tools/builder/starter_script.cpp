@@ -66,15 +66,14 @@ bool WriteStarterScript(const std::string& folder, const std::string& script, Bu
     }
     const std::string folderPath = system.AbsolutePath(folder);
     const std::string scriptFolder = system.AbsolutePath(FolderOf(script).empty() ? "." : FolderOf(script));
-    const std::string source = RelativePath(scriptFolder, folderPath);
+    const std::string source = SystemNameToUtf8(system.NameCodePage(), RelativePath(scriptFolder, folderPath));
 
     // The product is named after the folder, when the installer can spell it.
     const std::vector<std::string> parts = Parts(folderPath);
-    std::string product = parts.empty() ? "My Product" : parts.back();
+    std::string product = parts.empty() ? "My Product" : SystemNameToUtf8(system.NameCodePage(), parts.back());
     std::string bytes, bad;
     std::size_t at = 0;
-    const bool utf8 = system.NamesAreUtf8();
-    if (utf8 && !EncodeToCodePage(1252, product, bytes, at, bad)) product = "My Product";
+    if (!EncodeToCodePage(1252, product, bytes, at, bad)) product = "My Product";
     if (product.find_first_of("\\/:*?\"<>|%$") != std::string::npos) product = "My Product";
     std::string program;
     for (const ToolFile& f : files) {
@@ -133,7 +132,7 @@ bool WriteStarterScript(const std::string& folder, const std::string& script, Bu
         "# A file already there: \"ask\", \"replace-older-keep-same\" or \"replace-older-and-same\".\n"
         "overwrite = \"replace-older-keep-same\"\n";
     if (!program.empty()) {
-        const std::string target = "%Install%\\" + program;
+        const std::string target = "%Install%\\" + SystemNameToUtf8(system.NameCodePage(), program);
         text +=
             "\n"
             "# A shortcut in the program group; [[desktop]] and [[quick_launch]] work alike.\n"

@@ -194,7 +194,7 @@ public:
     }
 
     unsigned Cores() override { return std::max(1u, std::thread::hardware_concurrency()); }
-    bool NamesAreUtf8() override { return true; }
+    int NameCodePage() override { return 0; }
     std::string AbsolutePath(const std::string& path) override {
         char* full = realpath(path.c_str(), nullptr);
         if (full == nullptr) return "";

@@ -224,7 +224,7 @@ public:
         return info.dwNumberOfProcessors > 0 ? info.dwNumberOfProcessors : 1;
     }
 
-    bool NamesAreUtf8() override { return false; }
+    int NameCodePage() override { return static_cast<int>(GetACP()); }
 
     std::string AbsolutePath(const std::string& path) override {
         char buffer[MAX_PATH];
