@@ -152,6 +152,8 @@ install_directory = "C:\\Demo\\"
      {"{}:9:11: error: ${TOOL} is not defined (give it in [defines] or with -D TOOL=...)",
       "{}:9:11: warning: component 1 runs a program, so the installer records none of its files: outside %Temp% "
       "they stay on the computer when the product is uninstalled"}},
+    {"define_kinds", "[defines]\nBUILD = 42\nDEBUG = false\nRATIO = 1.5\n" + Product + Files + "parameters = \"/b${BUILD} /d${DEBUG}\"\n",
+     {"{}:4:9: error: a define takes a string, a whole number or true or false"}},
     {"defined_by_option", Product + Files + "program = \"%Install%\\\\${TOOL}.exe\"\n", {
       "{}:9:11: warning: component 1 runs a program, so the installer records none of its files: outside %Temp% "
       "they stay on the computer when the product is uninstalled"}, ExitDone,

@@ -467,12 +467,15 @@ void ScriptReader::ReadDefines(const toml::table& top) {
     if (const toml::node* n = top.get("defines")) {
         if (const toml::table* t = n->as_table()) {
             for (auto&& [key, value] : *t) {
-                if (const auto s = value.value<std::string>()) {
-                    defines_[std::string(key.str())] = *s;
-                } else if (value.is_integer() || value.is_floating_point() || value.is_boolean()) {
-                    defines_[std::string(key.str())] = *value.value<std::string>();
+                const std::string name(key.str());
+                if (const auto text = value.value_exact<std::string>()) {
+                    defines_[name] = *text;
+                } else if (const auto whole = value.value_exact<std::int64_t>()) {
+                    defines_[name] = std::to_string(*whole);
+                } else if (const auto flag = value.value_exact<bool>()) {
+                    defines_[name] = *flag ? "true" : "false";
                 } else {
-                    Error(Place(value), "a define takes a string or a number");
+                    Error(Place(value), "a define takes a string, a whole number or true or false");
                 }
             }
         } else {
