@@ -43,3 +43,6 @@ function(suite_check_plain_core)
         endforeach()
     endforeach()
 endfunction()
+
+# Source paths inside the programs (assertions) do not name the checkout's folder.
+add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=)
