@@ -727,6 +727,38 @@ TEST_F(UninstallTest, AProductInstalledBesideTheProfilesIsNoProfileAndGoes) {
     EXPECT_FALSE(FolderExists(product.folder));
 }
 
+TEST_F(UninstallTest, PathsLongerThanMaxPathAreRemovedToo) {
+    Product product = NewProduct("Long", root_ + "Long\\");
+    const std::string top = product.folder.substr(0, product.folder.size() - 1);
+    std::vector<std::string> chain;
+    std::string folder = top;
+    while (folder.size() < MAX_PATH + 40) {
+        folder += "\\a-folder-name-of-some-forty-characters";
+        chain.push_back(folder);
+    }
+    const std::string file = folder + "\\deep.txt";
+    product.log.files = {file};
+    product.log.folders.assign(chain.rbegin(), chain.rend());
+    product.log.folders.push_back(top);
+    product.missingFiles = {file};
+    // Made through the long form: the ANSI calls of Lay stop at MAX_PATH.
+    CreateDirectoryA(product.folder.c_str(), nullptr);
+    for (const std::string& part : chain) {
+        ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + std::wstring(part.begin(), part.end())).c_str(), nullptr) ||
+                    GetLastError() == ERROR_ALREADY_EXISTS);
+    }
+    Lay(product);
+    const std::wstring wideFile = L"\\\\?\\" + std::wstring(file.begin(), file.end());
+    UniqueFile made(CreateFileW(wideFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(made);
+    made.reset();
+
+    const RemovalOutcome outcome = Uninstall(product, false);
+    EXPECT_EQ(outcome.lines, AllRemovedLines(product));
+    EXPECT_EQ(GetFileAttributesW(wideFile.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(FolderExists(product.folder));
+}
+
 TEST_F(UninstallTest, AMissingLogGivesTheExactMessageInEitherRun) {
     const std::string folder = root_ + "NoLog\\";
     CreateDirectoryA(folder.c_str(), nullptr);
