@@ -835,6 +835,40 @@ TEST_F(UninstallTest, NothingIsDeletedThroughALinkInsideAListedFolderOnTheWayToA
     EXPECT_FALSE(FileExists(sub + "\\a.txt"));
 }
 
+TEST_F(UninstallTest, AFolderSwappedForALinkDuringTheDeletionLeavesTheLinksTargetAlone) {
+    // The target holds files of the same names as the folder being deleted,
+    // which deleting by name through the link would take.
+    constexpr int Files = 4000;
+    const std::string target = root_ + "target\\";
+    CreateDirectoryA(target.c_str(), nullptr);
+    Product product = NewProduct("Swapped", root_ + "Swapped\\");
+    const std::string top = product.folder.substr(0, product.folder.size() - 1);
+    const std::string sub = product.folder + "sub";
+    product.log.folders = {top};
+    Lay(product);
+    CreateDirectoryA(sub.c_str(), nullptr);
+    for (int i = 0; i < Files; ++i) {
+        const std::string name = "\\f" + std::to_string(10000 + i) + ".txt";
+        ASSERT_TRUE(WriteText(sub + name, "the product's"));
+        ASSERT_TRUE(WriteText(target + name, "not the product's"));
+    }
+
+    // As soon as the deletion is inside sub, sub is moved aside and a link
+    // to the target takes its place.
+    bool swapped = false;
+    const std::string first = sub + "\\f10000.txt";
+    Uninstall(product, false, {}, false, [&] {
+        if (!WaitUntil([&] { return !FileExists(first); }, 20000)) return;
+        swapped = MoveFileA(sub.c_str(), (product.folder + "moved").c_str()) &&
+                  MakeLinuxLink(target.substr(0, target.size() - 1), sub);
+        if (swapped) links_.push_back(sub);
+    });
+    ASSERT_TRUE(swapped) << "the folder could not be swapped in time";
+    int left = 0;
+    for (int i = 0; i < Files; ++i) left += FileExists(target + "f" + std::to_string(10000 + i) + ".txt") ? 1 : 0;
+    EXPECT_EQ(left, Files) << "files behind the link were deleted";
+}
+
 TEST_F(UninstallTest, AFolderLineNamingAShellFolderOrWhatHoldsItIsNeverDeleted) {
     // The all-users desktop, redirected to a folder of this test.
     const std::string shellParent = root_ + "Public\\";
