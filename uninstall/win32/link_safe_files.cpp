@@ -85,6 +85,34 @@ bool DeleteOnClose(HANDLE handle) {
     return set(handle, DispositionInformationClass, &info, sizeof info) != 0;
 }
 
+using FinalPathFn = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
+
+// The path the system reached an opened item by, every link resolved, in
+// lower case; "" where the system cannot tell (before Windows Vista).
+std::wstring FinalPathOf(HANDLE handle) {
+    static const auto finalPath = reinterpret_cast<FinalPathFn>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetFinalPathNameByHandleW")));
+    if (finalPath == nullptr || handle == INVALID_HANDLE_VALUE) return std::wstring();
+    std::wstring buffer(MAX_PATH * 4, L'\0');
+    const DWORD length = finalPath(handle, &buffer[0], static_cast<DWORD>(buffer.size()), 0);
+    if (length == 0 || length >= buffer.size()) return std::wstring();
+    buffer.resize(length);
+    CharLowerBuffW(&buffer[0], length);
+    return buffer;
+}
+
+// True when the opened item lies directly in the folder whose final path is
+// given: an item reached through a folder that was swapped for a link lies
+// somewhere else. Where either path is unknown, the held folders alone stand.
+bool LiesDirectlyIn(HANDLE item, const std::wstring& folderFinal) {
+    if (folderFinal.empty()) return true;
+    const std::wstring itemFinal = FinalPathOf(item);
+    if (itemFinal.empty()) return true;
+    const std::size_t n = folderFinal.size();
+    return itemFinal.size() > n + 1 && itemFinal.compare(0, n, folderFinal) == 0 && itemFinal[n] == L'\\' &&
+           itemFinal.find(L'\\', n + 1) == std::wstring::npos;
+}
+
 // A link as the system reports it by its name, without opening it: Wine
 // opens a Linux symbolic link as its target whatever the flags say, so a
 // handle alone cannot tell.
@@ -95,7 +123,7 @@ bool NameIsLink(const std::string& path) {
 // Removes what the path names now: a link by its name (which removes the
 // link, never its target), a file or an empty folder by a handle that is
 // checked to be no link.
-bool RemoveItem(const std::string& path, bool isFolder, bool isLink) {
+bool RemoveItem(const std::string& path, bool isFolder, bool isLink, const std::wstring& inFolder) {
     const std::wstring wide = LongWidePath(path);
     if (isLink || NameIsLink(path)) {
         return (isFolder ? RemoveDirectoryW(wide.c_str()) : DeleteFileW(wide.c_str())) != 0;
@@ -106,14 +134,16 @@ bool RemoveItem(const std::string& path, bool isFolder, bool isLink) {
     }
     UniqueFile item = OpenItself(path, DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
     if (!item || IsLinkAttribute(AttributesOf(item.get())) || NameIsLink(path)) return false;
+    if (!LiesDirectlyIn(item.get(), inFolder)) return false;
     return DeleteOnClose(item.get());
 }
 
-void DeleteContents(const std::string& folder, const std::set<std::string>& keep, int depth);
+void DeleteContents(const std::string& folder, const std::wstring& folderFinal, const std::set<std::string>& keep,
+                    int depth);
 
 // One entry of a folder being emptied: the folder above it is held.
-void DeleteEntry(const std::string& path, bool listedAsLink, bool listedAsFolder, const std::set<std::string>& keep,
-                 int depth) {
+void DeleteEntry(const std::string& path, bool listedAsLink, bool listedAsFolder, const std::wstring& inFolder,
+                 const std::set<std::string>& keep, int depth) {
     if (keep.count(ComparableLogPath(path)) != 0) return;
     UniqueFile item = OpenItself(path, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES);
     const DWORD attributes = item ? AttributesOf(item.get()) : INVALID_FILE_ATTRIBUTES;
@@ -121,17 +151,17 @@ void DeleteEntry(const std::string& path, bool listedAsLink, bool listedAsFolder
                                                                 : listedAsFolder;
     if (listedAsLink || IsLinkAttribute(attributes) || NameIsLink(path)) {
         item.reset();
-        RemoveItem(path, isFolder, true);
+        RemoveItem(path, isFolder, true, inFolder);
         return;
     }
-    if (!item) return;
+    if (!item || !LiesDirectlyIn(item.get(), inFolder)) return;
     if (isFolder) {
-        // Held while its contents go: it cannot become a link meanwhile.
-        DeleteContents(path, keep, depth + 1);
+        // Held while its contents go: on Windows it cannot become a link meanwhile.
+        DeleteContents(path, FinalPathOf(item.get()), keep, depth + 1);
     }
     SetHandleAttributes(item.get(), FILE_ATTRIBUTE_NORMAL);
     item.reset();
-    RemoveItem(path, isFolder, false);
+    RemoveItem(path, isFolder, false, inFolder);
 }
 
 template <typename Visit>
@@ -151,7 +181,8 @@ void ListFolder(const std::string& folder, Visit visit) {
     }
 }
 
-void DeleteContents(const std::string& folder, const std::set<std::string>& keep, int depth) {
+void DeleteContents(const std::string& folder, const std::wstring& folderFinal, const std::set<std::string>& keep,
+                    int depth) {
     if (depth > MaxDepth) return;
     bool swapped = false;
     ListFolder(folder, [&](const std::string& path, bool isLink, bool isFolder) {
@@ -159,7 +190,7 @@ void DeleteContents(const std::string& folder, const std::set<std::string>& keep
         // others from it. A folder that became a link meanwhile names
         // something else now: nothing more is deleted through it.
         if (swapped || (swapped = NameIsLink(folder))) return;
-        DeleteEntry(path, isLink, isFolder, keep, depth);
+        DeleteEntry(path, isLink, isFolder, folderFinal, keep, depth);
     });
 }
 
@@ -171,7 +202,7 @@ void RemoveEmptyBelow(const std::string& folder, int depth) {
         if (!held || IsLinkAttribute(AttributesOf(held.get())) || NameIsLink(path)) return;
         RemoveEmptyBelow(path, depth + 1);
         held.reset();
-        RemoveItem(path, true, false);  // refused while anything is in it
+        RemoveItem(path, true, false, std::wstring());  // refused while anything is in it
     });
 }
 
@@ -201,6 +232,7 @@ std::wstring LongWidePath(const std::string& path) {
 void HeldFolders::Release() {
     folders_.clear();
     heldParent_.clear();
+    parentFinal_.clear();
 }
 
 HeldFolders::Outcome HeldFolders::Hold(const std::string& path) {
@@ -215,6 +247,7 @@ HeldFolders::Outcome HeldFolders::Hold(const std::string& path) {
         const std::size_t next = path.find('\\', at + 1);
         if (next == std::string::npos) {  // the last component is the caller's
             heldParent_ = parent;
+            if (!folders_.empty()) parentFinal_ = FinalPathOf(folders_.back().get());
             return Outcome::Held;
         }
         const std::string folder = path.substr(0, next);
@@ -238,7 +271,7 @@ FileRemoval RemoveFileSafely(const std::string& path, HeldFolders& parents) {
     if (outcome == HeldFolders::Outcome::Link) return FileRemoval::Refused;
     if (outcome == HeldFolders::Outcome::Missing) return FileRemoval::Failed;
     if (NameIsLink(path) || SetInformation() == nullptr) {
-        return RemoveItem(path, false, true) ? FileRemoval::Removed : FileRemoval::Failed;
+        return RemoveItem(path, false, true, std::wstring()) ? FileRemoval::Removed : FileRemoval::Failed;
     }
     UniqueFile item = OpenItself(path, DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
     if (!item) return FileRemoval::Failed;
@@ -247,6 +280,7 @@ FileRemoval RemoveFileSafely(const std::string& path, HeldFolders& parents) {
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return FileRemoval::Failed;
     }
+    if (!LiesDirectlyIn(item.get(), parents.ParentFinalPath())) return FileRemoval::Refused;
     return DeleteOnClose(item.get()) ? FileRemoval::Removed : FileRemoval::Failed;
 }
 
@@ -274,7 +308,7 @@ void RemoveEmptyFolderSafely(const std::string& folder) {
     const bool isLink = IsLinkAttribute(AttributesOf(item.get())) || NameIsLink(folder);
     if (!isLink) SetHandleAttributes(item.get(), FILE_ATTRIBUTE_NORMAL);
     item.reset();
-    RemoveItem(folder, true, isLink);
+    RemoveItem(folder, true, isLink, held.ParentFinalPath());
 }
 
 void RemoveEmptyFoldersSafely(const std::string& folder) {
@@ -285,13 +319,13 @@ void RemoveEmptyFoldersSafely(const std::string& folder) {
         if (!top || IsLinkAttribute(AttributesOf(top.get())) || NameIsLink(folder)) return;
         RemoveEmptyBelow(folder, 0);
     }
-    RemoveItem(folder, true, false);
+    RemoveItem(folder, true, false, held.ParentFinalPath());
 }
 
 void DeleteTreeSafely(const std::string& folder, const std::set<std::string>& keep) {
     HeldFolders held;
     if (held.Hold(folder) != HeldFolders::Outcome::Held) return;
-    DeleteEntry(folder, false, true, keep, 0);
+    DeleteEntry(folder, false, true, held.ParentFinalPath(), keep, 0);
 }
 
 std::vector<std::string> FindUninstallLogsSafely(const std::string& folder, bool wholeTree) {

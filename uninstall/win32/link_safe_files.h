@@ -34,10 +34,14 @@ public:
     // Lets every folder go: a held folder cannot be removed, by this
     // process either.
     void Release();
+    // Where the system reached the path's folder, links resolved, in lower
+    // case; "" for an item directly in a root or where the system cannot tell.
+    const std::wstring& ParentFinalPath() const { return parentFinal_; }
 
 private:
     std::vector<UniqueFile> folders_;
     std::string heldParent_;  // the folder the held chain ends in, "" when none
+    std::wstring parentFinal_;
 };
 
 // Deletes the file, its folders held through parents.
