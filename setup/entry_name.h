@@ -11,7 +11,8 @@ namespace suite {
 // "\\", "\\?\", "\??\"), "/", ":" anywhere (streams), control characters or
 // any of *?"<>|, an empty component, a component that is "." or "..", ends
 // in "." or a space, or is a reserved device name (CON, PRN, AUX, NUL,
-// COM1-COM9, LPT1-LPT9, with or without an extension).
+// CONIN$, CONOUT$, COM0-COM9, LPT0-LPT9 and COM or LPT with a superscript
+// digit, with or without an extension).
 bool IsSafeEntryName(const std::string& name);
 
 }  // namespace suite

@@ -79,7 +79,7 @@ std::string ChooseUninstallerName(FileSystemPort& fileSystem, FilePort& files, c
         std::string bytes;
         if (ReadWholePortFile(files, installFolder + entry.name, bytes)) {
             LogLineReader lines(bytes);
-            if (lines.NextLine() == productName) found = stem;
+            if (lines.NextLine() == OneLine(productName)) found = stem;
         }
     }
     if (!found.empty()) return found;
@@ -138,7 +138,7 @@ void Installation::MergeEarlierLog(const std::string& logPath) {
     std::string bytes;
     if (!ReadWholePortFile(ports_.files, logPath, bytes)) return;
     const UninstallLog earlier = ParseUninstallLog(bytes, true);
-    if (earlier.productName != settings_.productName) return;
+    if (earlier.productName != OneLine(settings_.productName)) return;
     if (settings_.uninstallProgram.empty()) settings_.uninstallProgram = earlier.uninstallProgram;
     if (settings_.uninstallParameters.empty()) settings_.uninstallParameters = earlier.uninstallParameters;
     for (const std::string& file : earlier.files) RecordInstalledFile(record_, file);
@@ -185,7 +185,7 @@ void Installation::WriteUninstallLog() {
     RecordFile(logPath);
 
     UninstallLog log;
-    log.productName = product;
+    log.productName = OneLine(product);
     log.confirmText = OneLine(texts.confirmText);
     log.closeText = OneLine(texts.closeText);
     log.folderQuestion = OneLine(texts.folderQuestion);

@@ -39,6 +39,9 @@ bool SettingsReader::ReadSettingsText(std::string& text) {
     std::size_t present = available < text.size() ? available : text.size();
     text.replace(0, present, reinterpret_cast<const char*>(data_ + offset_), present);
     offset_ += present;
+    // Texts are used as zero-terminated strings: a zero byte ends one.
+    const std::size_t zero = text.find('\0');
+    if (zero != std::string::npos) text.resize(zero);
     return true;
 }
 

@@ -105,8 +105,9 @@ public:
     SettingsReader(const unsigned char* data, std::size_t size) : data_(data), size_(size) {}
     std::int16_t Word();
     std::int32_t Long();
-    // A word n, then n bytes; bytes the file no longer holds stay spaces.
-    // False for a negative length, which the format cannot hold.
+    // A word n, then n bytes; bytes the file no longer holds stay spaces, and
+    // the text ends at its first zero byte. False for a negative length,
+    // which the format cannot hold.
     bool ReadSettingsText(std::string& text);
 
 private:

@@ -910,6 +910,7 @@ TEST(UninstallLogWriter, AReinstallationMergesTheEarlierLogOfTheSameProduct) {
 
 TEST(UninstallLogWriter, ALineBreakInsideAHeaderValueCannotShiftTheLinesAfterIt) {
     Bench bench;
+    bench.settings.productName = "Demo\r\nDemo";
     LanguageTexts& t = bench.settings.languages[0];
     t.confirmText = "Remove %1?\r\nAll of it.";
     t.noText = std::string("No\0way", 6);
@@ -919,7 +920,8 @@ TEST(UninstallLogWriter, ALineBreakInsideAHeaderValueCannotShiftTheLinesAfterIt)
     bench.Pack(1, pack);
     bench.StartAndRun();
     const UninstallLog log = ParseUninstallLog(bench.Log(), true);
-    EXPECT_EQ(log.confirmText, "Remove Demo?  All of it.");
+    EXPECT_EQ(log.productName, "Demo  Demo");
+    EXPECT_EQ(log.confirmText, "Remove Demo  Demo?  All of it.");
     EXPECT_EQ(log.uninstallParameters, "/a /b");
     EXPECT_EQ(log.noText, "No way");
     EXPECT_EQ(log.files, (Lines{Install + "a.txt", Install + "UnInstall.exe", Install + "UnInstall.inf"}));

@@ -154,6 +154,21 @@ TEST(Settings, ShortFileReadsMissingBytesAsZeroAndSpaces) {
     }
 }
 
+// Texts are zero-terminated where they are used: the first zero byte ends
+// one, and the bytes after it are still read past.
+TEST(Settings, AZeroByteEndsATextAndTheNextItemFollowsItsStatedLength) {
+    const std::string withZero("Demo\0\r\nLine 2", 12);
+    std::vector<unsigned char> bytes = ByteBuilder().Word(1).Text(std::string("C:\\A\0B", 6)).Text(withZero).Word(7).bytes;
+    SetupSettings s;
+    ASSERT_EQ(Parse(bytes, s), SettingsResult::Loaded);
+    EXPECT_EQ(s.installDirectory, "C:\\A");
+    EXPECT_EQ(s.productName, "Demo");
+    EXPECT_EQ(s.programGroupDefault, 7);
+    const std::vector<unsigned char> leading = ByteBuilder().Word(1).Text("").Text(std::string("\0abc", 4)).bytes;
+    ASSERT_EQ(Parse(leading, s), SettingsResult::Loaded);
+    EXPECT_EQ(s.productName, "");
+}
+
 TEST(Settings, TruncatedAnywhereStillLoads) {
     const std::vector<unsigned char> whole = Write(SampleSettings(2));
     for (std::size_t size = 0; size < whole.size(); ++size) {
