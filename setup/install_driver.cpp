@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "crc32.h"
 #include "directories.h"
 #include "entry_name.h"
 #include "file_operations.h"
@@ -81,15 +82,17 @@ void Installation::RunInstallStep() {
             FinishInstallation();
             return;
         }
+        if (!packsVerified_) {
+            packsVerified_ = true;
+            if (!VerifyPacks()) return;
+        }
         const std::size_t index = nextComponent_++;
         const ComponentEntry& component = settings_.components[index];
         if (component.selected == 0) return;
 
         const auto language = static_cast<std::size_t>(state_.currentLanguage);
         ports_.ui.AppendProgressLine(language < component.name.size() ? component.name[language] : std::string());
-        // A missing or damaged pack reads as one without entries.
-        reader_.OpenPack(std::to_string(index + 1));
-        packOpen_ = true;
+        if (!OpenComponentPack(std::to_string(index + 1))) return;
         if (!component.runProgram.empty() || ContainsIgnoringCase(component.destination, "%TEMP%")) {
             state_.directories.tempDir = CreateTempDirectory(ports_.system);
         }
@@ -129,6 +132,47 @@ void Installation::RunInstallStep() {
     }
     ports_.ui.AppendProgressLine("");
     state_.installState = NextComponent;
+}
+
+std::string Installation::PackPath(const std::string& name) {
+    return WithTrailingBackslash(ports_.system.CurrentDirectory()) + name;
+}
+
+bool Installation::OpenComponentPack(const std::string& name) {
+    // A missing pack reads as one without entries: the component installs nothing.
+    if (!reader_.OpenPack(name)) {
+        const PackError error = reader_.LastPackError();
+        if (error == PackError::Corrupted || ports_.fileSystem.FileSize(name) >= 0) {
+            ReportFatalError(static_cast<int>(error), PackPath(name));
+            return false;
+        }
+    }
+    packOpen_ = true;
+    return true;
+}
+
+bool Installation::VerifyPacks() {
+    if (!settings_.hasPackIntegrity) return true;
+    std::vector<unsigned char> buffer(64 * 1024);
+    for (const PackIntegrity& expected : settings_.packIntegrity) {
+        if (expected.number < 1 || static_cast<std::size_t>(expected.number) > settings_.components.size()) continue;
+        if (settings_.components[static_cast<std::size_t>(expected.number - 1)].selected == 0) continue;
+        const std::string name = std::to_string(expected.number);
+        std::uint64_t length = 0;
+        std::uint32_t crc = 0;
+        std::unique_ptr<PortFile> file = ports_.files.OpenForReading(name);
+        if (file) {
+            for (std::size_t got; (got = file->Read(buffer.data(), buffer.size())) != 0;) {
+                crc = Crc32(buffer.data(), got, crc);
+                length += got;
+            }
+        }
+        if (!file || length != expected.length || crc != expected.crc) {
+            ReportFatalError(static_cast<int>(PackError::CrcMismatch), PackPath(name));
+            return false;
+        }
+    }
+    return true;
 }
 
 void Installation::FinishInstallation() {

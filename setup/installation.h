@@ -172,6 +172,14 @@ private:
     void ShortcutList(const std::string& label, const std::string& folder,
                       const std::vector<ShortcutEntry>& list, bool emptyLineAfter);
     void MergeEarlierLog(const std::string& logPath);
+    // The pack's path as a message names it: the current folder and its name.
+    std::string PackPath(const std::string& name);
+    // Every selected pack the integrity record lists has its length and
+    // CRC-32; false (after the fatal-error report) when one has not.
+    bool VerifyPacks();
+    // A pack that is there but cannot be opened or lacks its magic is a
+    // damaged one; false after the fatal-error report.
+    bool OpenComponentPack(const std::string& name);
 
     SetupSettings& settings_;
     RunState& state_;
@@ -184,6 +192,7 @@ private:
     StandingAnswers answers_;
     std::size_t nextComponent_ = 0;
     bool packOpen_ = false;
+    bool packsVerified_ = false;
     bool ended_ = false;
     bool rolledBack_ = false;
     std::string keepFolder_;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "crc32.h"
+#include "jc_stream_builder.h"
 #include "overwrite_window.h"
 #include "pack_format.h"
 #include "pack_writer.h"
@@ -124,6 +125,8 @@ struct FileSpec {
     std::int32_t date = Feb2004;
     std::uint32_t attributes = FILE_ATTRIBUTE_ARCHIVE;
     bool storeOnly = false;
+    // For a hand-made pack: a JC block to carry instead of the stored content.
+    std::vector<unsigned char> jcBlock = {};
 };
 
 LanguageTexts Texts(const std::string& tag) {
@@ -226,11 +229,12 @@ std::vector<unsigned char> HandMadePack(const std::vector<FileSpec>& files) {
         text.clear();
         unsigned char header[PackBlockHeaderSize];
         const auto size = static_cast<std::uint32_t>(file.content.size());
-        StorePackBlockHeader(header, PackBlockHeader{size, size,
-                                                     Crc32(reinterpret_cast<const unsigned char*>(file.content.data()),
-                                                           file.content.size())});
+        const std::vector<unsigned char> payload =
+            file.jcBlock.empty() ? std::vector<unsigned char>(file.content.begin(), file.content.end()) : file.jcBlock;
+        StorePackBlockHeader(header, PackBlockHeader{static_cast<std::uint32_t>(payload.size()), size,
+                                                     Crc32(payload.data(), payload.size())});
         bytes.insert(bytes.end(), header, header + sizeof header);
-        bytes.insert(bytes.end(), file.content.begin(), file.content.end());
+        bytes.insert(bytes.end(), payload.begin(), payload.end());
     }
     return bytes;
 }
@@ -545,6 +549,68 @@ TEST(SetupRollback, AnEntryNameThatWouldLeaveItsFolderIsADamagedPack) {
         EXPECT_EQ(run.process().WaitForExit(), 0);
         EXPECT_EQ(Snapshot(run.parent()), treeBefore);
         EXPECT_FALSE(FileExists("C:\\evil-entry.txt"));
+    }
+}
+
+// Packs that are there but damaged end the installation before their first
+// file with the message naming the pack; whole ones with padding after a JC
+// stream's end code install.
+TEST(SetupRollback, APackDamagedAtItsStartOrAgainstTheIntegrityRecordInstallsNothing) {
+    test::JcStreamBuilder jc;
+    jc.LiteralMode8().Literals("padded").ShortMatch(6, 5).End();
+    std::vector<unsigned char> padded = jc.Block();
+    padded.insert(padded.end(), {0, 0, 0, 0, 0xFF, 0xFF, 0xFF});
+    const FileSpec jcFile{"padded.txt", "paddedpadde", Feb2004, FILE_ATTRIBUTE_ARCHIVE, false, padded};
+    ASSERT_EQ(std::string(jc.Expected().begin(), jc.Expected().end()), jcFile.content);
+
+    enum class Damage { None, NoMagic, CutAfterEntryWithRecord };
+    struct Case {
+        const char* what;
+        Damage damage;
+        const char* message;   // nullptr: the installation completes
+    };
+    const Case cases[] = {
+        {"no magic", Damage::NoMagic, "Corrupted file"},
+        {"cut after a whole entry, with the integrity record", Damage::CutAfterEntryWithRecord, "CRC-Checksum error"},
+        {"JC padding, with the integrity record", Damage::None, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetupSettings s = Product("Install Pack", {"EN"});
+        s.components.push_back(Component(s, "Program", "%Install%\\", 2));
+        s.components.push_back(Component(s, "More", "%Install%\\more\\", 2));
+        SetupRun run("install-pack", s);
+        Register("Install Pack", "\"C:\\Elsewhere\\UnInstall.EXE\"");
+        const auto treeBefore = Snapshot(run.parent());
+        const auto registrationBefore = Registration("Install Pack");
+        run.Pack(1, {{"one.txt", "one"}});
+        std::vector<unsigned char> second = HandMadePack({jcFile, {"two.txt", "two"}});
+        Win32FilePort port;
+        if (c.damage != Damage::NoMagic) {
+            ASSERT_TRUE(WriteBytes(run.PackPath(2), second));
+            RecordPackIntegrity(run.settings(), port, run.PackPath(2).substr(0, run.PackPath(2).size() - 1));
+            ASSERT_EQ(run.settings().packIntegrity.size(), 2u);
+        }
+        if (c.damage == Damage::NoMagic) second[0] = 'p';
+        if (c.damage == Damage::CutAfterEntryWithRecord) {
+            const std::string text(second.begin(), second.end());
+            second.resize(text.find("two.txt"));
+        }
+        run.PackBytes(2, second);
+
+        run.StartInstalling();
+        if (c.message == nullptr) {
+            ASSERT_TRUE(run.WaitForInstalled());
+            run.Finish();
+            EXPECT_EQ(ReadFile(run.installDir() + "more\\padded.txt"), jcFile.content);
+            EXPECT_EQ(ReadFile(run.installDir() + "more\\two.txt"), "two");
+            continue;
+        }
+        run.ExpectMessage(std::string("Fatal Error!\n") + c.message + "\n" + run.PackPath(2) + "\nInstall aborted.", IDOK,
+                          {IDOK});
+        EXPECT_EQ(run.process().WaitForExit(), 0);
+        EXPECT_EQ(Snapshot(run.parent()), treeBefore);
+        EXPECT_EQ(Registration("Install Pack"), registrationBefore);
     }
 }
 

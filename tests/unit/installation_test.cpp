@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "fake_file_system.h"
+#include "crc32.h"
 #include "pack_builder.h"
 #include "uninstall_log.h"
 
@@ -610,6 +611,92 @@ TEST(InstallationDriver, AnUnselectedComponentOpensNothingAndAMissingPackShowsIt
     bench.StartAndRun();
     EXPECT_EQ(bench.ui.progress, (Lines{"Missing pack", ""}));
     EXPECT_FALSE(bench.disk.Exists(Install + "a.txt"));
+}
+
+// Two components: pack 1 is whole, pack 2 is damaged as each case says.
+TEST(InstallationDriver, APackThatIsThereButDamagedIsAFatalErrorBeforeItsFirstFile) {
+    struct Case {
+        const char* what;
+        std::function<void(Bench&)> damage;
+        std::string message;   // "" for an installation that completes
+    };
+    test::PackBuilder whole;
+    Entry(whole, "b.txt", "b");
+    Entry(whole, "c.txt", "c");
+    const std::string wholeBytes(whole.Bytes().begin(), whole.Bytes().end());
+    auto recorded = [&](Bench& bench, const std::string& bytes, bool selected) {
+        bench.settings.components[1].selected = selected ? 1 : 0;
+        bench.settings.components[1].changeable = 0;
+        bench.settings.hasPackIntegrity = true;
+        bench.settings.packIntegrity = {
+            PackIntegrity{2, bytes.size(), Crc32(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size())}};
+    };
+    const std::string cutAfterEntry = wholeBytes.substr(0, wholeBytes.find("c.txt"));
+    const Case cases[] = {
+        {"no magic", [&](Bench& b) { b.disk.AddFile("C:\\Setup\\2", "PackContainex\r\n" + wholeBytes.substr(15)); },
+         "Fatal Error!\nCorrupted file\nC:\\Setup\\2\nInstall aborted."},
+        {"empty file", [&](Bench& b) { b.disk.AddFile("C:\\Setup\\2", ""); },
+         "Fatal Error!\nCorrupted file\nC:\\Setup\\2\nInstall aborted."},
+        {"cut after a whole entry, with the record",
+         [&](Bench& b) { recorded(b, wholeBytes, true); b.disk.AddFile("C:\\Setup\\2", cutAfterEntry); },
+         "Fatal Error!\nCRC-Checksum error\nC:\\Setup\\2\nInstall aborted."},
+        {"one byte changed, with the record",
+         [&](Bench& b) {
+             recorded(b, wholeBytes, true);
+             std::string changed = wholeBytes;
+             changed[20] ^= 1;
+             b.disk.AddFile("C:\\Setup\\2", changed);
+         },
+         "Fatal Error!\nCRC-Checksum error\nC:\\Setup\\2\nInstall aborted."},
+        {"missing, with the record", [&](Bench& b) { recorded(b, wholeBytes, true); },
+         "Fatal Error!\nCRC-Checksum error\nC:\\Setup\\2\nInstall aborted."},
+        {"cut after a whole entry without the record: installs what it holds",
+         [&](Bench& b) { b.disk.AddFile("C:\\Setup\\2", cutAfterEntry); }, ""},
+        {"whole, with the record", [&](Bench& b) { recorded(b, wholeBytes, true); b.disk.AddFile("C:\\Setup\\2", wholeBytes); },
+         ""},
+        {"damaged but not selected", [&](Bench& b) { recorded(b, wholeBytes, false); b.disk.AddFile("C:\\Setup\\2", "junk"); },
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bench bench;
+        bench.system.currentDirectory = "C:\\Setup";
+        bench.settings.components.push_back(Component("More"));
+        test::PackBuilder first;
+        Entry(first, "a.txt", "a");
+        bench.Pack(1, first);
+        c.damage(bench);
+        const Lines before = bench.disk.AllPaths();
+        bench.StartAndRun();
+        if (c.message.empty()) {
+            EXPECT_EQ(bench.state.installState, Finished);
+            EXPECT_TRUE(bench.disk.IsFile(Install + "a.txt"));
+            continue;
+        }
+        EXPECT_TRUE(bench.installation->Ended());
+        ASSERT_FALSE(bench.ui.events.empty());
+        EXPECT_EQ(bench.ui.events[bench.ui.events.size() - 2], "message Demo: " + c.message);
+        EXPECT_EQ(bench.ui.events.back(), "end");
+        EXPECT_EQ(bench.disk.AllPaths(), before);
+        EXPECT_FALSE(bench.system.registry.HasKey(HkeyLocalMachine, Key));
+    }
+}
+
+// With the record, nothing is written before every selected pack is checked.
+TEST(InstallationDriver, TheRecordIsCheckedBeforeTheFirstComponent) {
+    Bench bench;
+    bench.system.currentDirectory = "C:\\Setup";
+    bench.settings.components.push_back(Component("More"));
+    test::PackBuilder first;
+    Entry(first, "a.txt", "a");
+    bench.Pack(1, first);
+    bench.Pack(2, first);
+    const std::string bytes = bench.disk.Bytes("C:\\Setup\\1");
+    bench.settings.hasPackIntegrity = true;
+    bench.settings.packIntegrity = {PackIntegrity{2, bytes.size() + 1, 0}};
+    bench.StartAndRun();
+    EXPECT_EQ(bench.ui.progress, Lines{});
+    EXPECT_FALSE(bench.disk.Exists(Install));
 }
 
 TEST(InstallationDriver, StartTakesTheDirectoryFieldTheExpandedProgramsAndTheComponentBoxes) {
