@@ -21,6 +21,8 @@ public:
     virtual std::size_t Write(const unsigned char* data, std::size_t size) = 0;
     // Bytes between the current position and the end of the file.
     virtual std::uint64_t BytesLeft() = 0;
+    // What was written reaches the disk; false when the system says it did not.
+    virtual bool Flush() { return true; }
 };
 
 class FilePort {

@@ -49,6 +49,9 @@ public:
     // Sets the last-write time; the creation and last-access times stay.
     // Failures are silent.
     virtual void SetFileDate(const std::string& path, std::int32_t date) = 0;
+    // The full path with every short name in its long form, as the system
+    // names the file; the path as given when that cannot be found.
+    virtual std::string FullLongPath(const std::string& path) { return path; }
 };
 
 // A millisecond clock and a pause, for retries that give up after a while.

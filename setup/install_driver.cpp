@@ -190,7 +190,7 @@ void Installation::FinishInstallation() {
         ShortcutList(texts.programGroupOption, ProgramGroupFolder(),
                      settings_.programGroupShortcuts, false);
     }
-    if (settings_.createUninstaller != 0) WriteUninstallLog();
+    if (ended_ || (settings_.createUninstaller != 0 && !WriteUninstallLog())) return;
     if (!settings_.afterInstallProgram.empty()) {
         ui.StartProgram(settings_.afterInstallProgram, settings_.afterInstallParameters,
                         FolderPart(settings_.afterInstallProgram), true);

@@ -63,9 +63,11 @@ void Installation::InstallFile(const std::string& path, std::int32_t date, std::
         if (write) {
             // Only a file the record will list is deleted by a rollback, so
             // only such a file needs its earlier self back.
-            if (state_.directories.tempDir.empty()) KeepAside(path);
+            if (state_.directories.tempDir.empty() && !KeepAside(path)) return;
             files.SetFileAttributeBits(path, 0);
         }
+    } else {
+        writing_ = path;
     }
 
     if (write) {
@@ -73,6 +75,7 @@ void Installation::InstallFile(const std::string& path, std::int32_t date, std::
             ShowFatalError(path);
             if (ended_) return;
         }
+        writing_.clear();
         files.SetFileDate(path, date);
         files.SetFileAttributeBits(path, attributes);   // last, so a read-only mark cannot stop the date
         if (state_.directories.tempDir.empty()) RecordFile(path);
@@ -134,6 +137,8 @@ void Installation::RollbackInstallation() {
     rolledBack_ = true;
     FileSystemPort& files = ports_.fileSystem;
 
+    // First the file a failure left half written, so that its folder can go.
+    if (!writing_.empty()) DeleteInstalledFile(writing_);
     for (const std::string& path : ownWrites_.installedFiles) DeleteInstalledFile(path);
     RestoreKeptFiles();
 
@@ -144,7 +149,12 @@ void Installation::RollbackInstallation() {
         }
     }
 
-    if (settings_.createUninstaller != 0) RestoreRegistration();
+    if (settings_.createUninstaller != 0) {
+        RegistryPort& registry = ports_.system.Registry();
+        // Nothing of this run can be under a key before it was looked at.
+        if (registrationSaved_) RestoreRegistryKey(registry, savedRegistration_);
+        if (digestSaved_) RestoreRegistryKey(registry, savedDigest_);
+    }
 
     // A component's temporary folder is nobody else's; it would stay behind
     // in the user's temporary folder.
@@ -157,19 +167,24 @@ void Installation::RollbackInstallation() {
 
 // ---- Replaced files, kept aside ------------------------------------------
 
-void Installation::KeepAside(const std::string& path) {
+bool Installation::KeepAside(const std::string& path) {
     FileSystemPort& files = ports_.fileSystem;
-    if (files.FileSize(path) < 0) return;          // missing, or a folder
-    if (IsRecorded(ownWrites_, path)) return;      // written by this run: nothing earlier to keep
+    const std::int64_t size = files.FileSize(path);
+    if (size < 0) return true;                        // missing, or a folder
+    if (IsRecorded(ownWrites_, path)) return true;    // written by this run: nothing earlier to keep
     for (const KeptFile& kept : kept_) {
-        if (EqualIgnoringCase(kept.original, path)) return;
+        if (EqualIgnoringCase(kept.original, path)) return true;
     }
-    if (keepFolder_.empty()) {
-        keepFolder_ = CreateTempDirectory(ports_.system);
-        if (keepFolder_.empty()) return;
+    if (keepFolder_.empty()) keepFolder_ = CreateTempDirectory(ports_.system);
+    // A file that could not be put back must not be replaced.
+    const std::string copy = keepFolder_.empty() ? std::string() : keepFolder_ + std::to_string(kept_.size() + 1);
+    if (copy.empty() || !files.CopyFileOver(path, copy) || files.FileSize(copy) != size) {
+        if (!copy.empty()) files.RemoveFile(copy);
+        ReportFatalError(static_cast<int>(PackError::CannotCreate), path);
+        return false;
     }
-    const std::string copy = keepFolder_ + std::to_string(kept_.size() + 1);
-    if (files.CopyFileOver(path, copy)) kept_.push_back(KeptFile{path, copy});
+    kept_.push_back(KeptFile{path, copy});
+    return true;
 }
 
 void Installation::RestoreKeptFiles() {
@@ -192,40 +207,9 @@ std::string Installation::UninstallKey() const { return UninstallKeyPrefix + set
 
 void Installation::SaveRegistration() {
     if (registrationSaved_) return;
+    savedRegistration_ = SaveRegistryKey(ports_.system.Registry(), UninstallKey(),
+                                         {DisplayNameValue, UninstallStringValue});
     registrationSaved_ = true;
-    RegistryPort& port = ports_.system.Registry();
-    PortKey key(port, port.OpenKey(HkeyLocalMachine, NormaliseKeyPath(UninstallKey())));
-    keyExisted_ = static_cast<bool>(key);
-    if (!key) return;
-    constexpr std::uint32_t MaxValueSize = 65536;
-    for (const char* name : {DisplayNameValue, UninstallStringValue}) {
-        std::string bytes(1024, '\0');
-        std::uint32_t type = 0;
-        std::uint32_t size = static_cast<std::uint32_t>(bytes.size());
-        if (!port.QueryValue(key.get(), name, &type, &bytes[0], &size)) {
-            if (size <= bytes.size() || size > MaxValueSize) continue;   // absent, or beyond reason
-            bytes.assign(size, '\0');
-            if (!port.QueryValue(key.get(), name, &type, &bytes[0], &size)) continue;
-        }
-        bytes.resize(size);
-        savedValues_.push_back(SavedRegistryValue{name, type, bytes});
-    }
-}
-
-void Installation::RestoreRegistration() {
-    // Nothing of this run can be under the key before it was looked at.
-    if (!registrationSaved_) return;
-    RegistryPort& port = ports_.system.Registry();
-    if (!keyExisted_) {
-        RegistryDeleteKeyTree(port, HkeyLocalMachine, UninstallKey(), "");
-        return;
-    }
-    PortKey key(port, port.CreateKey(HkeyLocalMachine, NormaliseKeyPath(UninstallKey())));
-    if (!key) return;
-    for (const SavedRegistryValue& value : savedValues_) {
-        port.SetValue(key.get(), value.name, value.type, value.bytes.data(),
-                      static_cast<std::uint32_t>(value.bytes.size()));
-    }
 }
 
 }  // namespace suite

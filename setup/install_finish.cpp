@@ -6,11 +6,17 @@
 #include "directories.h"
 #include "file_operations.h"
 #include "installation.h"
+#include "log_digest.h"
 #include "registry.h"
 #include "uninstall_log.h"
 
 namespace suite {
 namespace {
+
+// The fatal-error report's code for a file that is not there.
+constexpr int FileMissingError = 6;
+// How a message names a key under HKEY_LOCAL_MACHINE.
+constexpr const char* RegistryRootName = "HKEY_LOCAL_MACHINE\\";
 
 // A log larger than this is no log of ours.
 constexpr std::uint64_t MaxLogBytes = 64u * 1024u * 1024u;
@@ -98,6 +104,7 @@ void Installation::ShortcutList(const std::string& label, const std::string& fol
     ports_.ui.AppendProgressLine(label);
     const auto language = static_cast<std::size_t>(state_.currentLanguage);
     for (const ShortcutEntry& entry : list) {
+        if (ended_) return;
         InstallShortcut(entry.target, folder, language < entry.name.size() ? entry.name[language] : std::string(),
                         entry.iconFile, entry.iconNumber);
     }
@@ -117,7 +124,7 @@ void Installation::InstallShortcut(const std::string& target, const std::string&
 
     const std::string linkFile = folder + ShortcutFileName(name);
     CreateFolders(folder);
-    KeepAside(linkFile);
+    if (!KeepAside(linkFile)) return;
     RecordFile(linkFile);
 
     ShortcutFile shortcut;
@@ -152,37 +159,53 @@ void Installation::MergeEarlierLog(const std::string& logPath) {
     }
 }
 
-void Installation::WriteUninstallLog() {
-    if (settings_.createUninstaller == 0) return;
+bool Installation::WriteUninstallLog() {
+    if (settings_.createUninstaller == 0) return true;
     const std::string& installFolder = state_.directories.installDir;
     const std::string& product = settings_.productName;
     const LanguageTexts& texts = Texts();
-    const std::string base = ChooseUninstallerName(ports_.fileSystem, ports_.files, installFolder, product);
+    FileSystemPort& fileSystem = ports_.fileSystem;
+    const std::string base = ChooseUninstallerName(fileSystem, ports_.files, installFolder, product);
 
+    // A registration that pointed at a missing or cut uninstaller could
+    // never be removed again: every write here is checked.
     const std::string uninstaller = installFolder + base + ".exe";
-    KeepAside(uninstaller);
-    ports_.fileSystem.CopyFileOver(UninstallerProgram, uninstaller);
+    const std::int64_t programSize = fileSystem.FileSize(UninstallerProgram);
+    if (programSize < 0) {
+        ReportFatalError(FileMissingError, PackPath(UninstallerProgram));
+        return false;
+    }
+    if (!KeepAside(uninstaller)) return false;
     RecordFile(uninstaller);
+    if (!fileSystem.CopyFileOver(UninstallerProgram, uninstaller) || fileSystem.FileSize(uninstaller) != programSize) {
+        ReportFatalError(static_cast<int>(PackError::CannotCreate), uninstaller);
+        return false;
+    }
 
     if (ports_.ui.IsShortcutOptionChecked(ShortcutOption::ProgramGroup)) {
         const std::string target = "%install%\\" + base + ".exe";
         InstallShortcut(target, ProgramGroupFolder(), ReplaceAll(texts.uninstallShortcutName, ProductNamePlaceholder, product),
                         target, 1);
+        if (ended_) return false;
     }
 
     RegistryPort& registry = ports_.system.Registry();
     const std::string key = UninstallKey();
+    const std::string uninstallString = "\"" + installFolder + base + ".EXE\"";
     RegistryStoreValue(registry, ports_.ui, HkeyLocalMachine, key, DisplayNameValue, product, RegString, "");
-    RegistryStoreValue(registry, ports_.ui, HkeyLocalMachine, key, UninstallStringValue,
-                       "\"" + installFolder + base + ".EXE\"", RegString, "");
+    RegistryStoreValue(registry, ports_.ui, HkeyLocalMachine, key, UninstallStringValue, uninstallString, RegString, "");
+    if (!VerifyRegistration(uninstallString)) return false;
 
     const std::string logPath = installFolder + base + ".inf";
     MergeEarlierLog(logPath);
 
-    KeepAside(logPath);
-    std::unique_ptr<PortFile> out = ports_.files.CreateForWriting(logPath);
-    if (!out) return;
+    if (!KeepAside(logPath)) return false;
     RecordFile(logPath);
+    std::unique_ptr<PortFile> out = ports_.files.CreateForWriting(logPath);
+    if (!out) {
+        ReportFatalError(static_cast<int>(PackError::CannotCreate), logPath);
+        return false;
+    }
 
     UninstallLog log;
     log.productName = OneLine(product);
@@ -197,7 +220,38 @@ void Installation::WriteUninstallLog() {
     log.files = record_.installedFiles;
     log.folders = record_.createdFolders;
     const std::string bytes = FormatUninstallLog(log);
-    out->Write(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    const bool written = out->Write(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) == bytes.size() &&
+                         out->Flush();
+    out.reset();   // closed before a rollback would delete it
+    if (!written) {
+        ReportFatalError(static_cast<int>(PackError::CannotCreate), logPath);
+        return false;
+    }
+    return StoreDigest(logPath, bytes);
+}
+
+bool Installation::VerifyRegistration(const std::string& uninstallString) {
+    RegistryPort& registry = ports_.system.Registry();
+    const std::string key = UninstallKey();
+    if (RegistryReadValue(registry, HkeyLocalMachine, key, DisplayNameValue, "") == settings_.productName &&
+        RegistryReadValue(registry, HkeyLocalMachine, key, UninstallStringValue, "") == uninstallString) {
+        return true;
+    }
+    ReportFatalError(static_cast<int>(PackError::CannotCreate), RegistryRootName + key);
+    return false;
+}
+
+bool Installation::StoreDigest(const std::string& logPath, const std::string& bytes) {
+    RegistryPort& registry = ports_.system.Registry();
+    // Both sides name the log by its full long path.
+    const std::string longPath = ports_.fileSystem.FullLongPath(logPath);
+    if (!digestSaved_) {
+        savedDigest_ = SaveRegistryKey(registry, LogDigestKeyPath(longPath), {LogPathValue, LogDigestValue});
+        digestSaved_ = true;
+    }
+    if (StoreLogDigest(registry, ports_.ui, longPath, bytes)) return true;
+    ReportFatalError(static_cast<int>(PackError::CannotCreate), RegistryRootName + LogDigestKeyPath(longPath));
+    return false;
 }
 
 }  // namespace suite

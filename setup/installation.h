@@ -15,6 +15,7 @@
 #include "message_port.h"
 #include "overwrite_rule.h"
 #include "pack_reader.h"
+#include "saved_registry_key.h"
 #include "run_state.h"
 #include "settings.h"
 #include "system_port.h"
@@ -113,13 +114,6 @@ struct KeptFile {
     std::string copy;
 };
 
-// A registry value as it was before the installation wrote the key.
-struct SavedRegistryValue {
-    std::string name;
-    std::uint32_t type = 0;
-    std::string bytes;
-};
-
 class Installation {
 public:
     Installation(SetupSettings& settings, RunState& state, const InstallerPorts& ports);
@@ -143,7 +137,9 @@ public:
     // ---- Shortcuts and the uninstall log ----
     void InstallShortcut(const std::string& target, const std::string& folder, const std::string& name,
                          const std::string& iconFile, std::int32_t iconNumber);
-    void WriteUninstallLog();
+    // False after a fatal error: a write that did not reach the disk or the
+    // registry whole.
+    bool WriteUninstallLog();
 
     // Removes the copies of replaced files once they can no longer be
     // needed: at the end of the process.
@@ -159,14 +155,17 @@ private:
     std::string Expand(const std::string& text);
     void RecordFile(const std::string& path);
     void CreateFolders(const std::string& folder);
-    void KeepAside(const std::string& path);
+    // False after the fatal-error report when the earlier file cannot be kept.
+    bool KeepAside(const std::string& path);
     void RestoreKeptFiles();
     void ReportFatalError(int code, const std::string& path);
     bool AskOverwrite(const std::string& path, std::int32_t date, std::int32_t size, std::int32_t existingDate,
                       std::int64_t existingSize);
     void DeleteInstalledFile(const std::string& path);
     void SaveRegistration();
-    void RestoreRegistration();
+    // The key's values must read back as written; false after the report.
+    bool VerifyRegistration(const std::string& uninstallString);
+    bool StoreDigest(const std::string& logPath, const std::string& bytes);
     std::string UninstallKey() const;
     std::string ProgramGroupFolder();
     void ShortcutList(const std::string& label, const std::string& folder,
@@ -197,9 +196,13 @@ private:
     bool rolledBack_ = false;
     std::string keepFolder_;
     std::vector<KeptFile> kept_;
+    // The file being extracted when it did not exist before: a failure
+    // leaves it half written, and the rollback removes it first.
+    std::string writing_;
     bool registrationSaved_ = false;
-    bool keyExisted_ = false;
-    std::vector<SavedRegistryValue> savedValues_;
+    SavedRegistryKey savedRegistration_;
+    bool digestSaved_ = false;
+    SavedRegistryKey savedDigest_;
 };
 
 }  // namespace suite

@@ -33,6 +33,8 @@ public:
         return total;
     }
 
+    bool Flush() override { return FlushFileBuffers(file_.get()) != 0; }
+
     // GetFileSize and SetFilePointer with their high words, which every
     // Windows version has.
     std::uint64_t BytesLeft() override {

@@ -84,6 +84,16 @@ void Win32FileSystemPort::SetFileDate(const std::string& path, std::int32_t date
     SetFileTime(file.get(), nullptr, nullptr, &written);
 }
 
+std::string Win32FileSystemPort::FullLongPath(const std::string& path) {
+    char full[MAX_PATH] = {};
+    const DWORD fullLength = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
+    if (fullLength == 0 || fullLength >= MAX_PATH) return path;
+    char longer[MAX_PATH] = {};
+    const DWORD longLength = GetLongPathNameA(full, longer, MAX_PATH);
+    if (longLength == 0 || longLength >= MAX_PATH) return full;
+    return longer;
+}
+
 std::uint32_t Win32ClockPort::Milliseconds() { return GetTickCount(); }
 
 void Win32ClockPort::Pause(std::uint32_t milliseconds) { Sleep(milliseconds); }

@@ -20,6 +20,7 @@ public:
     // Local file time of the last write, through calendar fields.
     std::int32_t GetFileDate(const std::string& path) override;
     void SetFileDate(const std::string& path, std::int32_t date) override;
+    std::string FullLongPath(const std::string& path) override;
 };
 
 class Win32ClockPort : public ClockPort {

@@ -246,9 +246,18 @@ std::vector<unsigned char> HandMadePack(const std::vector<FileSpec>& files) {
 // the end.
 class SetupRun {
 public:
-    SetupRun(const std::string& name, SetupSettings settings) : settings_(std::move(settings)) {
+    // parentFolder: where the installation folder goes, instead of a fresh
+    // folder under the temporary one; made empty first.
+    SetupRun(const std::string& name, SetupSettings settings, const std::string& parentFolder = "")
+        : settings_(std::move(settings)) {
         setupFolder_ = FreshFolder(name + "-setup");
-        parent_ = FreshFolder(name);
+        if (parentFolder.empty()) {
+            parent_ = FreshFolder(name);
+        } else {
+            parent_ = parentFolder;
+            DeleteTree(parent_);
+            CreateDirectoryA(parent_.c_str(), nullptr);
+        }
         installDir_ = parent_ + "App\\";
         settings_.installDirectory = installDir_;
         CopyFileA(ProgramPath("UnInstall.exe").c_str(), (setupFolder_ + "UnInstall.exe").c_str(), FALSE);
@@ -694,6 +703,88 @@ TEST(SetupInstall, AReinstallationIntoTheSameFolderMergesTheEarlierLog) {
                                 dir + "second.txt", dir + "UnInstall.exe", dir + "UnInstall.inf"}));
     EXPECT_EQ(log.folders, (Lines{dir + "new", dir + "old", dir.substr(0, dir.size() - 1)}));
     EXPECT_FALSE(FileExists(dir + "UnInstall1.exe")) << "the same base name";
+}
+
+// ---- A full disk ------------------------------------------------------------------
+
+// S: is a small tmpfs (scripts/small-drive); a filler file leaves each case
+// the room it needs.
+class SmallDrive {
+public:
+    static constexpr const char* Root = "S:\\";
+    ~SmallDrive() { DeleteFileA(Filler().c_str()); }
+
+    static std::uint64_t Free() {
+        ULARGE_INTEGER available = {}, total = {}, free = {};
+        if (!GetDiskFreeSpaceExA(Root, &available, &total, &free)) return 0;
+        return available.QuadPart;
+    }
+    // Fills the drive until only `bytes` are left.
+    bool LeaveFree(std::uint64_t bytes) {
+        DeleteFileA(Filler().c_str());
+        const std::uint64_t free = Free();
+        if (free < bytes) return false;
+        UniqueFile file(CreateFileA(Filler().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        if (!file) return false;
+        std::vector<char> block(64 * 1024, 'f');
+        for (std::uint64_t left = free - bytes; left > 0;) {
+            const DWORD piece = static_cast<DWORD>(left < block.size() ? left : block.size());
+            DWORD put = 0;
+            if (!WriteFile(file.get(), block.data(), piece, &put, nullptr) || put != piece) return false;
+            left -= piece;
+        }
+        return Free() == bytes;
+    }
+
+private:
+    static std::string Filler() { return std::string(Root) + "filler"; }
+};
+
+// Bytes that a drive of 4096-byte blocks takes for a file of that size.
+std::uint64_t Blocks(std::uint64_t size) { return (size + 4095) / 4096 * 4096; }
+
+// The drive fills in the middle of a file, at the uninstaller's copy, and at
+// the log: each ends with the message for the file that did not fit, the
+// half-written file gone, and the drive and registry as before.
+TEST(SetupDiskFull, AFullDiskDuringTheCopyingOrTheFinishIsAFatalErrorThatLeavesNothing) {
+    ASSERT_GT(SmallDrive::Free(), 0u) << "no small drive S:";
+    std::string big;
+    std::uint32_t noise = 12345;
+    for (int i = 0; i < 600 * 1024; ++i) {
+        noise = noise * 1103515245u + 12345u;
+        big += static_cast<char>(noise >> 24);
+    }
+    const std::uint64_t uninstallerSize = ReadFile(ProgramPath("UnInstall.exe")).size();
+    struct Case {
+        const char* what;
+        bool bigFile;
+        std::uint64_t free;
+        const char* failedFile;
+    };
+    const Case cases[] = {
+        {"in the middle of the copying", true, Blocks(100) + 300 * 1024, "App\\big.bin"},
+        {"at the uninstaller's copy", false, Blocks(100) + 400 * 1024, "App\\UnInstall.exe"},
+        {"at the log", false, Blocks(100) + Blocks(uninstallerSize), "App\\UnInstall.inf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetupSettings s = Product("Install Disk Full", {"EN"});
+        s.components.push_back(Component(s, "Program", "%Install%\\", 2));
+        SmallDrive drive;
+        SetupRun run("install-disk-full", s, std::string(SmallDrive::Root) + "disk-full\\");
+        std::vector<FileSpec> files = {{"a.txt", std::string(100, 'a')}};
+        if (c.bigFile) files.push_back({"big.bin", big, Feb2004, FILE_ATTRIBUTE_ARCHIVE, true});
+        run.Pack(1, files);
+        const auto treeBefore = Snapshot(run.parent());
+        ASSERT_TRUE(drive.LeaveFree(c.free));
+
+        run.StartInstalling();
+        run.ExpectMessage("Fatal Error!\nCan't create file\n" + run.parent() + c.failedFile + "\nInstall aborted.", IDOK,
+                          {IDOK});
+        EXPECT_EQ(run.process().WaitForExit(), 0);
+        EXPECT_EQ(Snapshot(run.parent()), treeBefore);
+        EXPECT_TRUE(Registration("Install Disk Full").empty());
+    }
 }
 
 }  // namespace

@@ -60,16 +60,22 @@ private:
 
 class AppendingWriter : public PortFile {
 public:
-    explicit AppendingWriter(std::string& bytes) : bytes_(bytes) {}
+    AppendingWriter(std::string& bytes, std::int64_t& spaceLeft, bool flushFails)
+        : bytes_(bytes), spaceLeft_(spaceLeft), flushFails_(flushFails) {}
     std::size_t Read(unsigned char*, std::size_t) override { return 0; }
     std::size_t Write(const unsigned char* data, std::size_t size) override {
+        if (spaceLeft_ >= 0 && static_cast<std::uint64_t>(spaceLeft_) < size) size = static_cast<std::size_t>(spaceLeft_);
+        if (spaceLeft_ >= 0) spaceLeft_ -= static_cast<std::int64_t>(size);
         bytes_.append(reinterpret_cast<const char*>(data), size);
         return size;
     }
     std::uint64_t BytesLeft() override { return 0; }
+    bool Flush() override { return !flushFails_; }
 
 private:
     std::string& bytes_;
+    std::int64_t& spaceLeft_;
+    bool flushFails_;
 };
 
 }  // namespace
@@ -304,6 +310,10 @@ bool FakeFileSystem::CopyFileOver(const std::string& from, const std::string& to
     }
     Node node = copy;
     node.path = target != nodes_.end() ? target->second.path : Absolute(to);
+    if (spaceLeft >= 0) {
+        if (static_cast<std::uint64_t>(spaceLeft) < node.bytes.size()) node.bytes.resize(static_cast<std::size_t>(spaceLeft));
+        spaceLeft -= static_cast<std::int64_t>(node.bytes.size());
+    }
     nodes_[key] = node;
     return true;
 }
@@ -339,7 +349,7 @@ std::unique_ptr<PortFile> FakeFileSystem::CreateForWriting(const std::string& pa
         node.attributes = ArchiveBit;
         it = nodes_.emplace(key, node).first;
     }
-    return std::unique_ptr<PortFile>(new AppendingWriter(it->second.bytes));
+    return std::unique_ptr<PortFile>(new AppendingWriter(it->second.bytes, spaceLeft, flushFails));
 }
 
 std::string FakeDiskSystem::CreateUniqueTempFile(const std::string& folder, const std::string& prefix) {

@@ -45,6 +45,12 @@ public:
     void RefuseDeletion(const std::string& path, int times) { refusals_[Key(path)] = times; }
     int DeleteAttempts(const std::string& path) const;
     void MakeUncreatable(const std::string& path) { uncreatable_.push_back(Key(path)); }
+    // Bytes the disk still takes; below 0 it never fills. A write past it
+    // is cut short, and a copy past it leaves the part that fitted, as a
+    // full disk does (the copy still reports success, the worst case).
+    std::int64_t spaceLeft = -1;
+    // Created files whose Flush fails, as when the disk drops what was cached.
+    bool flushFails = false;
 
     std::string currentFolder = "C:\\Setup";
 

@@ -12,6 +12,7 @@
 
 #include "fake_file_system.h"
 #include "crc32.h"
+#include "log_digest.h"
 #include "pack_builder.h"
 #include "uninstall_log.h"
 
@@ -582,19 +583,57 @@ TEST(InstallationRollback, ACancelledReinstallationLeavesTheEarlierInstallationA
     bench.disk.AddFile(Install + "UnInstall.inf", earlierLog);
     bench.system.registry.AddString(HkeyLocalMachine, Key, "DisplayName", "Demo");
     bench.system.registry.AddString(HkeyLocalMachine, Key, "UninstallString", "\"C:\\Apps\\Demo\\UnInstall.EXE\"");
+    ASSERT_TRUE(StoreLogDigest(bench.system.registry, bench.ui, Install + "UnInstall.inf", earlierLog));
     test::PackBuilder pack;
     Entry(pack, "new.txt", "new");
     bench.Pack(1, pack);
     const Lines before = bench.disk.AllPaths();
     bench.StartAndRun();
     ASSERT_NE(bench.Log().find(Install + "old.txt\r\n"), std::string::npos) << "merged";
+    EXPECT_EQ(CheckLogDigest(bench.system.registry, Install + "UnInstall.inf", bench.Log()), LogDigestCheck::Matches);
 
     bench.installation->CancelInstallation();
+    EXPECT_EQ(CheckLogDigest(bench.system.registry, Install + "UnInstall.inf", earlierLog), LogDigestCheck::Matches);
     EXPECT_EQ(bench.disk.AllPaths(), before);
     EXPECT_EQ(bench.disk.Bytes(Install + "old.txt"), "old");
     EXPECT_EQ(bench.disk.Bytes(Install + "UnInstall.exe"), "old uninstaller");
     EXPECT_EQ(bench.Log(), earlierLog);
     EXPECT_TRUE(bench.system.registry.HasKey(HkeyLocalMachine, Key));
+}
+
+// The entry for sub\big.bin does not fit on the disk: the half-written file
+// goes first, so its folder goes without a question.
+TEST(InstallationRollback, AFileCutShortByAFullDiskIsRemovedBeforeTheFolders) {
+    Bench bench;
+    test::PackBuilder pack;
+    Entry(pack, "a.txt", "aaaaaaaaaa");
+    Entry(pack, "sub\\big.bin", std::string(100, 'b'));
+    bench.Pack(1, pack);
+    const Lines before = bench.disk.AllPaths();
+    bench.disk.spaceLeft = 50;
+    bench.StartAndRun();
+    EXPECT_EQ(bench.ui.events[bench.ui.events.size() - 2],
+              "message Demo: Fatal Error!\nCan't create file\n" + Install + "sub\\big.bin\nInstall aborted.");
+    EXPECT_EQ(bench.disk.AllPaths(), before);
+    EXPECT_FALSE(bench.system.registry.HasKey(HkeyLocalMachine, Key));
+}
+
+// The earlier file cannot be kept aside whole (the disk is full): it is not
+// replaced, and nothing else stays.
+TEST(InstallationRollback, AFileThatCannotBeKeptAsideIsNotReplaced) {
+    Bench bench;
+    bench.disk.AddFolder("C:\\TEMP");
+    bench.disk.AddFile(Install + "a.txt", "the user's");
+    test::PackBuilder pack;
+    Entry(pack, "a.txt", "ours");
+    bench.Pack(1, pack);
+    const Lines before = bench.disk.AllPaths();
+    bench.disk.spaceLeft = 3;
+    bench.StartAndRun();
+    EXPECT_EQ(bench.ui.events[bench.ui.events.size() - 2],
+              "message Demo: Fatal Error!\nCan't create file\n" + Install + "a.txt\nInstall aborted.");
+    EXPECT_EQ(bench.disk.AllPaths(), before);
+    EXPECT_EQ(bench.disk.Bytes(Install + "a.txt"), "the user's");
 }
 
 // ---- Driver ------------------------------------------------------------------
@@ -1012,6 +1051,64 @@ TEST(UninstallLogWriter, ALineBreakInsideAHeaderValueCannotShiftTheLinesAfterIt)
     EXPECT_EQ(log.uninstallParameters, "/a /b");
     EXPECT_EQ(log.noText, "No way");
     EXPECT_EQ(log.files, (Lines{Install + "a.txt", Install + "UnInstall.exe", Install + "UnInstall.inf"}));
+}
+
+// Each write of the finish fails in its own way; each is a fatal error
+// after which the disk and the registry are as before.
+TEST(UninstallLogWriter, EveryWriteOfTheFinishIsCheckedAndAFailureRollsBack) {
+    const std::string digestKey = "HKEY_LOCAL_MACHINE\\" + LogDigestKeyPath(Install + "UnInstall.inf");
+    struct Case {
+        const char* what;
+        std::function<void(Bench&)> fail;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"no UnInstall.exe beside Setup", [](Bench& b) { b.disk.RemoveFile("C:\\Setup\\UnInstall.exe"); },
+         "File doesn't exist\nC:\\Setup\\UnInstall.exe"},
+        {"the copy cut short by a full disk", [](Bench& b) { b.disk.spaceLeft = 1 + 5; },
+         "Can't create file\n" + Install + "UnInstall.exe"},
+        {"the log cut short by a full disk", [](Bench& b) { b.disk.spaceLeft = 1 + 14 + 20; },
+         "Can't create file\n" + Install + "UnInstall.inf"},
+        {"the log not flushed", [](Bench& b) { b.disk.flushFails = true; },
+         "Can't create file\n" + Install + "UnInstall.inf"},
+        {"the log cannot be created", [](Bench& b) { b.disk.MakeUncreatable(Install + "UnInstall.inf"); },
+         "Can't create file\n" + Install + "UnInstall.inf"},
+        {"a registry value not taken", [](Bench& b) { b.system.registry.refusedValues = {"uninstallstring"}; },
+         "Can't create file\nHKEY_LOCAL_MACHINE\\" + Key},
+        {"the digest not taken", [](Bench& b) { b.system.registry.refusedValues = {"sha-256"}; },
+         "Can't create file\n" + digestKey},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bench bench;
+        bench.system.currentDirectory = "C:\\Setup";
+        test::PackBuilder pack;
+        Entry(pack, "a.txt", "a");
+        bench.Pack(1, pack);
+        c.fail(bench);
+        const Lines before = bench.disk.AllPaths();
+        bench.StartAndRun();
+        ASSERT_GE(bench.ui.events.size(), 2u);
+        EXPECT_EQ(bench.ui.events[bench.ui.events.size() - 2],
+                  "message Demo: Fatal Error!\n" + c.message + "\nInstall aborted.");
+        EXPECT_EQ(bench.ui.events.back(), "end");
+        EXPECT_NE(bench.state.installState, Finished);
+        EXPECT_EQ(bench.disk.AllPaths(), before);
+        EXPECT_FALSE(bench.system.registry.HasKey(HkeyLocalMachine, Key));
+        EXPECT_TRUE(bench.system.registry.SubKeys(HkeyLocalMachine, LogDigestsKey).empty());
+    }
+}
+
+TEST(UninstallLogWriter, TheLogsDigestIsStoredUnderTheMachinesKey) {
+    Bench bench;
+    test::PackBuilder pack;
+    Entry(pack, "a.txt", "a");
+    bench.Pack(1, pack);
+    bench.StartAndRun();
+    ASSERT_EQ(bench.state.installState, Finished);
+    EXPECT_EQ(CheckLogDigest(bench.system.registry, Install + "UnInstall.inf", bench.Log()), LogDigestCheck::Matches);
+    bench.installation->CancelInstallation();
+    EXPECT_EQ(CheckLogDigest(bench.system.registry, Install + "UnInstall.inf", ""), LogDigestCheck::NotStored);
 }
 
 TEST(UninstallLogWriter, WithoutAnUninstallerNothingIsCopiedRegisteredOrLogged) {
