@@ -1,5 +1,7 @@
 #include "uninstall_log.h"
 
+#include "path_names.h"
+
 namespace suite {
 namespace {
 
@@ -65,6 +67,24 @@ UninstallLog ParseUninstallLog(const std::string& bytes, bool withLists) {
         log.folders = ReadSection(reader);
     }
     return log;
+}
+
+LogForm CheckUninstallLogForm(const std::string& bytes) {
+    LogLineReader reader(bytes);
+    for (std::size_t line = 0; line < LogHeaderLines; ++line) {
+        if (reader.AtEnd()) return LogForm::HeaderCut;
+        reader.NextLine();
+    }
+    for (LogForm open : {LogForm::FileSectionOpen, LogForm::FolderSectionOpen}) {
+        for (;;) {
+            // A section's last line must be followed by its closing empty line.
+            if (reader.AtEnd()) return open;
+            const std::string path = TrimSpaces(reader.NextLine());
+            if (path.empty()) break;
+            if (!IsPlainAbsolutePath(path)) return LogForm::NotAPlainPath;
+        }
+    }
+    return reader.AtEnd() ? LogForm::Whole : LogForm::TextAfterFolders;
 }
 
 std::string UninstallLogName(const std::string& ownFileName) {

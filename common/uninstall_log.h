@@ -65,6 +65,20 @@ private:
 // its section. A log that ends early gives empty values and empty lists.
 UninstallLog ParseUninstallLog(const std::string& bytes, bool withLists);
 
+// What a log must be before the uninstaller acts on it: the nine header
+// lines, the file section closed by an empty line, the folder section closed
+// by an empty line, nothing after it, and every path line a plain absolute
+// path. A log cut short, or with lines someone added, fails here.
+enum class LogForm {
+    Whole,
+    HeaderCut,          // fewer than nine header lines
+    FileSectionOpen,    // the file section is not closed by an empty line
+    FolderSectionOpen,  // the folder section is not closed by an empty line
+    TextAfterFolders,   // something follows the folder section
+    NotAPlainPath,      // a path line that is no plain absolute path
+};
+LogForm CheckUninstallLogForm(const std::string& bytes);
+
 // The log's file name for the uninstaller's own file name: the name less its
 // last three characters, then "INF" (UnInstall1.exe looks for UnInstall1.INF).
 std::string UninstallLogName(const std::string& ownFileName);

@@ -10,9 +10,7 @@ namespace suite {
 // a plain file: an empty or rooted name, a drive or device prefix ("C:",
 // "\\", "\\?\", "\??\"), "/", ":" anywhere (streams), control characters or
 // any of *?"<>|, an empty component, a component that is "." or "..", ends
-// in "." or a space, or is a reserved device name (CON, PRN, AUX, NUL,
-// CONIN$, CONOUT$, COM0-COM9, LPT0-LPT9 and COM or LPT with a superscript
-// digit, with or without an extension).
+// in "." or a space, or is a reserved device name (IsReservedDeviceName).
 bool IsSafeEntryName(const std::string& name);
 
 }  // namespace suite

@@ -63,11 +63,20 @@ struct ModuleTraits {
     static void Close(Handle h) { FreeLibrary(h); }
 };
 
+// Memory the system allocated for the caller with LocalAlloc (security
+// descriptors from their text form, for one).
+struct LocalMemoryTraits {
+    using Handle = HLOCAL;
+    static Handle Invalid() { return nullptr; }
+    static void Close(Handle h) { LocalFree(h); }
+};
+
 using UniqueHandle = UniqueResource<KernelHandleTraits>;  // processes, threads, events
 using UniqueFile = UniqueResource<FileHandleTraits>;
 using UniqueFind = UniqueResource<FindHandleTraits>;
 using UniqueHkey = UniqueResource<HkeyTraits>;
 using UniqueModule = UniqueResource<ModuleTraits>;
+using UniqueLocalMemory = UniqueResource<LocalMemoryTraits>;
 
 // Runs a cleanup when it leaves scope, unless released.
 template <typename Cleanup>

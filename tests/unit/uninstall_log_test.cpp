@@ -1,4 +1,5 @@
 #include "uninstall_log.h"
+#include "path_names.h"
 
 #include <gtest/gtest.h>
 
@@ -125,6 +126,65 @@ TEST(UninstallLogName, IsTheOwnNameLessThreeCharactersThenInf) {
         {"", "INF"},
     };
     for (const auto& [own, log] : cases) EXPECT_EQ(UninstallLogName(own), log) << own;
+}
+
+}  // namespace
+}  // namespace suite
+
+namespace suite {
+namespace {
+
+TEST(PlainPaths, OnlyAbsolutePathsOfTheInstallersFormPass) {
+    const std::pair<const char*, bool> cases[] = {
+        {"C:\\Program Files\\Demo\\a.txt", true}, {"c:\\x", true}, {"\\\\server\\share\\x\\y.dll", true},
+        {"C:", false}, {"C:\\", false}, {"C:\\\\", false}, {"C:\\x\\", false}, {"C:x", false},
+        {"\\x", false}, {"x\\y", false}, {"", false}, {"\\\\?\\C:\\x", false}, {"\\??\\C:\\x", false},
+        {"\\\\.\\C:\\x", false}, {"\\\\server\\share", false}, {"\\\\server\\share\\", false},
+        {"C:\\x\\..\\Windows", false}, {"C:\\x\\.\\y", false}, {"C:\\x\\\\y", false},
+        {"C:\\x\\NUL", false}, {"C:\\x\\con.txt", false}, {"C:\\x\\COM0", false}, {"C:\\x\\lpt\xb9", false},
+        {"C:\\x\\CONOUT$", false}, {"C:\\x\\conin$.log", false}, {"C:\\x\\AUX .y", false},
+        {"C:\\x\\COM10", true}, {"C:\\x\\console", true},
+        {"C:\\x\\a.txt:stream", false}, {"C:\\x\\a.", false}, {"C:\\x\\a ", false}, {"C:\\x/y", false},
+        {"C:\\x\\a*b", false}, {"C:\\x\\a\tb", false}, {"1:\\x", false},
+    };
+    for (const auto& [path, plain] : cases) EXPECT_EQ(IsPlainAbsolutePath(path), plain) << path;
+}
+
+std::string Header() {
+    std::string text;
+    for (int i = 1; i <= 9; ++i) text += "h" + std::to_string(i) + "\r\n";
+    return text;
+}
+
+TEST(UninstallLogForm, OnlyAWholeLogWithPlainPathsPasses) {
+    const std::string files = "C:\\P\\a.txt\r\nC:\\P\\UnInstall.exe\r\n\r\n";
+    const std::string folders = "C:\\P\\sub\r\nC:\\P\\r\n\r\n";
+    const std::pair<std::string, LogForm> cases[] = {
+        {Header() + files + folders, LogForm::Whole},
+        {Header() + "\r\n\r\n", LogForm::Whole},
+        {"", LogForm::HeaderCut},
+        {"h1\r\nh2\r\n", LogForm::HeaderCut},
+        {Header(), LogForm::FileSectionOpen},
+        {Header() + "C:\\P\\a.txt\r\n", LogForm::FileSectionOpen},
+        {Header() + "C:\\P\\a.txt", LogForm::FileSectionOpen},
+        {Header() + files, LogForm::FolderSectionOpen},
+        {Header() + files + "C:\\P\\sub\r\n", LogForm::FolderSectionOpen},
+        {Header() + files + folders + "C:\\Windows\r\n", LogForm::TextAfterFolders},
+        // A line of spaces ends the file section early; what follows is more than the log holds.
+        {Header() + "C:\\P\\a.txt\r\n   \r\nC:\\P\\b.txt\r\n\r\nC:\\P\r\n\r\n", LogForm::TextAfterFolders},
+        {Header() + "C:\r\n\r\n\r\n", LogForm::NotAPlainPath},
+        {Header() + files + "C:\\P\\..\\..\r\n\r\n", LogForm::NotAPlainPath},
+        {Header() + "junk\r\n\r\n\r\n", LogForm::NotAPlainPath},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(CheckUninstallLogForm(cases[i].first), cases[i].second) << i;
+    }
+    // The log of every installation, as the installer formats it, is whole.
+    UninstallLog log;
+    log.productName = "Demo";
+    log.files = {"C:\\P\\a.txt", "C:\\P\\UnInstall.inf"};
+    log.folders = {"C:\\P"};
+    EXPECT_EQ(CheckUninstallLogForm(FormatUninstallLog(log)), LogForm::Whole);
 }
 
 }  // namespace

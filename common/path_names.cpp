@@ -1,0 +1,77 @@
+#include "path_names.h"
+
+#include <cstring>
+#include <vector>
+
+namespace suite {
+namespace {
+
+// The superscript digits one, two and three of code page 1252, which the
+// system reads as COM1 to COM3 and LPT1 to LPT3 as well.
+bool IsDeviceDigit(unsigned char c) { return (c >= '0' && c <= '9') || c == 0xB9 || c == 0xB2 || c == 0xB3; }
+
+std::string UpperAscii(std::string text) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return text;
+}
+
+std::vector<std::string> SplitAtBackslashes(const std::string& text) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find('\\', start);
+        parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) return parts;
+        start = end + 1;
+    }
+}
+
+bool AllPlain(const std::vector<std::string>& names, std::size_t from) {
+    if (names.size() <= from) return false;
+    for (std::size_t i = from; i < names.size(); ++i) {
+        if (!IsPlainName(names[i])) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool IsReservedDeviceName(const std::string& component) {
+    std::string stem = component.substr(0, component.find('.'));
+    while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+    stem = UpperAscii(stem);
+    if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL" || stem == "CONIN$" || stem == "CONOUT$") {
+        return true;
+    }
+    return stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) &&
+           IsDeviceDigit(static_cast<unsigned char>(stem[3]));
+}
+
+bool IsPlainName(const std::string& component) {
+    if (component.empty() || component == "." || component == "..") return false;
+    for (char c : component) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || std::strchr("\\/:*?\"<>|", byte) != nullptr) return false;
+    }
+    const char last = component.back();
+    if (last == '.' || last == ' ') return false;
+    return !IsReservedDeviceName(component);
+}
+
+bool IsPlainAbsolutePath(const std::string& path) {
+    const std::vector<std::string> parts = SplitAtBackslashes(path);
+    // "C:" "name" ...
+    const std::string& first = parts[0];
+    if (first.size() == 2 && first[1] == ':' &&
+        ((first[0] >= 'A' && first[0] <= 'Z') || (first[0] >= 'a' && first[0] <= 'z'))) {
+        return AllPlain(parts, 1);
+    }
+    // "" "" "server" "share" "name" ...: the server and share are plain names
+    // too, which keeps out "\\?\" and "\\.\".
+    if (parts.size() >= 5 && parts[0].empty() && parts[1].empty()) return AllPlain(parts, 2);
+    return false;
+}
+
+}  // namespace suite

@@ -1,0 +1,28 @@
+#pragma once
+// What the file system takes as a plain name and a plain absolute path. A
+// path read from a file that others may edit (an uninstall log, a pack
+// entry) is acted on only in this form: no device, no stream, no name that
+// the system rewrites or resolves to something else.
+
+#include <string>
+
+namespace suite {
+
+// Names the system takes as devices in any folder, whatever follows the
+// first dot and with the spaces before that dot ignored: CON, PRN, AUX, NUL,
+// COM0 to COM9 and LPT0 to LPT9 (the superscript digits 1, 2 and 3 of the
+// Western code page too), CONIN$ and CONOUT$. Letter case does not count.
+bool IsReservedDeviceName(const std::string& component);
+
+// One name of a path: not empty, not "." or "..", no control character and
+// none of \/:*?"<>|, not ending in "." or a space, not a device name.
+bool IsPlainName(const std::string& component);
+
+// A full path as the installer writes one: a drive letter, a colon, a
+// backslash and at least one plain name ("C:\A\b.txt"), or a share and at
+// least one plain name below it ("\\server\share\b.txt"), the names
+// separated by single backslashes, without a trailing one. No "\\?\" or
+// "\\.\" prefix, no stream, nothing relative.
+bool IsPlainAbsolutePath(const std::string& path);
+
+}  // namespace suite

@@ -1,0 +1,49 @@
+#pragma once
+// Folders whose rights are set explicitly rather than inherited. A folder made
+// in the user's temporary folder, or outside Program Files, inherits write
+// access for programs that run without elevation; an elevated program that
+// keeps copies there, or runs programs from there, makes its folders with
+// rights of their own instead.
+
+#include <windows.h>
+
+#include <string>
+
+namespace suite {
+
+enum class FolderRights {
+    // Administrators and SYSTEM full control, nobody else; for the elevated
+    // programs' temporary folders.
+    AdministratorsOnly,
+    // As Program Files: Administrators and SYSTEM full control, users read and
+    // execute; inherited by everything below.
+    LikeProgramFiles,
+};
+
+// The rights in the system's text form (SDDL), protected from inheritance.
+const char* FolderRightsText(FolderRights rights);
+
+// Creates a new folder with these rights. False when the folder (or anything
+// of that name) exists already or cannot be made: a folder someone else
+// prepared is never taken over.
+bool CreateFolderWithRights(const std::string& path, FolderRights rights);
+
+// Replaces the rights of an existing folder; true when the system took them.
+bool SetFolderRights(const std::string& path, FolderRights rights);
+
+// The folder's DACL in text form as the system reports it, "" when it cannot
+// be read; for tests and checks.
+std::string ReadFolderRights(const std::string& path);
+
+// True when this process runs with an elevated (administrator's) token.
+bool IsProcessElevated();
+
+// The two uses the programs name.
+inline bool CreatePrivateFolder(const std::string& path) {
+    return CreateFolderWithRights(path, FolderRights::AdministratorsOnly);
+}
+inline bool GiveProgramFilesRights(const std::string& folder) {
+    return SetFolderRights(folder, FolderRights::LikeProgramFiles);
+}
+
+}  // namespace suite
