@@ -52,6 +52,15 @@ public:
     // The full path with every short name in its long form, as the system
     // names the file; the path as given when that cannot be found.
     virtual std::string FullLongPath(const std::string& path) { return path; }
+    // For a program that runs elevated: gives a folder it created the rights
+    // of Program Files (administrators and the system full control, users
+    // read and execute, inherited below), so that programs without elevation
+    // cannot change what is installed there. Without elevation nothing is
+    // changed. False when the rights were not taken.
+    virtual bool GiveInstallFolderRights(const std::string& folder) {
+        (void)folder;
+        return true;
+    }
 };
 
 // A millisecond clock and a pause, for retries that give up after a while.

@@ -47,11 +47,24 @@ void Installation::RecordFile(const std::string& path) {
     RecordInstalledFile(ownWrites_, path);
 }
 
-void Installation::CreateFolders(const std::string& folder) {
+bool Installation::CreateFolders(const std::string& folder) {
     // The folders just created are the first ones of the list.
     const std::size_t created = CreateFolderPath(record_, ports_.fileSystem, folder);
-    ownWrites_.createdFolders.insert(ownWrites_.createdFolders.begin(), record_.createdFolders.begin(),
-                                     record_.createdFolders.begin() + static_cast<std::ptrdiff_t>(created));
+    const auto begin = record_.createdFolders.begin();
+    ownWrites_.createdFolders.insert(ownWrites_.createdFolders.begin(), begin,
+                                     begin + static_cast<std::ptrdiff_t>(created));
+    // The installation folder, and each folder made above it, is not left
+    // open to every user as a folder outside Program Files would be.
+    const std::string installFolder = state_.directories.installDir;
+    for (std::size_t i = 0; i < created; ++i) {
+        const std::string made = record_.createdFolders[i] + "\\";
+        if (made.size() > installFolder.size() || !EqualIgnoringCase(installFolder.substr(0, made.size()), made)) continue;
+        if (!ports_.fileSystem.GiveInstallFolderRights(record_.createdFolders[i])) {
+            ReportFatalError(static_cast<int>(PackError::CannotCreate), record_.createdFolders[i]);
+            return false;
+        }
+    }
+    return true;
 }
 
 void Installation::StartInstallation() {

@@ -42,7 +42,7 @@ std::string FatalErrorText(int code, const std::string& path) {
 void Installation::InstallFile(const std::string& path, std::int32_t date, std::uint32_t attributes,
                                std::int32_t size) {
     FileSystemPort& files = ports_.fileSystem;
-    CreateFolders(FolderPart(path));
+    if (!CreateFolders(FolderPart(path))) return;
 
     bool write = true;
     std::vector<FolderEntry> found;

@@ -123,7 +123,7 @@ void Installation::InstallShortcut(const std::string& target, const std::string&
     if (ports_.fileSystem.FileSize(expandedTarget) < 1) return;   // missing, a folder, or empty
 
     const std::string linkFile = folder + ShortcutFileName(name);
-    CreateFolders(folder);
+    if (!CreateFolders(folder)) return;
     if (!KeepAside(linkFile)) return;
     RecordFile(linkFile);
 

@@ -154,7 +154,9 @@ private:
     const LanguageTexts& Texts() const;
     std::string Expand(const std::string& text);
     void RecordFile(const std::string& path);
-    void CreateFolders(const std::string& folder);
+    // False after the fatal-error report when the installation folder, made
+    // here, could not be given its rights.
+    bool CreateFolders(const std::string& folder);
     // False after the fatal-error report when the earlier file cannot be kept.
     bool KeepAside(const std::string& path);
     void RestoreKeptFiles();

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "date_value.h"
+#include "folder_security.h"
 #include "unique_handle.h"
 
 namespace suite {
@@ -92,6 +93,10 @@ std::string Win32FileSystemPort::FullLongPath(const std::string& path) {
     const DWORD longLength = GetLongPathNameA(full, longer, MAX_PATH);
     if (longLength == 0 || longLength >= MAX_PATH) return full;
     return longer;
+}
+
+bool Win32FileSystemPort::GiveInstallFolderRights(const std::string& folder) {
+    return !IsProcessElevated() || GiveProgramFilesRights(folder);
 }
 
 std::uint32_t Win32ClockPort::Milliseconds() { return GetTickCount(); }

@@ -21,6 +21,7 @@ public:
     std::int32_t GetFileDate(const std::string& path) override;
     void SetFileDate(const std::string& path, std::int32_t date) override;
     std::string FullLongPath(const std::string& path) override;
+    bool GiveInstallFolderRights(const std::string& folder) override;
 };
 
 class Win32ClockPort : public ClockPort {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "crc32.h"
+#include "folder_security.h"
 #include "jc_stream_builder.h"
 #include "overwrite_window.h"
 #include "pack_format.h"
@@ -441,6 +442,17 @@ TEST(SetupInstall, TwoComponentsInstallWithTheirDatesAttributesShortcutsLogAndRe
     ExpectFile(dir + "empty.dat", empty);
     ExpectFile(dir + "extras\\extra.txt", extra);
     EXPECT_EQ(ReadFile(dir + "UnInstall.exe"), ReadFile(ProgramPath("UnInstall.exe")));
+    // Setup runs elevated here: the folder it made gets rights of its own.
+    // Windows keeps them as given; Wine maps them to the folder's Unix mode,
+    // which then differs from that of a folder made with inherited rights.
+    ASSERT_TRUE(IsProcessElevated());
+    const std::string rights = ReadFolderRights(dir);
+    if (rights.rfind("D:P", 0) == 0) {
+        EXPECT_EQ(rights, "D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1200a9;;;BU)");
+    } else {
+        EXPECT_NE(rights, ReadFolderRights(run.parent())) << rights;
+        EXPECT_EQ(rights.find(";WD)"), std::string::npos) << rights;
+    }
     for (const std::string& link : {desktopLink, group + "App.LNK", group + "Readme.lnk",
                                     group + "DE remove Install Two.LNK"}) {
         EXPECT_TRUE(FileExists(link)) << link;

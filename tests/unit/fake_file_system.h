@@ -49,6 +49,15 @@ public:
     // is cut short, and a copy past it leaves the part that fitted, as a
     // full disk does (the copy still reports success, the worst case).
     std::int64_t spaceLeft = -1;
+    // The folders given the installation folder's rights, and whether the
+    // system refuses to take them.
+    std::vector<std::string> foldersWithRights;
+    bool refuseRights = false;
+    bool GiveInstallFolderRights(const std::string& folder) override {
+        if (refuseRights) return false;
+        foldersWithRights.push_back(folder);
+        return true;
+    }
     // Created files whose Flush fails, as when the disk drops what was cached.
     bool flushFails = false;
 

@@ -636,6 +636,28 @@ TEST(InstallationRollback, AFileThatCannotBeKeptAsideIsNotReplaced) {
     EXPECT_EQ(bench.disk.Bytes(Install + "a.txt"), "the user's");
 }
 
+// C:\Apps existed; C:\Apps\Demo and its sub are made by the installation.
+TEST(InstallationEngine, TheInstallationFolderItMadeGetsTheRightsOfProgramFiles) {
+    for (const bool refused : {false, true}) {
+        Bench bench;
+        bench.disk.AddFolder("C:\\Apps");
+        bench.disk.refuseRights = refused;
+        test::PackBuilder pack;
+        Entry(pack, "sub\\a.txt", "a");
+        bench.Pack(1, pack);
+        const Lines before = bench.disk.AllPaths();
+        bench.StartAndRun();
+        if (!refused) {
+            EXPECT_EQ(bench.state.installState, Finished);
+            EXPECT_EQ(bench.disk.foldersWithRights, Lines{"C:\\Apps\\Demo"}) << "the folders below inherit them";
+            continue;
+        }
+        EXPECT_EQ(bench.ui.events[bench.ui.events.size() - 2],
+                  "message Demo: Fatal Error!\nCan't create file\nC:\\Apps\\Demo\nInstall aborted.");
+        EXPECT_EQ(bench.disk.AllPaths(), before);
+    }
+}
+
 // ---- Driver ------------------------------------------------------------------
 
 TEST(InstallationDriver, AnUnselectedComponentOpensNothingAndAMissingPackShowsItsNameAndAnEmptyLine) {
