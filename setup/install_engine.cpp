@@ -42,7 +42,7 @@ std::string FatalErrorText(int code, const std::string& path) {
 void Installation::InstallFile(const std::string& path, std::int32_t date, std::uint32_t attributes,
                                std::int32_t size) {
     FileSystemPort& files = ports_.fileSystem;
-    if (!CreateFolders(FolderPart(path))) return;
+    if (!RefuseLink(path) || !CreateFolders(FolderPart(path))) return;
 
     bool write = true;
     std::vector<FolderEntry> found;
@@ -106,6 +106,20 @@ bool Installation::AskOverwrite(const std::string& path, std::int32_t date, std:
     const OverwriteAnswer answer = ports_.ui.AskOverwrite(question);
     if (answer == OverwriteAnswer::Cancel) state_.quitRequest = CancelRequested;
     return ApplyOverwriteAnswer(answer, answers_);
+}
+
+bool Installation::RefuseLink(const std::string& path, const std::string& base) {
+    std::string below = base;
+    if (below.empty()) {
+        const std::string& installFolder = state_.directories.installDir;
+        const bool inInstallFolder = installFolder.size() > 1 && path.size() > installFolder.size() &&
+                                     EqualIgnoringCase(path.substr(0, installFolder.size()), installFolder);
+        // The installation folder itself may have been planted as a link.
+        below = inInstallFolder ? FolderPart(installFolder.substr(0, installFolder.size() - 1)) : state_.destinationFolder;
+    }
+    if (!PathPassesThroughLink(ports_.fileSystem, below, path)) return true;
+    ReportFatalError(static_cast<int>(PackError::CannotCreate), path);
+    return false;
 }
 
 void Installation::ShowFatalError(const std::string& path) {

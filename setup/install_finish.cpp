@@ -71,8 +71,8 @@ std::string ShortcutFileName(const std::string& name) {
     return name + ".LNK";
 }
 
-std::string ChooseUninstallerName(FileSystemPort& fileSystem, FilePort& files, const std::string& installFolder,
-                                  const std::string& productName) {
+UninstallerNames FindUninstallerNames(FileSystemPort& fileSystem, FilePort& files, const std::string& installFolder,
+                                      const std::string& productName) {
     std::int64_t next = 0;
     std::string found;
     std::vector<FolderEntry> entries;
@@ -88,9 +88,16 @@ std::string ChooseUninstallerName(FileSystemPort& fileSystem, FilePort& files, c
             if (lines.NextLine() == OneLine(productName)) found = stem;
         }
     }
-    if (!found.empty()) return found;
-    if (next != 0) return UninstallerStem + std::to_string(next);
-    return UninstallerStem;
+    UninstallerNames names;
+    names.productsOwn = found;
+    names.nextFree = next != 0 ? UninstallerStem + std::to_string(next) : std::string(UninstallerStem);
+    return names;
+}
+
+std::string ChooseUninstallerName(FileSystemPort& fileSystem, FilePort& files, const std::string& installFolder,
+                                  const std::string& productName) {
+    const UninstallerNames names = FindUninstallerNames(fileSystem, files, installFolder, productName);
+    return names.productsOwn.empty() ? names.nextFree : names.productsOwn;
 }
 
 // ---- Shortcuts -------------------------------------------------------------
@@ -123,7 +130,12 @@ void Installation::InstallShortcut(const std::string& target, const std::string&
     if (ports_.fileSystem.FileSize(expandedTarget) < 1) return;   // missing, a folder, or empty
 
     const std::string linkFile = folder + ShortcutFileName(name);
-    if (!CreateFolders(folder)) return;
+    // The shell's folders are the user's and may well be links; the product's
+    // program group inside them is ours.
+    const std::string programs = ResolveDirectory(ports_.system, ShellPrograms);
+    const bool inPrograms = programs.size() > 1 && folder.size() > programs.size() &&
+                            EqualIgnoringCase(folder.substr(0, programs.size()), programs);
+    if (!RefuseLink(linkFile, inPrograms ? programs : folder) || !CreateFolders(folder)) return;
     if (!KeepAside(linkFile)) return;
     RecordFile(linkFile);
 
@@ -140,6 +152,27 @@ void Installation::InstallShortcut(const std::string& target, const std::string&
 }
 
 // ---- The uninstall log -------------------------------------------------------
+
+bool Installation::IsOwnEarlierLog(const std::string& logPath, const std::string& uninstallString) {
+    std::string bytes;
+    if (!ReadWholePortFile(ports_.files, logPath, bytes)) return false;
+    RegistryPort& registry = ports_.system.Registry();
+    switch (CheckLogDigest(registry, ports_.fileSystem.FullLongPath(logPath), bytes)) {
+    case LogDigestCheck::Matches: return true;
+    case LogDigestCheck::Differs: return false;
+    case LogDigestCheck::NotStored: break;
+    }
+    // A log written before digests existed: ours when the product's
+    // registration, as it was before this run, names its uninstaller.
+    if (!registrationSaved_ || !savedRegistration_.existed) return false;
+    for (const SavedRegistryValue& value : savedRegistration_.values) {
+        if (!EqualIgnoringCase(value.name, UninstallStringValue)) continue;
+        std::string text = value.bytes;
+        while (!text.empty() && text.back() == '\0') text.pop_back();
+        return EqualIgnoringCase(text, uninstallString);
+    }
+    return false;
+}
 
 void Installation::MergeEarlierLog(const std::string& logPath) {
     std::string bytes;
@@ -165,7 +198,16 @@ bool Installation::WriteUninstallLog() {
     const std::string& product = settings_.productName;
     const LanguageTexts& texts = Texts();
     FileSystemPort& fileSystem = ports_.fileSystem;
-    const std::string base = ChooseUninstallerName(fileSystem, ports_.files, installFolder, product);
+    // A log of this product's name is merged only when it is this
+    // product's: anyone who could write the folder could have planted it.
+    const UninstallerNames names = FindUninstallerNames(fileSystem, ports_.files, installFolder, product);
+    std::string base = names.nextFree;
+    bool merge = false;
+    if (!names.productsOwn.empty()) {
+        merge = IsOwnEarlierLog(installFolder + names.productsOwn + ".inf",
+                                "\"" + installFolder + names.productsOwn + ".EXE\"");
+        if (merge) base = names.productsOwn;
+    }
 
     // A registration that pointed at a missing or cut uninstaller could
     // never be removed again: every write here is checked.
@@ -175,7 +217,7 @@ bool Installation::WriteUninstallLog() {
         ReportFatalError(FileMissingError, PackPath(UninstallerProgram));
         return false;
     }
-    if (!KeepAside(uninstaller)) return false;
+    if (!RefuseLink(uninstaller) || !KeepAside(uninstaller)) return false;
     RecordFile(uninstaller);
     if (!fileSystem.CopyFileOver(UninstallerProgram, uninstaller) || fileSystem.FileSize(uninstaller) != programSize) {
         ReportFatalError(static_cast<int>(PackError::CannotCreate), uninstaller);
@@ -197,9 +239,9 @@ bool Installation::WriteUninstallLog() {
     if (!VerifyRegistration(uninstallString)) return false;
 
     const std::string logPath = installFolder + base + ".inf";
-    MergeEarlierLog(logPath);
+    if (merge) MergeEarlierLog(logPath);
 
-    if (!KeepAside(logPath)) return false;
+    if (!RefuseLink(logPath) || !KeepAside(logPath)) return false;
     RecordFile(logPath);
     std::unique_ptr<PortFile> out = ports_.files.CreateForWriting(logPath);
     if (!out) {

@@ -106,6 +106,13 @@ std::string ShortcutFileName(const std::string& name);
 std::string ChooseUninstallerName(FileSystemPort& fileSystem, FilePort& files, const std::string& installFolder,
                                   const std::string& productName);
 
+struct UninstallerNames {
+    std::string productsOwn;   // the stem of the last log with the product's name, or ""
+    std::string nextFree;      // "UnInstall" with one more than the highest number in use
+};
+UninstallerNames FindUninstallerNames(FileSystemPort& fileSystem, FilePort& files, const std::string& installFolder,
+                                      const std::string& productName);
+
 // Every file of an installation that a cancellation must put back: a file
 // this installation replaced is kept aside in a private temporary folder
 // and restored by the rollback.
@@ -154,6 +161,11 @@ private:
     const LanguageTexts& Texts() const;
     std::string Expand(const std::string& text);
     void RecordFile(const std::string& path);
+    // False after the fatal-error report ("Can't create file") when the path
+    // passes through a link below base; "" for the folder this run writes
+    // into: the installation folder and everything in it, or the component's
+    // destination and everything in it.
+    bool RefuseLink(const std::string& path, const std::string& base = std::string());
     // False after the fatal-error report when the installation folder, made
     // here, could not be given its rights.
     bool CreateFolders(const std::string& folder);
@@ -173,6 +185,9 @@ private:
     void ShortcutList(const std::string& label, const std::string& folder,
                       const std::vector<ShortcutEntry>& list, bool emptyLineAfter);
     void MergeEarlierLog(const std::string& logPath);
+    // The earlier log is this product's: its digest matches, or without a
+    // digest the registration before this run named its uninstaller.
+    bool IsOwnEarlierLog(const std::string& logPath, const std::string& uninstallString);
     // The pack's path as a message names it: the current folder and its name.
     std::string PackPath(const std::string& name);
     // Every selected pack the integrity record lists has its length and

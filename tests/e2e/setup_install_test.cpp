@@ -635,6 +635,80 @@ TEST(SetupRollback, APackDamagedAtItsStartOrAgainstTheIntegrityRecordInstallsNot
     }
 }
 
+// An existing installation folder with links in it (Linux symbolic links
+// stand in for junctions and symbolic links): nothing is written through
+// them, the message names the file, and the folder and the link targets
+// stay as they were.
+TEST(SetupRollback, NothingIsWrittenThroughALinkInAnExistingDestination) {
+    struct Case {
+        const char* what;
+        const char* link;      // in the installation folder
+        bool toFolder;
+        const char* entry;
+    };
+    // Wine shows no reparse-point mark on a link to a file, as Windows does:
+    // that case is one for the unit tests and Windows.
+    const Case cases[] = {
+        {"a folder link", "sub", true, "sub\\x.dll"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetupSettings s = Product("Install Link", {"EN"});
+        s.components.push_back(Component(s, "Program", "%Install%\\", 2));
+        SetupRun run("install-link", s);
+        const std::string victim = FreshFolder("install-link-victim");
+        ASSERT_TRUE(WriteText(victim + "win.ini", "[the system's]"));
+        CreateDirectoryA(run.installDir().c_str(), nullptr);
+        const std::string link = run.installDir() + c.link;
+        ASSERT_TRUE(MakeUnixLink(c.toFolder ? victim.substr(0, victim.size() - 1) : victim + "win.ini", link));
+        ASSERT_TRUE(GetFileAttributesA(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) << "Wine shows the link";
+        const auto victimBefore = Snapshot(victim);
+        run.Pack(1, {{"first.txt", "first"}, {c.entry, "the attacker's"}});
+
+        run.StartInstalling();
+        run.ExpectMessage("Fatal Error!\nCan't create file\n" + run.installDir() + c.entry + "\nInstall aborted.", IDOK,
+                          {IDOK});
+        EXPECT_EQ(run.process().WaitForExit(), 0);
+        EXPECT_EQ(Snapshot(victim), victimBefore);
+        EXPECT_FALSE(FileExists(run.installDir() + "first.txt"));
+        EXPECT_TRUE(Registration("Install Link").empty());
+        RemoveUnixLink(link);
+        DeleteTree(victim);
+    }
+}
+
+// A log with the product's name that no installation of it wrote: the new
+// installation takes the next free name, merges nothing, and its log lists
+// nothing of the planted one.
+TEST(SetupInstall, APlantedLogWithTheProductsNameIsNotMerged) {
+    SetupSettings s = Product("Install Planted", {"EN"});
+    s.components.push_back(Component(s, "Program", "%Install%\\", 2));
+    SetupRun run("install-planted", s);
+    CreateDirectoryA(run.installDir().c_str(), nullptr);
+    UninstallLog planted;
+    planted.productName = "Install Planted";
+    planted.uninstallProgram = "cmd /c echo pwned";
+    planted.files = {"C:\\windows\\win.ini"};
+    planted.folders = {"C:\\windows\\Fonts", "C:"};
+    const std::string plantedBytes = FormatUninstallLog(planted);
+    ASSERT_TRUE(WriteText(run.installDir() + "UnInstall.inf", plantedBytes));
+    run.Pack(1, {{"app.txt", "app"}});
+
+    run.StartInstalling();
+    ASSERT_TRUE(run.WaitForInstalled());
+    run.Finish();
+    const std::string dir = run.installDir();
+    EXPECT_EQ(ReadFile(dir + "UnInstall.inf"), plantedBytes);
+    std::string bytes;
+    ASSERT_TRUE(ReadText(dir + "UnInstall1.inf", bytes));
+    const UninstallLog log = ParseUninstallLog(bytes, true);
+    EXPECT_EQ(log.uninstallProgram, "");
+    EXPECT_EQ(log.files, (Lines{dir + "app.txt", dir + "UnInstall1.exe", dir + "UnInstall1.inf"}));
+    EXPECT_EQ(log.folders, Lines{});
+    EXPECT_EQ(Registration("Install Planted")["UninstallString"],
+              "1:\"" + dir + "UnInstall1.EXE\"" + std::string(1, '\0'));
+}
+
 // Four existing files, three in the first component and one in the second,
 // all in mode 0; each run answers the questions its own way.
 TEST(SetupOverwrite, TheQuestionsAnswersAndTheirStandingForLaterComponents) {

@@ -1041,6 +1041,8 @@ TEST(UninstallLogWriter, AReinstallationMergesTheEarlierLogOfTheSameProduct) {
     earlier.files = {Install + "old.txt", "c:\\apps\\demo\\README.TXT"};
     earlier.folders = {"C:\\Apps\\Demo\\oldsub", "C:\\Apps\\Demo"};
     bench.disk.AddFile(Install + "UnInstall.inf", FormatUninstallLog(earlier));
+    // Made before digests: the registration names the log's uninstaller.
+    bench.system.registry.AddString(HkeyLocalMachine, Key, "UninstallString", "\"C:\\APPS\\Demo\\UnInstall.EXE\"");
     test::PackBuilder pack;
     Entry(pack, "readme.txt", "read me");
     Entry(pack, "sub\\x.txt", "x");
@@ -1054,6 +1056,94 @@ TEST(UninstallLogWriter, AReinstallationMergesTheEarlierLogOfTheSameProduct) {
     EXPECT_EQ(log.files, (Lines{Install + "old.txt", Install + "readme.txt", Install + "sub\\x.txt",
                                 Install + "UnInstall.exe", Install + "UnInstall.inf"}));
     EXPECT_EQ(log.folders, (Lines{"C:\\Apps\\Demo\\sub", "C:\\Apps\\Demo\\oldsub", "C:\\Apps\\Demo"}));
+}
+
+// A log with the product's name in the folder: merged only when it is this
+// product's; otherwise the installation takes the next free name and the
+// planted log, left as it is, gives it nothing.
+TEST(UninstallLogWriter, ALogWithTheProductsNameIsMergedOnlyWhenItIsThisProducts) {
+    struct Case {
+        const char* what;
+        const char* registeredUninstaller;   // nullptr: no registration
+        int digest;                           // 0 none, 1 of the log, 2 of other bytes
+        bool merged;
+    };
+    const Case cases[] = {
+        {"planted: no registration, no digest", nullptr, 0, false},
+        {"the registration names another uninstaller", "\"C:\\Other\\UnInstall.EXE\"", 0, false},
+        {"the registration names it", "\"C:\\Apps\\Demo\\UnInstall.EXE\"", 0, true},
+        {"its digest matches", nullptr, 1, true},
+        {"its digest differs, though the registration names it", "\"C:\\Apps\\Demo\\UnInstall.EXE\"", 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bench bench;
+        UninstallLog planted;
+        planted.productName = "Demo";
+        planted.uninstallProgram = "cmd /c evil";
+        planted.files = {"C:\\Windows\\win.ini"};
+        planted.folders = {"C:\\"};
+        const std::string plantedBytes = FormatUninstallLog(planted);
+        bench.disk.AddFile(Install + "UnInstall.inf", plantedBytes);
+        if (c.registeredUninstaller != nullptr) {
+            bench.system.registry.AddString(HkeyLocalMachine, Key, "UninstallString", c.registeredUninstaller);
+        }
+        if (c.digest != 0) {
+            ASSERT_TRUE(StoreLogDigest(bench.system.registry, bench.ui, Install + "UnInstall.inf",
+                                       c.digest == 1 ? plantedBytes : std::string("other")));
+        }
+        test::PackBuilder pack;
+        Entry(pack, "a.txt", "a");
+        bench.Pack(1, pack);
+        bench.StartAndRun();
+        ASSERT_EQ(bench.state.installState, Finished);
+
+        const std::string base = c.merged ? "UnInstall" : "UnInstall1";
+        const UninstallLog log = ParseUninstallLog(bench.disk.Bytes(Install + base + ".inf"), true);
+        const bool hasPlanted = std::find(log.files.begin(), log.files.end(), "C:\\Windows\\win.ini") != log.files.end();
+        EXPECT_EQ(hasPlanted, c.merged);
+        EXPECT_EQ(log.uninstallProgram == "cmd /c evil", c.merged);
+        EXPECT_EQ(std::find(log.folders.begin(), log.folders.end(), "C:\\") != log.folders.end(), c.merged);
+        EXPECT_EQ(bench.system.registry.Value(HkeyLocalMachine, Key, "UninstallString").second,
+                  "\"" + Install + base + ".EXE\"" + std::string(1, '\0'));
+        if (!c.merged) {
+            EXPECT_EQ(bench.disk.Bytes(Install + "UnInstall.inf"), plantedBytes);
+        }
+    }
+}
+
+// Links in the destination: a folder of an entry's path, the file an
+// entry replaces, or the uninstaller's log. Nothing is written through them.
+TEST(InstallationEngine, APathThroughALinkIsRefusedAsAFileThatCannotBeCreated) {
+    struct Case {
+        const char* what;
+        const char* entry;
+        const char* failed;
+    };
+    const Case cases[] = {
+        {"a folder of the path", "sub\\x.dll", "C:\\Apps\\Demo\\sub\\x.dll"},
+        {"the installation folder itself", "a.txt", "C:\\Apps\\Demo\\a.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bench bench;
+        bench.disk.AddFolder("C:\\Windows\\System32");
+        bench.disk.AddFolder("C:\\Apps");
+        if (std::string(c.entry).find('\\') != std::string::npos) {
+            bench.disk.AddFolder(Install);
+            bench.disk.AddFolderLink(Install + "sub", "C:\\Windows\\System32");
+        } else {
+            bench.disk.AddFolderLink("C:\\Apps\\Demo", "C:\\Windows\\System32");
+        }
+        test::PackBuilder pack;
+        Entry(pack, c.entry, "evil");
+        bench.Pack(1, pack);
+        const Lines before = bench.disk.AllPaths();
+        bench.StartAndRun();
+        EXPECT_EQ(bench.ui.events[bench.ui.events.size() - 2],
+                  std::string("message Demo: Fatal Error!\nCan't create file\n") + c.failed + "\nInstall aborted.");
+        EXPECT_EQ(bench.disk.AllPaths(), before);
+    }
 }
 
 TEST(UninstallLogWriter, ALineBreakInsideAHeaderValueCannotShiftTheLinesAfterIt) {
