@@ -36,6 +36,11 @@ public:
     // The attribute bits as SetFileAttributesA takes them; 0 clears
     // read-only, hidden and system.
     virtual bool SetFileAttributeBits(const std::string& path, std::uint32_t bits) = 0;
+    // The read-only, hidden, system and archive bits; 0 when they cannot be read.
+    virtual std::uint32_t FileAttributeBits(const std::string& path) {
+        (void)path;
+        return 0;
+    }
     virtual bool RemoveFile(const std::string& path) = 0;
     virtual bool MakeFolder(const std::string& path) = 0;
     // Removes an empty folder, or a link to a folder without touching its target.
@@ -57,6 +62,10 @@ public:
     // read and execute, inherited below), so that programs without elevation
     // cannot change what is installed there. Without elevation nothing is
     // changed. False when the rights were not taken.
+    // For a program that runs elevated: a new folder for administrators and
+    // the system only, refused when anything of that name exists. Without
+    // elevation a plain new folder.
+    virtual bool MakePrivateFolder(const std::string& path) { return MakeFolder(path); }
     virtual bool GiveInstallFolderRights(const std::string& folder) {
         (void)folder;
         return true;

@@ -107,7 +107,7 @@ void Installation::RunInstallStep() {
         ports_.ui.AppendProgressLine(language < component.name.size() ? component.name[language] : std::string());
         if (!OpenComponentPack(std::to_string(index + 1))) return;
         if (!component.runProgram.empty() || ContainsIgnoringCase(component.destination, "%TEMP%")) {
-            state_.directories.tempDir = CreateTempDirectory(ports_.system);
+            state_.directories.tempDir = CreatePrivateTempFolder();
         }
         // After the temporary folder, so that "%Temp%" names it.
         state_.destinationFolder = Expand(component.destination);
@@ -139,7 +139,12 @@ void Installation::RunInstallStep() {
     if (!state_.directories.tempDir.empty()) {
         const std::string program = Expand(component.runProgram);
         // An empty program would have the shell open the working folder.
-        if (!program.empty()) ports_.ui.StartProgram(program, Expand(component.runParameters), FolderPart(program), true);
+        if (!program.empty()) {
+            // Held open while it runs: nobody may change or replace it
+            // between its extraction and its start.
+            const std::unique_ptr<PortFile> held = ports_.files.OpenForReading(program);
+            ports_.ui.StartProgram(program, Expand(component.runParameters), FolderPart(program), true);
+        }
         DeleteFolderTree(ports_.fileSystem, state_.directories.tempDir);
         state_.directories.tempDir.clear();
     }

@@ -18,6 +18,31 @@ constexpr std::uint32_t RetryPauseMs = 1000;
 constexpr std::uint32_t RetryLimitMs = 5000;
 constexpr const char* Gap = "   ";
 
+// Copies what is left of from into to; true when every byte was written.
+bool CopyFileBytes(PortFile& from, PortFile& to) {
+    unsigned char buffer[64 * 1024];
+    for (std::size_t got; (got = from.Read(buffer, sizeof buffer)) != 0;) {
+        if (to.Write(buffer, got) != got) return false;
+    }
+    return true;
+}
+
+// A copy of the file at from in a new held file at to; false unless it is whole.
+bool CopyIntoHeldFile(FilePort& files, const std::string& from, const std::string& to,
+                      std::unique_ptr<PortFile>& held) {
+    std::unique_ptr<PortFile> source = files.OpenForReading(from);
+    if (!source) return false;
+    const std::uint64_t size = source->BytesLeft();
+    held = files.CreateHeld(to);
+    if (!held) return false;
+    if (!CopyFileBytes(*source, *held) || !held->Flush()) return false;
+    std::uint64_t copied = 0;
+    if (!held->Rewind()) return false;
+    unsigned char buffer[64 * 1024];
+    for (std::size_t got; (got = held->Read(buffer, sizeof buffer)) != 0;) copied += got;
+    return copied == size;
+}
+
 }  // namespace
 
 const char* FatalErrorMessage(int code) {
@@ -189,30 +214,57 @@ bool Installation::KeepAside(const std::string& path) {
     for (const KeptFile& kept : kept_) {
         if (EqualIgnoringCase(kept.original, path)) return true;
     }
-    if (keepFolder_.empty()) keepFolder_ = CreateTempDirectory(ports_.system);
-    // A file that could not be put back must not be replaced.
-    const std::string copy = keepFolder_.empty() ? std::string() : keepFolder_ + std::to_string(kept_.size() + 1);
-    if (copy.empty() || !files.CopyFileOver(path, copy) || files.FileSize(copy) != size) {
-        if (!copy.empty()) files.RemoveFile(copy);
+    if (keepFolder_.empty()) keepFolder_ = CreatePrivateTempFolder();
+    KeptFile kept;
+    kept.original = path;
+    kept.copy = keepFolder_.empty() ? std::string() : keepFolder_ + std::to_string(kept_.size() + 1);
+    kept.date = files.GetFileDate(path);
+    kept.attributes = files.FileAttributeBits(path);
+    // A file that could not be put back whole must not be replaced.
+    if (kept.copy.empty() || !CopyIntoHeldFile(ports_.files, path, kept.copy, kept.held) ||
+        kept.held == nullptr) {
+        kept.held.reset();
+        if (!kept.copy.empty()) files.RemoveFile(kept.copy);
         ReportFatalError(static_cast<int>(PackError::CannotCreate), path);
         return false;
     }
-    kept_.push_back(KeptFile{path, copy});
+    kept_.push_back(std::move(kept));
     return true;
 }
 
 void Installation::RestoreKeptFiles() {
     FileSystemPort& files = ports_.fileSystem;
-    for (const KeptFile& kept : kept_) {
+    for (KeptFile& kept : kept_) {
+        // From the held copy, which nobody could change meanwhile.
         files.SetFileAttributeBits(kept.original, 0);
-        files.CopyFileOver(kept.copy, kept.original);
+        if (!kept.held || !kept.held->Rewind()) continue;
+        std::unique_ptr<PortFile> out = ports_.files.CreateForWriting(kept.original);
+        if (!out) continue;
+        CopyFileBytes(*kept.held, *out);
+        out.reset();
+        files.SetFileDate(kept.original, kept.date);
+        files.SetFileAttributeBits(kept.original, kept.attributes);
     }
 }
 
 void Installation::DiscardKeptFiles() {
+    for (KeptFile& kept : kept_) kept.held.reset();   // closed, so that the folder can go
     if (!keepFolder_.empty()) DeleteFolderTree(ports_.fileSystem, keepFolder_);
     keepFolder_.clear();
     kept_.clear();
+}
+
+std::string Installation::CreatePrivateTempFolder() {
+    // The unique file reserves the name; the folder takes its place, and a
+    // folder someone made there meanwhile is refused for a fresh name.
+    constexpr int Attempts = 8;
+    for (int attempt = 0; attempt < Attempts; ++attempt) {
+        const std::string name = CreateTempName(ports_.system);
+        if (name.empty()) return std::string();
+        ports_.system.RemoveFile(name);
+        if (ports_.fileSystem.MakePrivateFolder(name)) return name + "\\";
+    }
+    return std::string();
 }
 
 // ---- The product's registration, as it was before ------------------------

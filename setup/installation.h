@@ -119,6 +119,11 @@ UninstallerNames FindUninstallerNames(FileSystemPort& fileSystem, FilePort& file
 struct KeptFile {
     std::string original;
     std::string copy;
+    std::int32_t date = 0;
+    std::uint32_t attributes = 0;
+    // The copy, open from its creation until it is restored or discarded, so
+    // that nobody can change what the rollback writes back.
+    std::unique_ptr<PortFile> held;
 };
 
 class Installation {
@@ -172,6 +177,10 @@ private:
     // False after the fatal-error report when the earlier file cannot be kept.
     bool KeepAside(const std::string& path);
     void RestoreKeptFiles();
+    // A new temporary folder of Setup's own: for administrators and the
+    // system only when Setup runs elevated, never one that existed; "" when
+    // none could be made.
+    std::string CreatePrivateTempFolder();
     void ReportFatalError(int code, const std::string& path);
     bool AskOverwrite(const std::string& path, std::int32_t date, std::int32_t size, std::int32_t existingDate,
                       std::int64_t existingSize);

@@ -95,6 +95,16 @@ std::string Win32FileSystemPort::FullLongPath(const std::string& path) {
     return longer;
 }
 
+std::uint32_t Win32FileSystemPort::FileAttributeBits(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return 0;
+    return attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
+}
+
+bool Win32FileSystemPort::MakePrivateFolder(const std::string& path) {
+    return IsProcessElevated() ? CreatePrivateFolder(path) : CreateDirectoryA(path.c_str(), nullptr) != 0;
+}
+
 bool Win32FileSystemPort::GiveInstallFolderRights(const std::string& folder) {
     return !IsProcessElevated() || GiveProgramFilesRights(folder);
 }

@@ -22,6 +22,8 @@ public:
     void SetFileDate(const std::string& path, std::int32_t date) override;
     std::string FullLongPath(const std::string& path) override;
     bool GiveInstallFolderRights(const std::string& folder) override;
+    bool MakePrivateFolder(const std::string& path) override;
+    std::uint32_t FileAttributeBits(const std::string& path) override;
 };
 
 class Win32ClockPort : public ClockPort {

@@ -709,6 +709,54 @@ TEST(SetupInstall, APlantedLogWithTheProductsNameIsNotMerged) {
               "1:\"" + dir + "UnInstall1.EXE\"" + std::string(1, '\0'));
 }
 
+// While "Fatal Error" shows, another program tries to change, delete and
+// rename the kept copy of the replaced app.exe: each is refused, the folder
+// of the copies is Setup's own, and the rollback writes back the old app.
+TEST(SetupRollback, TheKeptCopyOfAReplacedFileCannotBeSwappedWhileSetupHoldsIt) {
+    SetupSettings s = Product("Install Swap", {"EN"});
+    s.components.push_back(Component(s, "Program", "%Install%\\", 2));
+    SetupRun run("install-swap", s);
+    CreateDirectoryA(run.installDir().c_str(), nullptr);
+    ASSERT_TRUE(WriteText(run.installDir() + "app.exe", "old app"));
+    const auto treeBefore = Snapshot(run.parent());
+    run.Pack(1, {{"app.exe", "new app", 2000000000}, {"last.txt", "last is stored", Feb2004, FILE_ATTRIBUTE_ARCHIVE, true}});
+    std::string pack;
+    ASSERT_TRUE(ReadText(run.PackPath(1), pack));
+    pack.back() ^= 0x01;
+    run.PackBytes(1, std::vector<unsigned char>(pack.begin(), pack.end()));
+
+    run.StartInstalling();
+    MessageBoxView box;
+    ASSERT_TRUE(WaitForMessageBox(box, run.process().id(), InstallTimeoutMs));
+    ASSERT_EQ(box.text.substr(0, 31), "Fatal Error!\nCRC-Checksum error");
+
+    // The copy: a file "1" holding the old app in one of Setup's folders.
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    std::string copy;
+    Win32FileSystemPort files;
+    std::vector<FolderEntry> folders;
+    files.ListFolder(std::string(temp) + "~PB*", folders);
+    for (const FolderEntry& folder : folders) {
+        const std::string candidate = std::string(temp) + folder.name + "\\1";
+        if (folder.isFolder && ReadFile(candidate) == "old app") copy = candidate;
+    }
+    ASSERT_FALSE(copy.empty()) << "no kept copy in " << temp;
+    UniqueFile writer(CreateFileA(copy.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr));
+    EXPECT_FALSE(writer) << "the copy could be opened for writing";
+    EXPECT_FALSE(DeleteFileA(copy.c_str())) << "the copy could be deleted";
+    EXPECT_FALSE(MoveFileA(copy.c_str(), (copy + ".moved").c_str())) << "the copy could be renamed";
+    const std::string folderRights = ReadFolderRights(copy.substr(0, copy.size() - 2));
+    EXPECT_EQ(folderRights.find(";WD)"), std::string::npos) << folderRights;
+    EXPECT_EQ(folderRights.find(";BU)"), std::string::npos) << folderRights;
+
+    ASSERT_TRUE(AnswerMessageBox(box, IDOK));
+    EXPECT_EQ(run.process().WaitForExit(), 0);
+    EXPECT_EQ(Snapshot(run.parent()), treeBefore);
+    EXPECT_FALSE(FileExists(copy)) << "the copies went with Setup";
+}
+
 // Four existing files, three in the first component and one in the second,
 // all in mode 0; each run answers the questions its own way.
 TEST(SetupOverwrite, TheQuestionsAnswersAndTheirStandingForLaterComponents) {

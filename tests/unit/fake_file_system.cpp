@@ -78,6 +78,36 @@ private:
     bool flushFails_;
 };
 
+class HeldWriter : public PortFile {
+public:
+    HeldWriter(std::string& onDisk, std::int64_t& spaceLeft) : onDisk_(onDisk), spaceLeft_(spaceLeft) {}
+    std::size_t Read(unsigned char* buffer, std::size_t size) override {
+        const std::size_t n = std::min(size, held_.size() - position_);
+        if (n != 0) std::memcpy(buffer, held_.data() + position_, n);
+        position_ += n;
+        return n;
+    }
+    std::size_t Write(const unsigned char* data, std::size_t size) override {
+        if (spaceLeft_ >= 0 && static_cast<std::uint64_t>(spaceLeft_) < size) size = static_cast<std::size_t>(spaceLeft_);
+        if (spaceLeft_ >= 0) spaceLeft_ -= static_cast<std::int64_t>(size);
+        held_.append(reinterpret_cast<const char*>(data), size);
+        onDisk_ = held_;
+        position_ = held_.size();
+        return size;
+    }
+    std::uint64_t BytesLeft() override { return held_.size() - position_; }
+    bool Rewind() override {
+        position_ = 0;
+        return true;
+    }
+
+private:
+    std::string& onDisk_;
+    std::int64_t& spaceLeft_;
+    std::string held_;
+    std::size_t position_ = 0;
+};
+
 }  // namespace
 
 FakeFileSystem::FakeFileSystem() {
@@ -357,6 +387,22 @@ std::string FakeDiskSystem::CreateUniqueTempFile(const std::string& folder, cons
     const std::string name = folder + prefix + std::to_string(++tempCounter) + ".TMP";
     disk_.AddFile(name, "");
     return name;
+}
+
+}  // namespace suite::testing
+
+namespace suite::testing {
+
+std::unique_ptr<PortFile> FakeFileSystem::CreateHeld(const std::string& path) {
+    const std::string key = Key(path);
+    if (nodes_.count(key) != 0) return nullptr;
+    auto parent = nodes_.find(ParentKey(key));
+    if (parent == nodes_.end() || parent->second.kind == Kind::File) return nullptr;
+    Node node;
+    node.path = Absolute(path);
+    node.attributes = ArchiveBit;
+    auto it = nodes_.emplace(key, node).first;
+    return std::unique_ptr<PortFile>(new HeldWriter(it->second.bytes, spaceLeft));
 }
 
 }  // namespace suite::testing

@@ -67,6 +67,7 @@ public:
     bool ListFolder(const std::string& pattern, std::vector<FolderEntry>& entries) override;
     std::int64_t FileSize(const std::string& path) override;
     bool SetFileAttributeBits(const std::string& path, std::uint32_t bits) override;
+    std::uint32_t FileAttributeBits(const std::string& path) override { return Attributes(path); }
     bool RemoveFile(const std::string& path) override;
     bool MakeFolder(const std::string& path) override;
     bool RemoveFolder(const std::string& path) override;
@@ -78,6 +79,16 @@ public:
     // ---- FilePort ----
     std::unique_ptr<PortFile> OpenForReading(const std::string& path) override;
     std::unique_ptr<PortFile> CreateForWriting(const std::string& path) override;
+    // Reads give back what was written through it, whatever a test then
+    // does to the file on the disk, as the system's sharing rules ensure.
+    std::unique_ptr<PortFile> CreateHeld(const std::string& path) override;
+    // Private folders, as an elevated Setup makes them (see MakePrivateFolder).
+    std::vector<std::string> privateFolders;
+    bool MakePrivateFolder(const std::string& path) override {
+        if (!MakeFolder(path)) return false;
+        privateFolders.push_back(path);
+        return true;
+    }
 
 private:
     enum class Kind { File, Folder, FolderLink };

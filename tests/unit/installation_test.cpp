@@ -31,6 +31,7 @@ class FakeUi : public InstallerUi {
 public:
     void ShowMessage(const std::string& title, const std::string& text) override {
         events.push_back("message " + title + ": " + text);
+        if (onMessage) onMessage();
     }
     OverwriteAnswer AskOverwrite(const OverwriteQuestion& question) override {
         questions.push_back(question);
@@ -84,6 +85,7 @@ public:
     std::deque<OverwriteAnswer> overwriteAnswers;
     std::deque<bool> yesNoAnswers;
     std::function<void()> onProgram;
+    std::function<void()> onMessage;
     std::string directoryField = "C:\\Apps\\Demo\\";
     std::vector<bool> componentChecks;
     bool programGroup = false;
@@ -655,6 +657,44 @@ TEST(InstallationEngine, TheInstallationFolderItMadeGetsTheRightsOfProgramFiles)
         EXPECT_EQ(bench.ui.events[bench.ui.events.size() - 2],
                   "message Demo: Fatal Error!\nCan't create file\nC:\\Apps\\Demo\nInstall aborted.");
         EXPECT_EQ(bench.disk.AllPaths(), before);
+    }
+}
+
+// The kept copy of a replaced file is changed on the disk while the fatal
+// error shows: the rollback writes back what it held, with the file's date
+// and attributes. The folders Setup keeps copies and runs programs in are
+// private ones.
+TEST(InstallationRollback, TheRollbackRestoresTheCopyItHeldNotWhatIsOnTheDiskThen) {
+    Bench bench;
+    bench.disk.AddFolder("C:\\TEMP");
+    bench.disk.AddFile(Install + "a.txt", "the user's", 77, ArchiveBit | ReadOnlyBit);
+    bench.settings.components.push_back(Component("Tool"));
+    bench.settings.components[1].runProgram = "%Temp%\\tool.exe";
+    bench.settings.components[1].destination = "%Temp%\\";
+    test::PackBuilder first;
+    Entry(first, "a.txt", "ours");
+    bench.Pack(1, first);
+    test::PackBuilder second;
+    Entry(second, "tool.exe", "MZ tool");
+    DamagedEntry(second, "broken.dat", "broken");
+    bench.Pack(2, second);
+    bench.ui.onMessage = [&] {
+        for (const std::string& path : bench.disk.AllPaths()) {
+            if (path.rfind("C:\\TEMP\\", 0) == 0 && bench.disk.IsFile(path) && bench.disk.Bytes(path) == "the user's") {
+                auto file = bench.disk.CreateForWriting(path);
+                ASSERT_TRUE(file);
+                file->Write(reinterpret_cast<const unsigned char*>("swapped!"), 8);
+            }
+        }
+    };
+    bench.StartAndRun();
+    EXPECT_EQ(bench.disk.Bytes(Install + "a.txt"), "the user's");
+    EXPECT_EQ(bench.disk.Date(Install + "a.txt"), 77);
+    EXPECT_EQ(bench.disk.Attributes(Install + "a.txt"), ArchiveBit | ReadOnlyBit);
+    ASSERT_EQ(bench.disk.privateFolders.size(), 2u);
+    for (const std::string& folder : bench.disk.privateFolders) {
+        EXPECT_EQ(folder.rfind("C:\\TEMP\\~PB", 0), 0u) << folder;
+        EXPECT_FALSE(bench.disk.Exists(folder)) << folder;
     }
 }
 
