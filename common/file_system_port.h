@@ -66,6 +66,11 @@ public:
     // the system only, refused when anything of that name exists. Without
     // elevation a plain new folder.
     virtual bool MakePrivateFolder(const std::string& path) { return MakeFolder(path); }
+    // Has the system delete the file at the next restart; false when it cannot.
+    virtual bool ScheduleRemovalAtRestart(const std::string& path) {
+        (void)path;
+        return false;
+    }
     virtual bool GiveInstallFolderRights(const std::string& folder) {
         (void)folder;
         return true;

@@ -8,6 +8,7 @@
 #include "entry_name.h"
 #include "file_operations.h"
 #include "hex_value.h"
+#include "registry.h"
 #include "installation.h"
 #include "macros.h"
 
@@ -43,11 +44,13 @@ std::string Installation::Expand(const std::string& text) {
 }
 
 void Installation::RecordFile(const std::string& path) {
+    if (!IsRecorded(ownWrites_, path) && !Journal(JournalLine({"File", path}))) return;
     RecordInstalledFile(record_, path);
     RecordInstalledFile(ownWrites_, path);
 }
 
 bool Installation::CreateFolders(const std::string& folder) {
+    if (!JournalMissingFolders(folder)) return false;
     // The folders just created are the first ones of the list.
     const std::size_t created = CreateFolderPath(record_, ports_.fileSystem, folder);
     const auto begin = record_.createdFolders.begin();
@@ -84,6 +87,7 @@ void Installation::StartInstallation() {
     }
 
     if (settings_.createUninstaller != 0) SaveRegistration();
+    StartJournal();
     nextComponent_ = 0;
     state_.installState = NextComponent;
 }
@@ -108,6 +112,7 @@ void Installation::RunInstallStep() {
         if (!OpenComponentPack(std::to_string(index + 1))) return;
         if (!component.runProgram.empty() || ContainsIgnoringCase(component.destination, "%TEMP%")) {
             state_.directories.tempDir = CreatePrivateTempFolder();
+            if (!state_.directories.tempDir.empty() && !Journal(JournalLine({"Temp", state_.directories.tempDir}))) return;
         }
         // After the temporary folder, so that "%Temp%" names it.
         state_.destinationFolder = Expand(component.destination);
@@ -150,6 +155,83 @@ void Installation::RunInstallStep() {
     }
     ports_.ui.AppendProgressLine("");
     state_.installState = NextComponent;
+}
+
+void Installation::StartJournal() {
+    if (journal_) return;
+    if (keepFolder_.empty()) keepFolder_ = CreatePrivateTempFolder();
+    if (keepFolder_.empty()) return;
+    journalPath_ = keepFolder_ + JournalFileName;
+    journal_ = ports_.files.CreateHeld(journalPath_);
+    RegistryPort& registry = ports_.system.Registry();
+    // Written straight through the port: a machine that will not take the
+    // key shows no error box for it here.
+    PortKey key(registry, journal_ ? registry.CreateKey(HkeyLocalMachine, InstallJournalKeyPath(settings_.productName))
+                                   : RegHandle{});
+    const std::string& product = settings_.productName;
+    if (!key || !registry.SetValue(key.get(), JournalPathValue, RegString, journalPath_.c_str(),
+                                   static_cast<std::uint32_t>(journalPath_.size() + 1)) ||
+        !registry.SetValue(key.get(), JournalProductValue, RegString, product.c_str(),
+                           static_cast<std::uint32_t>(product.size() + 1))) {
+        journal_.reset();
+        ports_.fileSystem.RemoveFile(journalPath_);
+        journalPath_.clear();
+        return;
+    }
+    std::string header = std::string(JournalFirstLine) + "\r\n" + JournalLine({"Product", product});
+    if (registrationSaved_) header += JournalKeyLine(savedRegistration_);
+    Journal(header);
+}
+
+bool Installation::Journal(const std::string& line) {
+    if (!journal_) return true;
+    if (journal_->Write(reinterpret_cast<const unsigned char*>(line.data()), line.size()) == line.size() &&
+        journal_->Flush()) {
+        return true;
+    }
+    journal_.reset();
+    ReportFatalError(static_cast<int>(PackError::CannotCreate), journalPath_);
+    return false;
+}
+
+bool Installation::JournalMissingFolders(const std::string& folder) {
+    if (!journal_) return true;
+    // The folders CreateFolderPath is about to make.
+    for (std::size_t at = folder.find('\\', 1); at != std::string::npos; at = folder.find('\\', at + 1)) {
+        const std::string prefix = folder.substr(0, at);
+        if (prefix.empty() || prefix.back() == ':') continue;
+        if (ports_.fileSystem.FileSize(prefix) == PathMissing && !Journal(JournalLine({"Folder", prefix}))) return false;
+    }
+    return true;
+}
+
+void Installation::CloseJournal() {
+    RegistryPort& registry = ports_.system.Registry();
+    for (KeptFile& kept : kept_) kept.held.reset();
+    if (!journal_) {
+        if (!keepFolder_.empty()) DeleteFolderTree(ports_.fileSystem, keepFolder_);
+        if (!journalPath_.empty()) {
+            RegistryDeleteKeyTree(registry, HkeyLocalMachine, InstallJournalKeyPath(settings_.productName), "");
+        }
+        return;
+    }
+    if (leftOver_.empty()) {
+        journal_.reset();
+        DeleteFolderTree(ports_.fileSystem, keepFolder_);
+        RegistryDeleteKeyTree(registry, HkeyLocalMachine, InstallJournalKeyPath(settings_.productName), "");
+        return;
+    }
+    // Only what another program held open through the whole rollback stays.
+    InstallJournal rest;
+    rest.productName = settings_.productName;
+    rest.files = leftOver_;
+    const std::string bytes = FormatInstallJournal(rest);
+    journal_.reset();
+    for (const KeptFile& kept : kept_) ports_.fileSystem.RemoveFile(kept.copy);
+    if (std::unique_ptr<PortFile> out = ports_.files.CreateForWriting(journalPath_)) {
+        out->Write(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+        out->Flush();
+    }
 }
 
 std::string Installation::PackPath(const std::string& name) {
@@ -213,6 +295,8 @@ void Installation::FinishInstallation() {
         ui.StartProgram(settings_.afterInstallProgram, settings_.afterInstallParameters,
                         FolderPart(settings_.afterInstallProgram), true);
     }
+    // A forced end from here on leaves the installation as it is.
+    if (!Journal(JournalLine({"Complete"}))) return;
     ui.ShowInstallationFinished();
     ui.PlayAsteriskSound();
     state_.installState = Finished;

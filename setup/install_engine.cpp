@@ -92,6 +92,7 @@ void Installation::InstallFile(const std::string& path, std::int32_t date, std::
             files.SetFileAttributeBits(path, 0);
         }
     } else {
+        if (!Journal(JournalLine({"File", path}))) return;
         writing_ = path;
     }
 
@@ -159,15 +160,15 @@ void Installation::ReportFatalError(int code, const std::string& path) {
     ports_.ui.EndInstaller();
 }
 
-void Installation::DeleteInstalledFile(const std::string& path) {
+bool Installation::DeleteInstalledFile(const std::string& path) {
     FileSystemPort& files = ports_.fileSystem;
     ClockPort& clock = ports_.clock;
     const std::uint32_t start = clock.Milliseconds();
     for (;;) {
-        if (files.RemoveFile(path) || files.FileSize(path) == PathMissing) return;
+        if (files.RemoveFile(path) || files.FileSize(path) == PathMissing) return true;
         files.SetFileAttributeBits(path, 0);
         clock.Pause(RetryPauseMs);
-        if (clock.Milliseconds() - start > RetryLimitMs) return;
+        if (clock.Milliseconds() - start > RetryLimitMs) return false;
     }
 }
 
@@ -177,8 +178,18 @@ void Installation::RollbackInstallation() {
     FileSystemPort& files = ports_.fileSystem;
 
     // First the file a failure left half written, so that its folder can go.
-    if (!writing_.empty()) DeleteInstalledFile(writing_);
-    for (const std::string& path : ownWrites_.installedFiles) DeleteInstalledFile(path);
+    // A file held open elsewhere through all the retries is left to the next
+    // run (through the journal) and to the next restart.
+    auto remove = [&](const std::string& path) {
+        if (DeleteInstalledFile(path)) return;
+        for (const KeptFile& kept : kept_) {
+            if (EqualIgnoringCase(kept.original, path)) return;   // its earlier self is written back below
+        }
+        files.ScheduleRemovalAtRestart(path);
+        leftOver_.push_back(path);
+    };
+    if (!writing_.empty() && !IsRecorded(ownWrites_, writing_)) remove(writing_);
+    for (const std::string& path : ownWrites_.installedFiles) remove(path);
     RestoreKeptFiles();
 
     for (const std::string& folder : ownWrites_.createdFolders) {
@@ -228,6 +239,10 @@ bool Installation::KeepAside(const std::string& path) {
         ReportFatalError(static_cast<int>(PackError::CannotCreate), path);
         return false;
     }
+    if (!Journal(JournalLine({"Kept", kept.original, kept.copy, std::to_string(static_cast<std::uint32_t>(kept.date)),
+                              std::to_string(kept.attributes)}))) {
+        return false;
+    }
     kept_.push_back(std::move(kept));
     return true;
 }
@@ -248,8 +263,7 @@ void Installation::RestoreKeptFiles() {
 }
 
 void Installation::DiscardKeptFiles() {
-    for (KeptFile& kept : kept_) kept.held.reset();   // closed, so that the folder can go
-    if (!keepFolder_.empty()) DeleteFolderTree(ports_.fileSystem, keepFolder_);
+    CloseJournal();   // closes the copies, so that their folder can go
     keepFolder_.clear();
     kept_.clear();
 }

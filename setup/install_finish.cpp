@@ -290,6 +290,7 @@ bool Installation::StoreDigest(const std::string& logPath, const std::string& by
     if (!digestSaved_) {
         savedDigest_ = SaveRegistryKey(registry, LogDigestKeyPath(longPath), {LogPathValue, LogDigestValue});
         digestSaved_ = true;
+        if (!Journal(JournalKeyLine(savedDigest_))) return false;
     }
     if (StoreLogDigest(registry, ports_.ui, longPath, bytes)) return true;
     ReportFatalError(static_cast<int>(PackError::CannotCreate), RegistryRootName + LogDigestKeyPath(longPath));

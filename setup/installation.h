@@ -11,6 +11,7 @@
 
 #include "file_port.h"
 #include "file_system_port.h"
+#include "install_journal.h"
 #include "installation_record.h"
 #include "message_port.h"
 #include "overwrite_rule.h"
@@ -184,7 +185,19 @@ private:
     void ReportFatalError(int code, const std::string& path);
     bool AskOverwrite(const std::string& path, std::int32_t date, std::int32_t size, std::int32_t existingDate,
                       std::int64_t existingSize);
-    void DeleteInstalledFile(const std::string& path);
+    // True when the file is gone.
+    bool DeleteInstalledFile(const std::string& path);
+    // The journal of this run (install_journal.h), in the folder of the kept
+    // copies; without it (the key cannot be written) the run goes on unjournaled.
+    void StartJournal();
+    // One line written ahead of the change it names, and flushed. False
+    // after the fatal-error report when the journal cannot be written.
+    bool Journal(const std::string& line);
+    bool JournalMissingFolders(const std::string& folder);
+    // Closes the journal and removes it, its key and the folder of the kept
+    // copies; or, when the rollback left files another program held open,
+    // keeps just those in it for the next run.
+    void CloseJournal();
     void SaveRegistration();
     // The key's values must read back as written; false after the report.
     bool VerifyRegistration(const std::string& uninstallString);
@@ -222,6 +235,10 @@ private:
     bool rolledBack_ = false;
     std::string keepFolder_;
     std::vector<KeptFile> kept_;
+    std::unique_ptr<PortFile> journal_;
+    std::string journalPath_;
+    // Files the rollback could not remove, left to the next run and restart.
+    std::vector<std::string> leftOver_;
     // The file being extracted when it did not exist before: a failure
     // leaves it half written, and the rollback removes it first.
     std::string writing_;

@@ -101,6 +101,10 @@ std::uint32_t Win32FileSystemPort::FileAttributeBits(const std::string& path) {
     return attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
 }
 
+bool Win32FileSystemPort::ScheduleRemovalAtRestart(const std::string& path) {
+    return MoveFileExA(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
+}
+
 bool Win32FileSystemPort::MakePrivateFolder(const std::string& path) {
     return IsProcessElevated() ? CreatePrivateFolder(path) : CreateDirectoryA(path.c_str(), nullptr) != 0;
 }

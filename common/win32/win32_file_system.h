@@ -23,6 +23,7 @@ public:
     std::string FullLongPath(const std::string& path) override;
     bool GiveInstallFolderRights(const std::string& folder) override;
     bool MakePrivateFolder(const std::string& path) override;
+    bool ScheduleRemovalAtRestart(const std::string& path) override;
     std::uint32_t FileAttributeBits(const std::string& path) override;
 };
 

@@ -340,9 +340,10 @@ bool FakeFileSystem::CopyFileOver(const std::string& from, const std::string& to
     }
     Node node = copy;
     node.path = target != nodes_.end() ? target->second.path : Absolute(to);
-    if (spaceLeft >= 0) {
-        if (static_cast<std::uint64_t>(spaceLeft) < node.bytes.size()) node.bytes.resize(static_cast<std::size_t>(spaceLeft));
-        spaceLeft -= static_cast<std::int64_t>(node.bytes.size());
+    std::int64_t& space = SpaceFor(key);
+    if (space >= 0) {
+        if (static_cast<std::uint64_t>(space) < node.bytes.size()) node.bytes.resize(static_cast<std::size_t>(space));
+        space -= static_cast<std::int64_t>(node.bytes.size());
     }
     nodes_[key] = node;
     return true;
@@ -379,7 +380,7 @@ std::unique_ptr<PortFile> FakeFileSystem::CreateForWriting(const std::string& pa
         node.attributes = ArchiveBit;
         it = nodes_.emplace(key, node).first;
     }
-    return std::unique_ptr<PortFile>(new AppendingWriter(it->second.bytes, spaceLeft, flushFails));
+    return std::unique_ptr<PortFile>(new AppendingWriter(it->second.bytes, SpaceFor(key), flushFails));
 }
 
 std::string FakeDiskSystem::CreateUniqueTempFile(const std::string& folder, const std::string& prefix) {
@@ -396,13 +397,14 @@ namespace suite::testing {
 std::unique_ptr<PortFile> FakeFileSystem::CreateHeld(const std::string& path) {
     const std::string key = Key(path);
     if (nodes_.count(key) != 0) return nullptr;
+    if (std::find(uncreatable_.begin(), uncreatable_.end(), key) != uncreatable_.end()) return nullptr;
     auto parent = nodes_.find(ParentKey(key));
     if (parent == nodes_.end() || parent->second.kind == Kind::File) return nullptr;
     Node node;
     node.path = Absolute(path);
     node.attributes = ArchiveBit;
     auto it = nodes_.emplace(key, node).first;
-    return std::unique_ptr<PortFile>(new HeldWriter(it->second.bytes, spaceLeft));
+    return std::unique_ptr<PortFile>(new HeldWriter(it->second.bytes, SpaceFor(key)));
 }
 
 }  // namespace suite::testing

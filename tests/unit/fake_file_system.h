@@ -49,6 +49,8 @@ public:
     // is cut short, and a copy past it leaves the part that fitted, as a
     // full disk does (the copy still reports success, the worst case).
     std::int64_t spaceLeft = -1;
+    // The drive that spaceLeft is the room of, in lower case; others never fill.
+    std::string limitedDrive = "c:";
     // The folders given the installation folder's rights, and whether the
     // system refuses to take them.
     std::vector<std::string> foldersWithRights;
@@ -114,6 +116,8 @@ private:
     std::map<std::string, int> refusals_;
     std::map<std::string, int> deleteAttempts_;
     std::vector<std::string> uncreatable_;
+    std::int64_t unlimited_ = -1;
+    std::int64_t& SpaceFor(const std::string& key) { return key.rfind(limitedDrive, 0) == 0 ? spaceLeft : unlimited_; }
 };
 
 // The system port over the fake disk: temporary files and folders made on it.

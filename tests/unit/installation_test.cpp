@@ -180,6 +180,10 @@ class Bench {
 public:
     Bench() {
         disk.AddFile("C:\\Setup\\UnInstall.exe", "MZ uninstaller");
+        // Setup's own folders (the journal, kept copies) on a drive of their
+        // own, so that the disk of the installation shows only its files.
+        system.tempPath = "D:\\TEMP\\";
+        disk.AddFolder("D:\\TEMP");
         system.specialFolders[0] = "C:\\Users\\me\\Desktop";
         system.specialFolders[26] = "C:\\Users\\me\\AppData";
         system.specialFolders[2] = "C:\\Users\\me\\Programs";
@@ -439,7 +443,7 @@ TEST(InstallationEngine, AnEntryNameThatLeavesItsFolderIsADamagedPack) {
 
 TEST(InstallationEngine, AFatalErrorAlsoRemovesTheTemporaryFolderOfTheComponentAtWork) {
     Bench bench;
-    bench.disk.AddFolder("C:\\TEMP");
+    bench.disk.AddFolder("D:\\TEMP");
     bench.settings.components[0].destination = "%Temp%\\";
     bench.settings.components[0].runProgram = "%Temp%\\setup.exe";
     test::PackBuilder pack;
@@ -528,7 +532,7 @@ TEST(InstallationRollback, AFolderHoldingOnlyDotNamesCountsAsEmpty) {
 
 TEST(InstallationRollback, ReplacedFilesAndAnEarlierRegistrationArePutBack) {
     Bench bench;
-    bench.disk.AddFolder("C:\\TEMP");
+    bench.disk.AddFolder("D:\\TEMP");
     bench.disk.AddFile(Install + "a.txt", "old", 100, ReadOnlyBit | ArchiveBit);
     bench.system.registry.AddString(HkeyLocalMachine, Key, "DisplayName", "Demo");
     bench.system.registry.AddString(HkeyLocalMachine, Key, "UninstallString", "\"C:\\Elsewhere\\UnInstall.EXE\"");
@@ -574,7 +578,7 @@ TEST(InstallationRollback, ARegistrationThisInstallationMadeIsRemovedWhenCancell
 
 TEST(InstallationRollback, ACancelledReinstallationLeavesTheEarlierInstallationAsItWas) {
     Bench bench;
-    bench.disk.AddFolder("C:\\TEMP");
+    bench.disk.AddFolder("D:\\TEMP");
     UninstallLog earlier;
     earlier.productName = "Demo";
     earlier.files = {Install + "old.txt", Install + "UnInstall.exe", Install + "UnInstall.inf"};
@@ -620,17 +624,17 @@ TEST(InstallationRollback, AFileCutShortByAFullDiskIsRemovedBeforeTheFolders) {
     EXPECT_FALSE(bench.system.registry.HasKey(HkeyLocalMachine, Key));
 }
 
-// The earlier file cannot be kept aside whole (the disk is full): it is not
-// replaced, and nothing else stays.
+// The earlier file cannot be kept aside: it is not replaced, and nothing
+// else stays.
 TEST(InstallationRollback, AFileThatCannotBeKeptAsideIsNotReplaced) {
     Bench bench;
-    bench.disk.AddFolder("C:\\TEMP");
+    bench.disk.AddFolder("D:\\TEMP");
     bench.disk.AddFile(Install + "a.txt", "the user's");
     test::PackBuilder pack;
     Entry(pack, "a.txt", "ours");
     bench.Pack(1, pack);
     const Lines before = bench.disk.AllPaths();
-    bench.disk.spaceLeft = 3;
+    bench.disk.MakeUncreatable("D:\\TEMP\\~PB1.TMP\\1");   // the first copy
     bench.StartAndRun();
     EXPECT_EQ(bench.ui.events[bench.ui.events.size() - 2],
               "message Demo: Fatal Error!\nCan't create file\n" + Install + "a.txt\nInstall aborted.");
@@ -666,7 +670,7 @@ TEST(InstallationEngine, TheInstallationFolderItMadeGetsTheRightsOfProgramFiles)
 // private ones.
 TEST(InstallationRollback, TheRollbackRestoresTheCopyItHeldNotWhatIsOnTheDiskThen) {
     Bench bench;
-    bench.disk.AddFolder("C:\\TEMP");
+    bench.disk.AddFolder("D:\\TEMP");
     bench.disk.AddFile(Install + "a.txt", "the user's", 77, ArchiveBit | ReadOnlyBit);
     bench.settings.components.push_back(Component("Tool"));
     bench.settings.components[1].runProgram = "%Temp%\\tool.exe";
@@ -680,7 +684,7 @@ TEST(InstallationRollback, TheRollbackRestoresTheCopyItHeldNotWhatIsOnTheDiskThe
     bench.Pack(2, second);
     bench.ui.onMessage = [&] {
         for (const std::string& path : bench.disk.AllPaths()) {
-            if (path.rfind("C:\\TEMP\\", 0) == 0 && bench.disk.IsFile(path) && bench.disk.Bytes(path) == "the user's") {
+            if (path.rfind("D:\\TEMP\\", 0) == 0 && bench.disk.IsFile(path) && bench.disk.Bytes(path) == "the user's") {
                 auto file = bench.disk.CreateForWriting(path);
                 ASSERT_TRUE(file);
                 file->Write(reinterpret_cast<const unsigned char*>("swapped!"), 8);
@@ -693,7 +697,7 @@ TEST(InstallationRollback, TheRollbackRestoresTheCopyItHeldNotWhatIsOnTheDiskThe
     EXPECT_EQ(bench.disk.Attributes(Install + "a.txt"), ArchiveBit | ReadOnlyBit);
     ASSERT_EQ(bench.disk.privateFolders.size(), 2u);
     for (const std::string& folder : bench.disk.privateFolders) {
-        EXPECT_EQ(folder.rfind("C:\\TEMP\\~PB", 0), 0u) << folder;
+        EXPECT_EQ(folder.rfind("D:\\TEMP\\~PB", 0), 0u) << folder;
         EXPECT_FALSE(bench.disk.Exists(folder)) << folder;
     }
 }
@@ -844,11 +848,11 @@ TEST(InstallationDriver, AComponentWithAProgramOrATempDestinationInstallsThrough
         const char* expectedProgram;    // the program event, or "" for none
     };
     const Case cases[] = {
-        {"%Temp%\\", "%Temp%\\setup.exe", "C:\\TEMP\\~PB1.TMP\\setup.exe",
-         "program C:\\TEMP\\~PB1.TMP\\setup.exe | /q C:\\TEMP\\~PB1.TMP | C:\\TEMP\\~PB1.TMP\\ | wait"},
-        {"%temp%\\x\\", "", "C:\\TEMP\\~PB1.TMP\\x\\setup.exe", ""},
+        {"%Temp%\\", "%Temp%\\setup.exe", "D:\\TEMP\\~PB2.TMP\\setup.exe",
+         "program D:\\TEMP\\~PB2.TMP\\setup.exe | /q D:\\TEMP\\~PB2.TMP | D:\\TEMP\\~PB2.TMP\\ | wait"},
+        {"%temp%\\x\\", "", "D:\\TEMP\\~PB2.TMP\\x\\setup.exe", ""},
         {"%Install%\\", "%Install%\\setup.exe", "C:\\Apps\\Demo\\setup.exe",
-         "program C:\\Apps\\Demo\\setup.exe | /q C:\\TEMP\\~PB1.TMP | C:\\Apps\\Demo\\ | wait"},
+         "program C:\\Apps\\Demo\\setup.exe | /q D:\\TEMP\\~PB2.TMP | C:\\Apps\\Demo\\ | wait"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.destination);
@@ -873,7 +877,7 @@ TEST(InstallationDriver, AComponentWithAProgramOrATempDestinationInstallsThrough
             EXPECT_TRUE(presentWhileRunning);
         }
         EXPECT_TRUE(bench.installation->Record().installedFiles.empty()) << "never recorded";
-        EXPECT_FALSE(bench.disk.Exists("C:\\TEMP\\~PB1.TMP"));
+        EXPECT_FALSE(bench.disk.Exists("D:\\TEMP\\~PB2.TMP"));
         EXPECT_EQ(bench.state.directories.tempDir, "");
         EXPECT_EQ(bench.ui.progress, (Lines{"Core", c.installedAt, ""}));
     }
@@ -1271,8 +1275,9 @@ TEST(UninstallLogWriter, WithoutAnUninstallerNothingIsCopiedRegisteredOrLogged) 
     Entry(pack, "a.txt", "a");
     bench.Pack(1, pack);
     bench.StartAndRun();
+    bench.installation->DiscardKeptFiles();   // the end of the process
     EXPECT_EQ(bench.disk.AllPaths(), (Lines{"C:\\Apps", "C:\\Apps\\Demo", "C:\\Apps\\Demo\\a.txt", "C:\\Setup",
-                                            "C:\\Setup\\1", "C:\\Setup\\UnInstall.exe"}));
+                                            "C:\\Setup\\1", "C:\\Setup\\UnInstall.exe", "D:\\TEMP"}));
     EXPECT_FALSE(bench.system.registry.HasKey(HkeyLocalMachine, Key));
 }
 
