@@ -210,15 +210,18 @@ void Installation::CloseJournal() {
     for (KeptFile& kept : kept_) kept.held.reset();
     if (!journal_) {
         if (!keepFolder_.empty()) DeleteFolderTree(ports_.fileSystem, keepFolder_);
+        // A journal that failed to be written is no journal to replay.
         if (!journalPath_.empty()) {
             RegistryDeleteKeyTree(registry, HkeyLocalMachine, InstallJournalKeyPath(settings_.productName), "");
         }
+        journalPath_.clear();
         return;
     }
     if (leftOver_.empty()) {
         journal_.reset();
         DeleteFolderTree(ports_.fileSystem, keepFolder_);
         RegistryDeleteKeyTree(registry, HkeyLocalMachine, InstallJournalKeyPath(settings_.productName), "");
+        journalPath_.clear();
         return;
     }
     // Only what another program held open through the whole rollback stays.
@@ -232,6 +235,7 @@ void Installation::CloseJournal() {
         out->Write(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
         out->Flush();
     }
+    journalPath_.clear();
 }
 
 std::string Installation::PackPath(const std::string& name) {

@@ -9,16 +9,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "crc32.h"
 #include "folder_security.h"
+#include "install_journal.h"
+#include "log_digest.h"
+#include "text.h"
+#include "win32_registry.h"
 #include "jc_stream_builder.h"
 #include "overwrite_window.h"
 #include "pack_format.h"
 #include "pack_writer.h"
+#include "registry.h"
 #include "settings_writer.h"
 #include "test_files.h"
 #include "uninstall_log.h"
@@ -77,7 +83,12 @@ void Register(const std::string& product, const std::string& uninstallString) {
                    static_cast<DWORD>(uninstallString.size() + 1));
 }
 
-void Unregister(const std::string& product) { RegDeleteKeyA(HKEY_LOCAL_MACHINE, UninstallKey(product).c_str()); }
+// The product's registration, and a journal an earlier test may have left.
+void Unregister(const std::string& product) {
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, UninstallKey(product).c_str());
+    Win32RegistryPort registry;
+    RegistryDeleteKeyTree(registry, HkeyLocalMachine, InstallJournalKeyPath(product), "");
+}
 
 std::string SpecialFolder(int code) {
     Win32SystemPort system;
@@ -293,13 +304,16 @@ public:
     // Starts Setup.exe and walks the wizard up to the installation page:
     // the language of that index, the installation folder, and the shortcut
     // boxes as given when the shortcut page shows.
-    void StartInstalling(int language = 0, bool programGroup = true, bool desktop = false) {
+    // beforeWizard runs once Setup has started, before its window is looked for.
+    void StartInstalling(int language = 0, bool programGroup = true, bool desktop = false,
+                         const std::function<void()>& beforeWizard = {}) {
         std::vector<unsigned char> bytes;
         std::string error;
         ASSERT_TRUE(WriteSettings(settings_, bytes, error)) << error;
         ASSERT_TRUE(WriteBytes(setupFolder_ + "Settings", bytes));
         process_ = TestProcess::Start(ProgramPath("Setup.exe"), "", setupFolder_);
         ASSERT_TRUE(process_.started());
+        if (beforeWizard) beforeWizard();
         window_ = WaitForWindow(settings_.productName, process_.id());
         ASSERT_NE(window_, nullptr);
         if (settings_.lastLanguage != 0) {
@@ -837,6 +851,136 @@ TEST(SetupInstall, AReinstallationIntoTheSameFolderMergesTheEarlierLog) {
                                 dir + "second.txt", dir + "UnInstall.exe", dir + "UnInstall.inf"}));
     EXPECT_EQ(log.folders, (Lines{dir + "new", dir + "old", dir.substr(0, dir.size() - 1)}));
     EXPECT_FALSE(FileExists(dir + "UnInstall1.exe")) << "the same base name";
+}
+
+// ---- A forced end ---------------------------------------------------------------------
+
+// An earlier installation's app.exe and registration in the folder; the new
+// one has many files, so that it can be ended by force in its middle.
+struct ForcedEnd {
+    explicit ForcedEnd(const std::string& product) : settings(Product(product, {"EN"})) {
+        settings.components.push_back(Component(settings, "Program", "%Install%\\", 2));
+        settings.components.push_back(Component(settings, "Data", "%Install%\\data\\", 2));
+    }
+    std::vector<FileSpec> Files() const {
+        std::vector<FileSpec> files = {{"app.exe", "new app", 2000000000}};
+        for (int i = 0; i < 300; ++i) files.push_back({"file" + std::to_string(i) + ".txt", "file " + std::to_string(i)});
+        return files;
+    }
+    SetupSettings settings;
+};
+
+// Waits until the progress list shows at least that many files, then ends
+// Setup by force.
+void KillAfterFiles(SetupRun& run, std::size_t files) {
+    ASSERT_TRUE(WaitUntil([&] { return run.Progress().size() >= files + 1; }, InstallTimeoutMs));
+    run.process().Kill();
+}
+
+bool HasMachineKey(const std::string& path) {
+    HKEY opened = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return false;
+    RegCloseKey(opened);
+    return true;
+}
+
+std::string InterruptedText(const std::string& product) {
+    return ReplaceAll(InterruptedInstallationText, "%1", product);
+}
+
+// Setup ended by force after 10 files, and again while its own rollback asks
+// about a folder: the next Setup undoes it with one message, the machine is
+// as before, and the installation then completes as usual.
+TEST(SetupJournal, TheNextSetupUndoesAnInstallationEndedByForceThenInstallsAsUsual) {
+    for (const bool duringRollback : {false, true}) {
+        SCOPED_TRACE(duringRollback ? "during the rollback" : "after 10 files");
+        ForcedEnd product("Install Forced");
+        SetupRun run("install-forced", product.settings);
+        run.settings().languages[0].finishText.clear();
+        CreateDirectoryA(run.installDir().c_str(), nullptr);
+        ASSERT_TRUE(WriteText(run.installDir() + "app.exe", "old app"));
+        Register("Install Forced", "\"C:\\Elsewhere\\UnInstall.EXE\"");
+        auto treeBefore = Snapshot(run.parent());
+        const auto registrationBefore = Registration("Install Forced");
+        run.Pack(1, {{"app.exe", "new app", 2000000000}});
+        run.Pack(2, product.Files());
+
+        run.StartInstalling();
+        if (!duringRollback) {
+            KillAfterFiles(run, 10);
+        } else {
+            // A file of someone else's in the folder the installation made
+            // holds up the rollback with its question.
+            ASSERT_TRUE(WaitUntil([&] { return run.Progress().size() >= 12; }, InstallTimeoutMs));
+            ASSERT_TRUE(WriteText(run.installDir() + "data\\user.txt", "the user's"));
+            Close(run.window());
+            run.ExpectMessage("EN stop?", IDYES, {IDYES, IDNO});
+            MessageBoxView box;
+            ASSERT_TRUE(WaitForMessageBox(box, run.process().id(), InstallTimeoutMs));
+            ASSERT_EQ(box.text, "EN delete folder?\n" + run.installDir() + "data");
+            run.process().Kill();
+            // What is not the installation's stays, with its folder.
+            const auto now = Snapshot(run.parent());
+            for (const std::string& kept : {run.installDir() + "data\\", run.installDir() + "data\\user.txt"}) {
+                treeBefore[kept] = now.at(kept);
+            }
+        }
+        // After 10 files their traces; in the rollback, the journal that has
+        // not yet got to the registration.
+        if (!duringRollback) ASSERT_NE(Snapshot(run.parent()), treeBefore);
+        ASSERT_TRUE(HasMachineKey(InstallJournalKeyPath("Install Forced")));
+
+        run.StartInstalling(0, true, false, [&] {
+            run.ExpectMessage(InterruptedText("Install Forced"), IDOK, {IDOK});
+            EXPECT_EQ(Snapshot(run.parent()), treeBefore);
+            EXPECT_EQ(Registration("Install Forced"), registrationBefore);
+        });
+        ASSERT_TRUE(run.WaitForInstalled());
+        run.Finish();
+        EXPECT_FALSE(HasMachineKey(InstallJournalKeyPath("Install Forced"))) << "the journal went with Setup";
+        EXPECT_EQ(ReadFile(run.installDir() + "app.exe"), "new app");
+        EXPECT_EQ(ReadFile(run.installDir() + "data\\file299.txt"), "file 299");
+        EXPECT_NE(Registration("Install Forced")["UninstallString"].find(run.installDir() + "UnInstall.EXE"), std::string::npos);
+    }
+}
+
+// The same forced end during a re-installation, and the installed
+// uninstaller started next: it undoes the interrupted installation first,
+// which leaves the earlier installation whole, log and registration too.
+TEST(SetupJournal, TheProductsUninstallerUndoesAnInterruptedReinstallationFirst) {
+    ForcedEnd product("Install Forced Again");
+    SetupRun run("install-forced-again", product.settings);
+    run.settings().languages[0].finishText.clear();
+    run.Pack(1, {{"app.exe", "first app"}});
+    run.Pack(2, {{"first.txt", "first"}});
+    run.StartInstalling();
+    ASSERT_TRUE(run.WaitForInstalled());
+    run.Finish();
+    const auto treeInstalled = Snapshot(run.parent());
+    const auto registrationInstalled = Registration("Install Forced Again");
+
+    run.Pack(1, {{"app.exe", "new app", 2000000000}});
+    run.Pack(2, product.Files());
+    run.StartInstalling();
+    KillAfterFiles(run, 10);
+    ASSERT_NE(Snapshot(run.parent()), treeInstalled);
+
+    TestProcess uninstaller = TestProcess::Start(run.installDir() + "UnInstall.exe", "", run.installDir());
+    ASSERT_TRUE(uninstaller.started());
+    MessageBoxView box;
+    ASSERT_TRUE(WaitForMessageBox(box, uninstaller.id(), InstallTimeoutMs));
+    EXPECT_EQ(box.title, "Uninstall");
+    EXPECT_EQ(box.text, InterruptedText("Install Forced Again"));
+    EXPECT_EQ(Snapshot(run.parent()), treeInstalled);
+    EXPECT_EQ(Registration("Install Forced Again"), registrationInstalled);
+    ASSERT_TRUE(AnswerMessageBox(box, IDOK));
+    // Then the uninstaller goes on as usual: its confirmation.
+    EXPECT_NE(WaitForWindow("Install Forced Again", uninstaller.id()), nullptr);
+    std::string log;
+    ASSERT_TRUE(ReadText(run.installDir() + "UnInstall.inf", log));
+    Win32RegistryPort registry;
+    Win32FileSystemPort files;
+    EXPECT_EQ(CheckLogDigest(registry, files.FullLongPath(run.installDir() + "UnInstall.inf"), log), LogDigestCheck::Matches);
 }
 
 // ---- A full disk ------------------------------------------------------------------

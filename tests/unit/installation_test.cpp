@@ -702,6 +702,103 @@ TEST(InstallationRollback, TheRollbackRestoresTheCopyItHeldNotWhatIsOnTheDiskThe
     }
 }
 
+// ---- Journal -----------------------------------------------------------------
+
+// A re-installation over an earlier one (a replaced file, the registration
+// and the digest of its log), ended by force after `steps` steps: the next
+// run undoes it from the journal alone, whatever the step.
+TEST(InstallationJournal, TheNextRunUndoesAnInstallationEndedByForceAtAnyStep) {
+    for (int steps = 1; steps <= 12; ++steps) {
+        SCOPED_TRACE(steps);
+        Bench bench;
+        bench.disk.AddFile(Install + "a.txt", "the user's", 77, ArchiveBit | ReadOnlyBit);
+        bench.system.registry.AddString(HkeyLocalMachine, Key, "DisplayName", "Demo");
+        bench.system.registry.AddString(HkeyLocalMachine, Key, "UninstallString", "\"C:\\Elsewhere\\UnInstall.EXE\"");
+        test::PackBuilder pack;
+        Entry(pack, "a.txt", "ours");
+        Entry(pack, "sub\\deeper\\b.txt", "b");
+        Entry(pack, "c.txt", "c");
+        bench.Pack(1, pack);
+        const Lines before = bench.disk.AllPaths();
+        const auto registrationBefore = bench.system.registry.Value(HkeyLocalMachine, Key, "UninstallString");
+
+        bench.Start();
+        for (int i = 0; i < steps && bench.state.installState != Finished; ++i) bench.installation->RunInstallStep();
+        const bool finished = bench.state.installState == Finished;
+        bench.installation.reset();   // the forced end: nothing of the process runs any more
+
+        const InterruptedInstallation result =
+            FinishInterruptedInstallation("Demo", bench.disk, bench.disk, bench.system.registry);
+        EXPECT_FALSE(bench.system.registry.HasKey(HkeyLocalMachine, InstallJournalKeyPath("Demo")));
+        if (finished) {
+            EXPECT_EQ(result, InterruptedInstallation::None) << "a completed installation stays";
+            EXPECT_EQ(bench.disk.Bytes(Install + "a.txt"), "ours");
+            continue;
+        }
+        EXPECT_EQ(result, InterruptedInstallation::Undone);
+        Lines after = bench.disk.AllPaths();
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(bench.disk.Bytes(Install + "a.txt"), "the user's");
+        EXPECT_EQ(bench.disk.Date(Install + "a.txt"), 77);
+        EXPECT_EQ(bench.disk.Attributes(Install + "a.txt"), ArchiveBit | ReadOnlyBit);
+        EXPECT_EQ(bench.system.registry.Value(HkeyLocalMachine, Key, "UninstallString"), registrationBefore);
+        EXPECT_TRUE(bench.system.registry.SubKeys(HkeyLocalMachine, LogDigestsKey).empty());
+        EXPECT_EQ(FinishInterruptedInstallation("Demo", bench.disk, bench.disk, bench.system.registry),
+                  InterruptedInstallation::None) << "once";
+    }
+}
+
+// A file another program holds open through the rollback stays in the
+// journal for the next run, which removes it once it can.
+TEST(InstallationJournal, AFileHeldOpenThroughTheRollbackIsLeftToTheNextRun) {
+    Bench bench;
+    test::PackBuilder pack;
+    Entry(pack, "a.txt", "a");
+    Entry(pack, "held.txt", "held");
+    bench.Pack(1, pack);
+    bench.disk.AddFolder(Install);
+    bench.Start();
+    bench.installation->RunInstallStep();
+    bench.installation->RunInstallStep();
+    bench.installation->RunInstallStep();
+    ASSERT_TRUE(bench.disk.Exists(Install + "held.txt"));
+    bench.disk.RefuseDeletion(Install + "held.txt", 100);
+    bench.installation->CancelInstallation();
+    bench.installation->DiscardKeptFiles();
+    EXPECT_FALSE(bench.disk.Exists(Install + "a.txt"));
+    EXPECT_TRUE(bench.disk.Exists(Install + "held.txt"));
+    ASSERT_TRUE(bench.system.registry.HasKey(HkeyLocalMachine, InstallJournalKeyPath("Demo")));
+    bench.installation.reset();
+
+    EXPECT_EQ(FinishInterruptedInstallation("Demo", bench.disk, bench.disk, bench.system.registry),
+              InterruptedInstallation::LeftOver);
+    bench.disk.RefuseDeletion(Install + "held.txt", 0);
+    EXPECT_EQ(FinishInterruptedInstallation("Demo", bench.disk, bench.disk, bench.system.registry),
+              InterruptedInstallation::Undone);
+    EXPECT_FALSE(bench.disk.Exists(Install + "held.txt"));
+    EXPECT_FALSE(bench.system.registry.HasKey(HkeyLocalMachine, InstallJournalKeyPath("Demo")));
+}
+
+TEST(InstallationJournal, LinesRoundTripAndALineCutShortIsNeverActedOn) {
+    InstallJournal journal;
+    journal.productName = "Demo";
+    journal.folders = {"C:\\A", "C:\\A\\B"};
+    journal.files = {"C:\\A\\B\\x.txt"};
+    journal.kept = {KeptJournalFile{"C:\\A\\y.txt", "D:\\T\\1", -5, 0x21}};
+    journal.keys = {SavedRegistryKey{"Software\\K", true, {SavedRegistryValue{"V", 1, std::string("a\0\tb", 4)}}}};
+    journal.tempFolders = {"D:\\T2\\"};
+    const std::string bytes = FormatInstallJournal(journal);
+    InstallJournal read;
+    ASSERT_TRUE(ParseInstallJournal(bytes, read));
+    EXPECT_EQ(FormatInstallJournal(read), bytes);
+    EXPECT_EQ(read.kept[0].date, -5);
+    EXPECT_EQ(read.keys[0].values[0].bytes, std::string("a\0\tb", 4));
+    ASSERT_TRUE(ParseInstallJournal(bytes + "File\tC:\\half", read));
+    EXPECT_EQ(read.files, journal.files);
+    EXPECT_FALSE(ParseInstallJournal("junk\r\n", read));
+    EXPECT_FALSE(ParseInstallJournal(bytes + "Unknown\tx\r\n", read));
+}
+
 // ---- Driver ------------------------------------------------------------------
 
 TEST(InstallationDriver, AnUnselectedComponentOpensNothingAndAMissingPackShowsItsNameAndAnEmptyLine) {

@@ -10,6 +10,7 @@
 #include "file_io.h"
 #include "file_operations.h"
 #include "gadgets.h"
+#include "interrupted_installation.h"
 #include "registration.h"
 #include "registry.h"
 #include "removal.h"
@@ -100,6 +101,7 @@ void StartRemovalRun(const std::string& tempFolder, const Program& program, int 
 }
 
 void ConfirmationRun(const Program& program) {
+    UndoInterruptedInstallationOfLog(program.logName, MessageTitle);
     UninstallLog log;
     if (!ReadLog(program.logName, false, log)) {
         gadgets::MessageOk(nullptr, MessageTitle, "Can't find " + program.logName + "!");
