@@ -66,25 +66,26 @@ void ProtectedFolders::Add(const std::string& folder) {
     if (!comparable.root.empty()) folders_.push_back(std::move(comparable));
 }
 
-void ProtectedFolders::AddEveryChildOf(const std::string& parent) {
-    if (parent.empty()) return;
-    ComparablePath comparable = MakeComparable(parent);
-    // Every folder of a whole drive would be too much: a profile directly in a
-    // root protects only itself.
-    if (!comparable.root.empty() && !comparable.names.empty()) parents_.push_back(std::move(comparable));
+void ProtectedFolders::AddTree(const std::string& folder) {
+    if (folder.empty()) return;
+    ComparablePath comparable = MakeComparable(folder);
+    // A root is never deleted anyway; as a tree it would hold everything.
+    if (comparable.root.empty() || comparable.names.empty()) return;
+    folders_.push_back(comparable);
+    trees_.push_back(std::move(comparable));
 }
 
-bool ProtectedFolders::Contains(const std::string& path) const {
+FolderGuard ProtectedFolders::Guard(const std::string& path) const {
     const ComparablePath candidate = MakeComparable(path);
-    if (candidate.root.empty()) return false;
-    if (candidate.names.empty()) return true;  // a drive, share or current-drive root
+    if (candidate.root.empty()) return FolderGuard::Free;
+    if (candidate.names.empty()) return FolderGuard::Never;  // a drive, share or current-drive root
     for (const ComparablePath& folder : folders_) {
-        if (IsWithin(folder, candidate)) return true;
+        if (IsWithin(folder, candidate)) return FolderGuard::Never;
     }
-    for (const ComparablePath& parent : parents_) {
-        if (IsWithin(candidate, parent) && candidate.names.size() <= parent.names.size() + 1) return true;
+    for (const ComparablePath& tree : trees_) {
+        if (IsWithin(candidate, tree)) return FolderGuard::OnlyWhenEmpty;
     }
-    return false;
+    return FolderGuard::Free;
 }
 
 }  // namespace suite

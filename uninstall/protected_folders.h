@@ -19,23 +19,32 @@ struct ComparablePath {
 };
 ComparablePath MakeComparable(const std::string& path);
 
+// How far a folder line may be acted on.
+enum class FolderGuard {
+    Free,             // as the log says: recursively, with the folder question
+    OnlyWhenEmpty,    // inside a system, program or user tree: removed only when empty
+    Never,            // a root, a protected folder or a folder above one
+};
+
 class ProtectedFolders {
 public:
     // Adds a folder that must survive, and with it every folder above it.
     // Empty texts (a folder the system could not name) are ignored.
     void Add(const std::string& folder);
-    // Adds every folder directly inside parent (the profiles of all users,
-    // when parent holds the current user's profile). Ignored for a root.
-    void AddEveryChildOf(const std::string& parent);
+    // Adds a folder that must survive, and whose folders below are removed
+    // only when they are empty: another program's or another user's files
+    // may be anywhere inside it.
+    void AddTree(const std::string& folder);
 
-    // True for a drive root, a share root, a folder added, a folder above one,
-    // and, for AddEveryChildOf, any folder directly inside the parent.
-    // A relative path is not judged here; the caller makes it absolute first.
-    bool Contains(const std::string& path) const;
+    // Never for a drive root, a share root, a folder added, a folder above
+    // one; OnlyWhenEmpty for a folder inside a tree; Free otherwise. A
+    // relative path is not judged here (Free); the caller makes it absolute.
+    FolderGuard Guard(const std::string& path) const;
+    bool Contains(const std::string& path) const { return Guard(path) == FolderGuard::Never; }
 
 private:
     std::vector<ComparablePath> folders_;
-    std::vector<ComparablePath> parents_;
+    std::vector<ComparablePath> trees_;
 };
 
 }  // namespace suite

@@ -1,13 +1,52 @@
 #include "removal.h"
 
+#include "file_operations.h"
+#include "log_digest.h"
+#include "text.h"
+#include "uninstall_log.h"
+
 namespace suite {
 namespace {
 
-bool IsProtected(const std::string& folder, const ProtectedFolders& protectedFolders, RemovalPort& port) {
+FolderGuard GuardOf(const std::string& folder, const ProtectedFolders& protectedFolders, RemovalPort& port) {
+    FolderGuard strongest = FolderGuard::Free;
     for (const std::string& form : port.PathForms(folder)) {
-        if (protectedFolders.Contains(form)) return true;
+        const FolderGuard guard = protectedFolders.Guard(form);
+        if (guard == FolderGuard::Never) return guard;
+        if (guard == FolderGuard::OnlyWhenEmpty) strongest = guard;
     }
-    return false;
+    return strongest;
+}
+
+// Another product's log, its uninstaller and the files it lists: what a
+// recursive delete of a folder that holds them must leave. Such a log lies
+// in the folder's tree or in a folder above it (the other product's
+// installation folder). Lists of a log that is not whole are not taken; its
+// own two files still are.
+std::set<std::string> OtherProductsFiles(const std::string& folder, const std::string& ownLogPath,
+                                         RemovalPort& port) {
+    std::vector<std::string> logs = port.FindUninstallLogs(folder, true);
+    for (std::string above = FolderPart(folder); above.size() > 3; above = FolderPart(above.substr(0, above.size() - 1))) {
+        for (const std::string& log : port.FindUninstallLogs(above.substr(0, above.size() - 1), false)) {
+            logs.push_back(log);
+        }
+    }
+    std::set<std::string> keep;
+    const std::string own = ComparableLogPath(ownLogPath);
+    for (const std::string& log : logs) {
+        if (ComparableLogPath(log) == own) continue;
+        keep.insert(ComparableLogPath(log));
+        keep.insert(ComparableLogPath(log.substr(0, log.size() - 4) + ".exe"));
+        std::string bytes;
+        if (!port.ReadSmallFile(log, bytes) || CheckUninstallLogForm(bytes) != LogForm::Whole) continue;
+        for (const std::string& file : ParseUninstallLog(bytes, true).files) keep.insert(ComparableLogPath(file));
+    }
+    return keep;
+}
+
+void ReportFolder(const std::string& folder, RemovalPort& port) {
+    const std::string line = folder + "\\";
+    port.AddProgressLine(port.StateOf(folder) == PathState::Missing ? line : NotRemovedPrefix + line);
 }
 
 }  // namespace
@@ -15,8 +54,10 @@ bool IsProtected(const std::string& folder, const ProtectedFolders& protectedFol
 bool RemoveFileWithRetry(const std::string& path, RemovalPort& port) {
     const std::uint32_t start = port.Milliseconds();
     for (;;) {
-        if (port.RemoveFile(path)) return true;
-        if (port.FileSize(path) == -1) return true;
+        const FileRemoval removal = port.RemoveFile(path);
+        if (removal == FileRemoval::Removed) return true;
+        if (removal == FileRemoval::Refused) return false;
+        if (port.StateOf(path) == PathState::Missing) return true;
         // Cleared attributes let a read-only file go on the next attempt.
         port.SetFileAttributeBits(path, 0);
         port.Pause(FileRetryPauseMs);
@@ -29,24 +70,49 @@ std::string FolderQuestionText(const std::string& question, const std::string& f
     return question + "\n" + folder;
 }
 
+bool IsUninstallLogName(const std::string& fileName) {
+    const std::string stem = UninstallerStem;
+    return fileName.size() >= stem.size() + 4 && EqualIgnoringCase(fileName.substr(0, stem.size()), stem) &&
+           EqualIgnoringCase(fileName.substr(fileName.size() - 4), ".inf");
+}
+
 void RemoveInstalledItems(const RemovalJob& job, const ProtectedFolders& protectedFolders, RemovalPort& port) {
     for (const std::string& file : job.files) {
         const bool removed = RemoveFileWithRetry(file, port);
         port.AddProgressLine(removed ? file : NotRemovedPrefix + file);
     }
     port.AddProgressLine(SectionSeparatorLine);
+    bool installFolderListed = false;
+    const std::string installFolder = FolderPart(job.ownLogPath);
     for (const std::string& folder : job.folders) {
-        const std::string line = folder + "\\";
-        if (IsProtected(folder, protectedFolders, port)) {
-            port.AddProgressLine(NotRemovedPrefix + line);
+        if (!installFolder.empty() && EqualIgnoringCase(folder + "\\", installFolder)) installFolderListed = true;
+        const FolderGuard guard = GuardOf(folder, protectedFolders, port);
+        if (guard == FolderGuard::Never) {
+            port.AddProgressLine(NotRemovedPrefix + folder + "\\");
             continue;
         }
-        if (!port.IsFolderEmpty(folder) && job.askFolders != 0 &&
+        const bool empty = port.IsFolderEmpty(folder);
+        if (guard == FolderGuard::OnlyWhenEmpty) {
+            if (empty) port.RemoveEmptyFolder(folder);
+            ReportFolder(folder, port);
+            continue;
+        }
+        if (!empty && job.askFolders != 0 &&
             !port.AskYesNo(job.productName, FolderQuestionText(job.folderQuestion, folder))) {
             continue;
         }
-        port.DeleteFolderTree(folder);
-        port.AddProgressLine(line);
+        port.DeleteFolderTree(folder, OtherProductsFiles(folder, job.ownLogPath, port));
+        ReportFolder(folder, port);
+    }
+    // A product installed into the folder of another may find it, and the
+    // folders in it, left for that other product's sake; the last of them to
+    // go takes along what no file holds any more.
+    if (!installFolderListed && installFolder.size() > 1) {
+        const std::string folder = installFolder.substr(0, installFolder.size() - 1);
+        if (port.StateOf(folder) == PathState::Present && GuardOf(folder, protectedFolders, port) != FolderGuard::Never) {
+            port.RemoveEmptyFolders(folder);
+            if (port.StateOf(folder) == PathState::Missing) ReportFolder(folder, port);
+        }
     }
 }
 

@@ -13,11 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "log_digest.h"
 #include "pack_writer.h"
+#include "self_delete.h"
 #include "settings_writer.h"
 #include "test_files.h"
 #include "uninstall_log.h"
 #include "win32_file_port.h"
+#include "win32_registry.h"
 #include "wizard_pages.h"
 #include "unique_handle.h"
 #include "user_driver.h"
@@ -183,6 +186,43 @@ void RemoveLinuxLink(const std::string& link) {
     WaitUntil([&] { return GetFileAttributesA(link.c_str()) == INVALID_FILE_ATTRIBUTES; }, 5000);
 }
 
+// The full path with short names resolved, as the uninstaller names logs.
+std::string LongPath(const std::string& path) {
+    char buffer[MAX_PATH * 4] = {};
+    const DWORD length = GetLongPathNameA(path.c_str(), buffer, sizeof buffer);
+    return length == 0 || length >= sizeof buffer ? path : std::string(buffer, length);
+}
+
+class NoMessages : public MessagePort {
+public:
+    void ShowMessage(const std::string&, const std::string&) override {}
+};
+
+// The digest an installation stores for the log it wrote.
+void StoreDigest(const std::string& logPath, const std::string& bytes) {
+    Win32RegistryPort registry;
+    NoMessages messages;
+    ASSERT_TRUE(StoreLogDigest(registry, messages, LongPath(logPath), bytes)) << logPath;
+}
+
+void DeleteDigest(const std::string& logPath) {
+    Win32RegistryPort registry;
+    DeleteLogDigest(registry, LongPath(logPath));
+}
+
+bool DigestExists(const std::string& logPath) { return KeyExists(LogDigestKeyPath(LongPath(logPath))); }
+
+// A folder for a test's products outside every user profile: inside one
+// (where the temporary folder lies), a folder line is removed only when it
+// is empty, and these tests lay folders that still hold files.
+std::string FreshProductRoot(const std::string& name) {
+    CreateDirectoryA("C:\\suite-uninstall", nullptr);
+    const std::string folder = "C:\\suite-uninstall\\" + name + "\\";
+    DeleteTree(folder);
+    CreateDirectoryA(folder.c_str(), nullptr);
+    return folder;
+}
+
 // ---- a product as an installation leaves it ----
 
 struct Product {
@@ -190,6 +230,7 @@ struct Product {
     std::string base = "UnInstall";  // UnInstall, UnInstall1, ...
     UninstallLog log;
     std::vector<std::string> missingFiles;  // listed in the log but not made
+    bool withDigest = true;                 // laid as this suite's installer leaves it
 
     std::string Uninstaller() const { return folder + base + ".exe"; }
     std::string LogPath() const { return folder + base + ".inf"; }
@@ -228,6 +269,7 @@ void Lay(Product& product) {
     }
     ASSERT_TRUE(CopyFileA(ProgramPath("UnInstall.exe").c_str(), product.Uninstaller().c_str(), FALSE));
     ASSERT_TRUE(WriteText(product.LogPath(), FormatUninstallLog(product.log)));
+    if (product.withDigest) StoreDigest(product.LogPath(), FormatUninstallLog(product.log));
     WriteRegistration(product.log.productName, product.folder + product.base + ".EXE");
 }
 
@@ -314,7 +356,7 @@ protected:
 
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root_ = FreshFolder(std::string("uninstall-") + info->name());
+        root_ = FreshProductRoot(info->name());
         UseTempFolder(root_ + "tmp\\");
     }
 
@@ -325,6 +367,7 @@ protected:
         }
         for (const std::string& link : links_) RemoveLinuxLink(link);
         for (const std::string& name : products_) DeleteRegistration(name);
+        for (const std::string& log : logs_) DeleteDigest(log);
         for (const std::string& folder : extraFolders_) DeleteTree(folder);
         DeleteTree(root_);
     }
@@ -347,6 +390,7 @@ protected:
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         Product product = MakeProduct(std::string("Uninstall Test ") + info->name() + " " + tag, folder);
         products_.push_back(product.log.productName);
+        for (const char* base : {"UnInstall", "UnInstall1"}) logs_.push_back(folder + base + ".inf");
         return product;
     }
 
@@ -363,7 +407,8 @@ protected:
     // Confirms (checking the box first when asked to), follows the removal run
     // to its end, answering folder questions, and closes it with its button.
     RemovalOutcome Uninstall(const Product& product, bool askFolders, const std::vector<FolderAnswer>& answers = {},
-                             bool confirmWithReturn = false, const std::function<void()>& onRemovalShown = {}) {
+                             bool confirmWithReturn = false, const std::function<void()>& onRemovalShown = {},
+                             bool registrationStays = false) {
         RemovalOutcome outcome;
         TestProcess confirmation;
         HWND window = StartConfirmation(product, confirmation);
@@ -378,7 +423,6 @@ protected:
             Click(WaitForControl(window, uninstall_id::Yes));
         }
         EXPECT_EQ(confirmation.WaitForExit(10000), 0);
-        EXPECT_FALSE(KeyExists(product.KeyPath())) << "the registration goes with the confirmation";
 
         // The folder question bears the same title: the removal window is the one with the list.
         HWND removal = nullptr;
@@ -427,6 +471,8 @@ protected:
         }, 40000);
         EXPECT_TRUE(finished) << "the close button was never enabled";
         outcome.lines = ListBoxLines(list);
+        EXPECT_EQ(KeyExists(product.KeyPath()), registrationStays) << "the registration goes with the removal";
+        EXPECT_FALSE(DigestExists(product.LogPath())) << "the digest goes with the removal";
         Click(close);
         EXPECT_EQ(removalRun.WaitForExit(10000), 0);
         return outcome;
@@ -447,6 +493,7 @@ protected:
 
 private:
     std::vector<std::string> products_;
+    std::vector<std::string> logs_;
     std::string oldTmp_;
     std::string oldTemp_;
     bool tmpChanged_ = false;
@@ -631,6 +678,55 @@ TEST_F(UninstallTest, TwoProductsInOneFolderAreRemovedOneAfterTheOther) {
     EXPECT_TRUE(TempFolderEmptiesSoon());
 }
 
+TEST_F(UninstallTest, TwoProductsInOneFolderRemovedTheOtherWayRoundBothGoCompletely) {
+    const std::string folder = root_ + "Shared\\";
+    const std::string top = folder.substr(0, folder.size() - 1);
+    Product first = NewProduct("First", folder);
+    first.log.files = {folder + "first.txt", folder + "lib\\first.dll"};
+    first.log.folders = {folder + "lib", top};
+    Lay(first);
+    Product second = NewProduct("Second", folder);
+    second.base = "UnInstall1";
+    second.log.files = {folder + "second.txt", folder + "lib\\second.dll"};
+    Lay(second);
+    const std::set<std::string> secondFiles = {folder + "lib", folder + "second.txt", folder + "lib\\second.dll",
+                                               second.Uninstaller(), second.LogPath()};
+
+    // Without the folder question the first product's folders would go whole:
+    // the second product's log, its uninstaller and its files keep them.
+    RemovalOutcome outcome = Uninstall(first, false);
+    std::vector<std::string> expected = first.log.files;
+    expected.insert(expected.end(), {"  ", "-- " + folder + "lib\\", "-- " + folder});
+    EXPECT_EQ(outcome.lines, expected);
+    EXPECT_EQ(Tree(folder), secondFiles);
+    EXPECT_TRUE(KeyExists(second.KeyPath()));
+    EXPECT_TRUE(TempFolderEmptiesSoon());
+
+    // The last of them takes the folder along.
+    outcome = Uninstall(second, false);
+    expected = second.log.files;
+    expected.insert(expected.end(), {"  ", folder});
+    EXPECT_EQ(outcome.lines, expected);
+    EXPECT_FALSE(FolderExists(folder + "lib")) << "left empty, not in the second product's log";
+    EXPECT_TRUE(TempFolderEmptiesSoon());
+}
+
+TEST_F(UninstallTest, AProductInstalledBesideTheProfilesIsNoProfileAndGoes) {
+    char profile[MAX_PATH] = {};
+    ASSERT_TRUE(SHGetSpecialFolderPathA(nullptr, profile, CSIDL_PROFILE, FALSE));
+    std::string profiles = profile;
+    profiles = profiles.substr(0, profiles.rfind('\\') + 1);
+    Product product = NewProduct("Tools", profiles + "Uninstall Test Tools\\");
+    extraFolders_.push_back(product.folder);
+    const std::string top = product.folder.substr(0, product.folder.size() - 1);
+    product.log.files = {product.folder + "tool.exe"};
+    product.log.folders = {top};
+    Lay(product);
+    const RemovalOutcome outcome = Uninstall(product, false);
+    EXPECT_EQ(outcome.lines, AllRemovedLines(product));
+    EXPECT_FALSE(FolderExists(product.folder));
+}
+
 TEST_F(UninstallTest, AMissingLogGivesTheExactMessageInEitherRun) {
     const std::string folder = root_ + "NoLog\\";
     CreateDirectoryA(folder.c_str(), nullptr);
@@ -667,21 +763,43 @@ TEST_F(UninstallTest, AReadOnlyUninstallerAndAnOddTemporaryPathLeaveNothingBehin
     EXPECT_TRUE(TempFolderEmptiesSoon()) << "the batch did not end its work";
 }
 
-TEST_F(UninstallTest, ALinkInsideAListedFolderIsNotFollowed) {
+// The removal line of a folder: plain when it is gone, "-- " when it is still there.
+std::string FolderLine(const std::string& folder) {
+    return (FolderExists(folder + "\\") ? "-- " : "") + folder + "\\";
+}
+
+TEST_F(UninstallTest, NothingIsDeletedThroughALinkInsideAListedFolderOnTheWayToAFileOrAsAFolderLine) {
     const std::string target = root_ + "target\\";
     CreateDirectoryA(target.c_str(), nullptr);
     ASSERT_TRUE(WriteText(target + "keep.txt", "not the product's"));
+    ASSERT_TRUE(WriteText(target + "x.txt", "not the product's either"));
     Product product = NewProduct("Link", root_ + "Link\\");
+    const std::string top = product.folder.substr(0, product.folder.size() - 1);
     const std::string sub = product.folder + "sub";
-    product.log.files = {sub + "\\a.txt"};
-    product.log.folders = {sub, product.folder.substr(0, product.folder.size() - 1)};
+    const std::string onTheWay = product.folder + "way";       // a link in the middle of a file line
+    const std::string asFolder = product.folder + "linked";    // a folder line that is a link
+    product.log.files = {sub + "\\a.txt", onTheWay + "\\x.txt"};
+    product.log.folders = {sub, asFolder, top};
+    product.missingFiles = {onTheWay + "\\x.txt"};  // reached through the link only
     Lay(product);
-    ASSERT_TRUE(MakeLinuxLink(target.substr(0, target.size() - 1), sub + "\\link"));
-    links_.push_back(sub + "\\link");
+    RemoveDirectoryA(asFolder.c_str());
+    for (const std::string& link : {sub + "\\link", onTheWay, asFolder}) {
+        ASSERT_TRUE(MakeLinuxLink(target.substr(0, target.size() - 1), link));
+        links_.push_back(link);
+    }
 
     const RemovalOutcome outcome = Uninstall(product, false);
-    EXPECT_EQ(outcome.lines, AllRemovedLines(product));
+    // Wine cannot remove a Linux link to a folder; Windows removes a junction.
+    // Either way the lines say what is still there.
+    std::vector<std::string> expected;
+    for (const std::string& file : product.log.files) expected.push_back(file);
+    expected[std::find(expected.begin(), expected.end(), onTheWay + "\\x.txt") - expected.begin()] =
+        "-- " + onTheWay + "\\x.txt";
+    expected.push_back("  ");
+    for (const std::string& folder : product.log.folders) expected.push_back(FolderLine(folder));
+    EXPECT_EQ(outcome.lines, expected);
     EXPECT_TRUE(FileExists(target + "keep.txt")) << "the link's target was deleted";
+    EXPECT_TRUE(FileExists(target + "x.txt")) << "a file was deleted through a link on its way";
     EXPECT_FALSE(FileExists(sub + "\\a.txt"));
 }
 
@@ -723,15 +841,14 @@ TEST_F(UninstallTest, AFolderLineNamingAShellFolderOrWhatHoldsItIsNeverDeleted) 
 
     Product product = NewProduct("Shell", root_ + "Shell\\");
     const std::string top = product.folder.substr(0, product.folder.size() - 1);
-    // An edited log: the desktop itself, with a trailing dot, and the folder that holds it.
-    product.log.folders = {desktop, desktop + "\\.", shellParent.substr(0, shellParent.size() - 1), top};
+    // An edited log: the desktop itself and the folder that holds it.
+    product.log.folders = {desktop, shellParent.substr(0, shellParent.size() - 1), top};
     Lay(product);
 
     const RemovalOutcome outcome = Uninstall(product, false);
     std::vector<std::string> expected = product.log.files;
     expected.push_back("  ");
     expected.push_back("-- " + desktop + "\\");
-    expected.push_back("-- " + desktop + "\\.\\");
     expected.push_back("-- " + shellParent);
     expected.push_back(top + "\\");
     EXPECT_EQ(outcome.lines, expected);
@@ -739,7 +856,7 @@ TEST_F(UninstallTest, AFolderLineNamingAShellFolderOrWhatHoldsItIsNeverDeleted) 
     EXPECT_FALSE(FolderExists(product.folder));
 }
 
-// ---- installed by the real Setup.exe ----
+// ---- logs that someone else changed or that were cut short ----
 
 std::string ShellFolder(int code) {
     char path[MAX_PATH] = {};
@@ -749,6 +866,222 @@ std::string ShellFolder(int code) {
     CoTaskMemFree(items);
     return std::string(path) + "\\";
 }
+
+std::string ShortPath(const std::string& path) {
+    char buffer[MAX_PATH * 4] = {};
+    const DWORD length = GetShortPathNameA(path.c_str(), buffer, sizeof buffer);
+    return length == 0 || length >= sizeof buffer ? path : std::string(buffer, length);
+}
+
+std::string WindowsFolder() {
+    char buffer[MAX_PATH] = {};
+    GetWindowsDirectoryA(buffer, MAX_PATH);
+    return buffer;
+}
+
+TEST_F(UninstallTest, ALogThatIsNotWholeOrNotTheOneInstalledIsRefusedAndNothingChanges) {
+    Product product = NewProduct("Refused", root_ + "Refused\\");
+    const std::string top = product.folder.substr(0, product.folder.size() - 1);
+    product.log.files = {product.folder + "a.txt", product.folder + "sub\\b.txt"};
+    product.log.folders = {product.folder + "sub", top};
+    Lay(product);
+    std::string laid;
+    ASSERT_TRUE(ReadText(product.LogPath(), laid));
+    const std::string marker = root_ + "pwned.txt";
+
+    // Each case rewrites the log that Lay stored the digest of.
+    struct Case {
+        std::string what;
+        std::string log;
+    };
+    std::vector<Case> cases;
+    for (std::size_t end = laid.find("\r\n"); end + 2 < laid.size(); end = laid.find("\r\n", end + 2)) {
+        cases.push_back({"cut after " + std::to_string(end), laid.substr(0, end + 2)});
+    }
+    cases.push_back({"junk", "\x01\x02 junk \xff\xfe\r\n\r\n"});
+    UninstallLog edited = product.log;
+    for (const char* folder : {"C:", "C:\\", "C:\\\\", "\\\\?\\C:\\", "C:\\x\\..\\.."}) {
+        edited.folders = {folder};
+        cases.push_back({std::string("folder line ") + folder, FormatUninstallLog(edited)});
+    }
+    edited = product.log;
+    edited.files.push_back(WindowsFolder() + "\\win.ini");
+    cases.push_back({"a system file added", FormatUninstallLog(edited)});
+    edited = product.log;
+    edited.uninstallProgram = SystemFolder() + "cmd.exe";
+    edited.uninstallParameters = "/c echo x>\"" + marker + "\"";
+    cases.push_back({"a program line added", FormatUninstallLog(edited)});
+    edited = product.log;
+    edited.productName = "Another Product";
+    cases.push_back({"another product in line 1", FormatUninstallLog(edited)});
+
+    const std::set<std::string> before = Tree(root_);
+    for (const Case& c : cases) {
+        ASSERT_TRUE(WriteText(product.LogPath(), c.log));
+        TestProcess run = TestProcess::Start(product.Uninstaller(), "", product.folder);
+        ASSERT_TRUE(run.started());
+        MessageBoxView box;
+        ASSERT_TRUE(WaitForMessageBox(box, run.id())) << c.what;
+        EXPECT_EQ(box.title, "Uninstall") << c.what;
+        EXPECT_EQ(box.text, "Can't find UnInstall.INF!") << c.what;
+        AnswerMessageBox(box, IDOK);
+        EXPECT_EQ(run.WaitForExit(5000), 0) << c.what;
+        EXPECT_EQ(Tree(root_), before) << c.what;
+        EXPECT_TRUE(KeyExists(product.KeyPath())) << c.what;
+        EXPECT_TRUE(DigestExists(product.LogPath())) << c.what;
+    }
+    EXPECT_TRUE(Tree(temp_).empty());
+
+    // The removal run, started in place by someone else, refuses the same way.
+    ASSERT_TRUE(WriteText(product.LogPath(), cases.back().log));
+    TestProcess removal = TestProcess::Start(product.Uninstaller(), "/Uninstall 0", product.folder);
+    MessageBoxView box;
+    ASSERT_TRUE(WaitForMessageBox(box, removal.id()));
+    EXPECT_EQ(box.text, "Fatal error with UnInstall.INF!");
+    AnswerMessageBox(box, IDOK);
+    EXPECT_EQ(removal.WaitForExit(5000), 0);
+    EXPECT_EQ(Tree(root_), before);
+    EXPECT_TRUE(KeyExists(product.KeyPath()));
+}
+
+TEST_F(UninstallTest, ALogWithoutADigestRunsNoProgramTakesNoOtherRegistrationAndSparesSystemAndShellFolders) {
+    // An installation made before digests: its log is obeyed with every other check.
+    Product product = NewProduct("Legacy", root_ + "Legacy\\");
+    product.withDigest = false;
+    const std::string top = product.folder.substr(0, product.folder.size() - 1);
+    const std::string marker = root_ + "ran.txt";
+    const std::string programs = ShellFolder(CSIDL_PROGRAMS);
+    const std::string programFiles = ShellFolder(CSIDL_PROGRAM_FILES);
+    const std::string vendor = programFiles + "Uninstall Test Vendor";
+    CreateDirectoryA(vendor.c_str(), nullptr);
+    extraFolders_.push_back(vendor + "\\");
+    ASSERT_TRUE(WriteText(vendor + "\\other.exe", "another vendor's program"));
+    product.log.files = {product.folder + "a.txt"};
+    product.log.folders = {programs.substr(0, programs.size() - 1), ShortPath(programFiles.substr(0, programFiles.size() - 1)),
+                           ShortPath(WindowsFolder()), vendor, top};
+    product.log.uninstallProgram = SystemFolder() + "cmd.exe";
+    product.log.uninstallParameters = "/c echo x>\"" + marker + "\"";
+    Lay(product);
+    // Line 1 names this product; its registration is another uninstaller's.
+    WriteRegistration(product.log.productName, root_ + "Elsewhere\\UnInstall.EXE");
+
+    const RemovalOutcome outcome = Uninstall(product, false, {}, false, {}, /*registrationStays=*/true);
+    std::vector<std::string> expected = product.log.files;
+    expected.push_back("  ");
+    for (std::size_t i = 0; i + 1 < product.log.folders.size(); ++i) expected.push_back("-- " + product.log.folders[i] + "\\");
+    expected.push_back(top + "\\");
+    EXPECT_EQ(outcome.lines, expected);
+    EXPECT_FALSE(FileExists(marker)) << "the log's program ran";
+    EXPECT_TRUE(FileExists(vendor + "\\other.exe"));
+    EXPECT_TRUE(KeyExists(product.KeyPath())) << "another uninstaller's registration was deleted";
+    EXPECT_FALSE(FolderExists(product.folder));
+}
+
+// The self-delete batch of the uninstaller's temporary folder, "" when none.
+std::string FindBatch(const std::string& temp) {
+    for (const std::string& path : Tree(temp)) {
+        if (path.size() > 8 && path.compare(path.size() - 8, 8, BatchSuffix) == 0) return path;
+    }
+    return std::string();
+}
+
+TEST_F(UninstallTest, TheTemporaryCopiesCannotBeChangedWhileHeldAndAChangedCopyIsNotObeyed) {
+    Product product = NewProduct("Swap", root_ + "Swap\\");
+    const std::string top = product.folder.substr(0, product.folder.size() - 1);
+    product.log.files = {product.folder + "a.txt"};
+    product.log.folders = {top};
+    Lay(product);
+    ASSERT_TRUE(WriteText(product.folder + "foreign.txt", "asks the folder question"));
+
+    // While the removal run works, its batch and its own program cannot be
+    // written or deleted by another program, nor the batch renamed (the
+    // running program may be, as on Windows, which changes nothing it runs).
+    bool checked = false;
+    Uninstall(product, true, {{top, true}}, false, [&] {
+        const std::string batch = FindBatch(temp_);
+        ASSERT_FALSE(batch.empty());
+        const std::string program = batch.substr(0, batch.size() - std::string(BatchSuffix).size()) + "\\UnInstall.exe";
+        for (const std::string& copy : {batch, program}) {
+            UniqueFile writer(CreateFileA(copy.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+            EXPECT_FALSE(writer) << copy << " could be written";
+            EXPECT_FALSE(DeleteFileA(copy.c_str())) << copy << " could be deleted";
+        }
+        EXPECT_FALSE(MoveFileA(batch.c_str(), (batch + ".old").c_str())) << "the batch could be renamed";
+        checked = true;
+    });
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(TempFolderEmptiesSoon());
+    EXPECT_FALSE(FolderExists(product.folder));
+
+    // A removal run whose copy of the log was changed refuses it; one whose
+    // batch was changed removes the product but does not start that batch.
+    Product again = NewProduct("Swap Again", root_ + "Swap Again\\");
+    again.log.files = {again.folder + "a.txt"};
+    again.log.folders = {again.folder.substr(0, again.folder.size() - 1)};
+    Lay(again);
+    const std::string victim = root_ + "victim.txt";
+    ASSERT_TRUE(WriteText(victim, "not the product's"));
+    const std::string marker = root_ + "batch-ran.txt";
+    UninstallLog swapped = again.log;
+    swapped.files.push_back(victim);
+    const std::string copies = temp_ + "~PBSWAP.TMP\\";
+    CreateDirectoryA(copies.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileA(ProgramPath("UnInstall.exe").c_str(), (copies + "UnInstall.exe").c_str(), FALSE));
+    ASSERT_TRUE(WriteText(SelfDeleteBatchPath(copies), "@echo off\r\necho x>\"" + marker + "\"\r\n"));
+    const std::string arguments = "/Uninstall 0 \"" + again.LogPath() + "\"";
+
+    ASSERT_TRUE(WriteText(copies + "UnInstall.INF", FormatUninstallLog(swapped)));
+    TestProcess refused = TestProcess::Start(copies + "UnInstall.exe", arguments, copies);
+    MessageBoxView box;
+    ASSERT_TRUE(WaitForMessageBox(box, refused.id()));
+    EXPECT_EQ(box.text, "Fatal error with UnInstall.INF!");
+    AnswerMessageBox(box, IDOK);
+    EXPECT_EQ(refused.WaitForExit(5000), 0);
+    EXPECT_TRUE(FileExists(victim));
+    EXPECT_TRUE(KeyExists(again.KeyPath()));
+
+    ASSERT_TRUE(WriteText(copies + "UnInstall.INF", FormatUninstallLog(again.log)));
+    TestProcess removal = TestProcess::Start(copies + "UnInstall.exe", arguments, copies);
+    HWND window = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        window = WaitForWindow(again.log.productName, removal.id(), 0);
+        return window != nullptr && IsEnabled(FindControl(window, uninstall_id::CloseButton));
+    }, 20000));
+    Click(FindControl(window, uninstall_id::CloseButton));
+    EXPECT_EQ(removal.WaitForExit(5000), 0);
+    EXPECT_FALSE(FolderExists(again.folder));
+    EXPECT_FALSE(KeyExists(again.KeyPath()));
+    Sleep(2000);
+    EXPECT_FALSE(FileExists(marker)) << "a changed batch was started";
+    EXPECT_TRUE(FileExists(victim));
+}
+
+// Runs with WINEDLLOVERRIDES=uxtheme=n,b: without it Wine takes its built-in
+// library whatever lies in the folder, and the test would pass for any program.
+TEST(UninstallPlantedLibraries, AThemeLibraryPlantedBesideTheUninstallerIsNotLoaded) {
+    const std::string folder = FreshFolder("uninstall-planted");
+    ASSERT_TRUE(CopyFileA(TestProgramPath("planted_library.dll").c_str(), (folder + "uxtheme.dll").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA(TestProgramPath("dll_probe.exe").c_str(), (folder + "dll_probe.exe").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA(ProgramPath("UnInstall.exe").c_str(), (folder + "UnInstall.exe").c_str(), FALSE));
+    const std::string marker = folder + "uxtheme.dll.loaded";
+    TestProcess probe = TestProcess::Start(folder + "dll_probe.exe", "uxtheme.dll", folder);
+    ASSERT_EQ(probe.WaitForExit(), 0);
+    ASSERT_TRUE(FileExists(marker)) << "a load by name must take the planted file: run with WINEDLLOVERRIDES=uxtheme=n,b";
+    ASSERT_TRUE(DeleteFileA(marker.c_str()));
+
+    // Without a log the uninstaller shows its message box: a window, themed where the system themes it.
+    TestProcess run = TestProcess::Start(folder + "UnInstall.exe", "", folder);
+    MessageBoxView box;
+    ASSERT_TRUE(WaitForMessageBox(box, run.id()));
+    AnswerMessageBox(box, IDOK);
+    EXPECT_EQ(run.WaitForExit(5000), 0);
+    EXPECT_FALSE(FileExists(marker));
+    DeleteTree(folder);
+}
+
+// ---- installed by the real Setup.exe ----
+
 
 LanguageTexts EnglishTexts() {
     LanguageTexts t;

@@ -11,6 +11,8 @@
 #include "registration.h"
 #include "removal.h"
 #include "self_delete.h"
+#include "log_digest.h"
+#include "uninstall_log.h"
 
 namespace suite {
 namespace {
@@ -60,18 +62,21 @@ TEST(UninstallCommandLine, AskFoldersIsTheSecondArgumentsDecimalValue) {
 // and questions the engine produced.
 class FakeRemoval : public RemovalPort {
 public:
-    bool RemoveFile(const std::string& path) override {
+    FileRemoval RemoveFile(const std::string& path) override {
         ++attempts[path];
-        if (!files.count(path)) return false;
-        if (readOnly.count(path)) return false;
+        if (behindLink.count(path)) return FileRemoval::Refused;
+        if (!files.count(path)) return FileRemoval::Failed;
+        if (readOnly.count(path)) return FileRemoval::Failed;
         const auto busy = busyUntil.find(path);
-        if (busy != busyUntil.end() && static_cast<std::int32_t>(busy->second - now) > 0) return false;
+        if (busy != busyUntil.end() && static_cast<std::int32_t>(busy->second - now) > 0) {
+            return FileRemoval::Failed;
+        }
         files.erase(path);
-        return true;
+        return FileRemoval::Removed;
     }
-    std::int64_t FileSize(const std::string& path) override {
-        if (files.count(path)) return 0;
-        return folders.count(path) ? -2 : -1;
+    PathState StateOf(const std::string& path) override {
+        if (unknown.count(path)) return PathState::Unknown;
+        return files.count(path) || folders.count(path) ? PathState::Present : PathState::Missing;
     }
     void SetFileAttributeBits(const std::string& path, std::uint32_t bits) override {
         if (bits == 0) readOnly.erase(path);
@@ -86,12 +91,63 @@ public:
         }
         return true;
     }
-    void DeleteFolderTree(const std::string& folder) override {
-        deletedTrees.push_back(folder);
-        folders.erase(folder);
-        for (auto it = files.begin(); it != files.end();) {
-            it = it->compare(0, folder.size() + 1, folder + "\\") == 0 ? files.erase(it) : std::next(it);
+    void RemoveEmptyFolder(const std::string& folder) override {
+        if (IsFolderEmpty(folder)) {
+            removedEmpty.push_back(folder);
+            folders.erase(folder);
         }
+    }
+    void RemoveEmptyFolders(const std::string& folder) override {
+        // Deepest first: longer names sort after their parents.
+        for (auto it = folders.rbegin(); it != folders.rend();) {
+            const std::string candidate = *it++;
+            if ((candidate == folder || candidate.compare(0, folder.size() + 1, folder + "\\") == 0) &&
+                IsFolderEmptyOfFiles(candidate)) {
+                folders.erase(candidate);
+                it = folders.rbegin();
+            }
+        }
+    }
+    bool IsFolderEmptyOfFiles(const std::string& folder) const {
+        for (const std::string& file : files) {
+            if (file.compare(0, folder.size() + 1, folder + "\\") == 0) return false;
+        }
+        for (const std::string& other : folders) {
+            if (other.compare(0, folder.size() + 1, folder + "\\") == 0) return false;
+        }
+        return true;
+    }
+    void DeleteFolderTree(const std::string& folder, const std::set<std::string>& keep) override {
+        deletedTrees.push_back(folder);
+        bool kept = false;
+        for (auto it = files.begin(); it != files.end();) {
+            if (it->compare(0, folder.size() + 1, folder + "\\") != 0) {
+                ++it;
+            } else if (keep.count(ComparableLogPath(*it))) {
+                kept = true;
+                ++it;
+            } else {
+                it = files.erase(it);
+            }
+        }
+        if (!kept) folders.erase(folder);
+    }
+    std::vector<std::string> FindUninstallLogs(const std::string& folder, bool wholeTree) override {
+        std::vector<std::string> logs;
+        for (const std::string& file : files) {
+            const bool directly = file.rfind('\\') == folder.size();
+            if (file.compare(0, folder.size() + 1, folder + "\\") == 0 && (wholeTree || directly) &&
+                IsUninstallLogName(file.substr(file.rfind('\\') + 1))) {
+                logs.push_back(file);
+            }
+        }
+        return logs;
+    }
+    bool ReadSmallFile(const std::string& path, std::string& bytes) override {
+        const auto found = contents.find(path);
+        if (found == contents.end()) return false;
+        bytes = found->second;
+        return true;
     }
     std::vector<std::string> PathForms(const std::string& path) override {
         std::vector<std::string> forms = {path};
@@ -113,6 +169,10 @@ public:
     std::map<std::string, std::uint32_t> busyUntil;  // a deletion fails before this time
     std::map<std::string, int> attempts;
     std::map<std::string, std::string> links;  // a path and what it resolves to
+    std::set<std::string> behindLink;           // files whose path goes through a link
+    std::set<std::string> unknown;              // paths the system cannot tell about
+    std::map<std::string, std::string> contents;  // what ReadSmallFile gives
+    std::vector<std::string> removedEmpty;
     std::uint32_t now = 4294965296u;  // 2000 ms before the clock wraps: elapsed time is taken modulo 2^32
     bool answerYes = true;
     std::vector<std::string> lines;
@@ -249,6 +309,78 @@ TEST(RemovalEngine, AProtectedFolderLineIsReportedAsNotRemovedWithoutAQuestion) 
     EXPECT_TRUE(port.files.count("C:\\WINDOWS\\win.ini"));
 }
 
+TEST(RemovalEngine, AFileBehindALinkOrOneTheSystemCannotFindForSureIsNotRemoved) {
+    FakeRemoval port;
+    port.files = {"C:\\T\\link\\a", "C:\\T\\long"};
+    port.behindLink = {"C:\\T\\link\\a"};
+    // Deleting fails and the system cannot tell whether the path is there.
+    port.unknown = {"C:\\T\\long"};
+    port.busyUntil["C:\\T\\long"] = port.now + 60000;
+    RemoveInstalledItems(Job({"C:\\T\\link\\a", "C:\\T\\long"}, {}, 0), ProtectedFolders(), port);
+    EXPECT_EQ(port.lines, (std::vector<std::string>{"-- C:\\T\\link\\a", "-- C:\\T\\long", "  "}));
+    EXPECT_EQ(port.attempts["C:\\T\\link\\a"], 1) << "a refusal is final";
+    EXPECT_TRUE(port.files.count("C:\\T\\link\\a"));
+}
+
+TEST(RemovalEngine, InsideAProtectedTreeAFolderGoesOnlyWhenEmptyAndNeverWithAQuestion) {
+    ProtectedFolders protectedFolders;
+    protectedFolders.AddTree("C:\\Program Files\\");
+    for (int askFolders : {0, 1}) {
+        FakeRemoval port;
+        port.folders = {"C:\\Program Files\\Tool", "C:\\Program Files\\Vendor"};
+        port.files = {"C:\\Program Files\\Vendor\\other.exe"};
+        RemoveInstalledItems(Job({}, {"C:\\Program Files\\Tool", "C:\\Program Files\\Vendor"}, askFolders),
+                             protectedFolders, port);
+        EXPECT_EQ(port.lines, (std::vector<std::string>{"  ", "C:\\Program Files\\Tool\\",
+                                                        "-- C:\\Program Files\\Vendor\\"}));
+        EXPECT_TRUE(port.questions.empty());
+        EXPECT_TRUE(port.deletedTrees.empty());
+        EXPECT_TRUE(port.files.count("C:\\Program Files\\Vendor\\other.exe"));
+    }
+}
+
+TEST(RemovalEngine, AnotherProductsLogItsUninstallerAndItsFilesSurviveARecursiveDelete) {
+    FakeRemoval port;
+    const std::string other = "C:\\T\\UnInstall1.inf";
+    port.folders = {"C:\\T", "C:\\T\\sub"};
+    port.files = {"C:\\T\\mine.txt", "C:\\T\\theirs.txt", "C:\\T\\sub\\THEIRS.dll", "C:\\T\\loose.txt",
+                  other, "C:\\T\\UnInstall1.exe", "C:\\T\\UnInstall.inf"};
+    UninstallLog log;
+    log.files = {"C:\\T\\theirs.txt", "c:\\t\\sub\\theirs.dll", other, "C:\\T\\UnInstall1.exe"};
+    log.folders = {"C:\\T\\sub"};
+    port.contents[other] = FormatUninstallLog(log);
+    RemovalJob job = Job({"C:\\T\\mine.txt"}, {"C:\\T"}, 0);
+    job.ownLogPath = "C:\\T\\UnInstall.inf";  // still there: it is no other product's
+    RemoveInstalledItems(job, ProtectedFolders(), port);
+    EXPECT_EQ(port.files, (std::set<std::string>{"C:\\T\\theirs.txt", "C:\\T\\sub\\THEIRS.dll", other,
+                                                 "C:\\T\\UnInstall1.exe"}));
+    EXPECT_EQ(port.lines, (std::vector<std::string>{"C:\\T\\mine.txt", "  ", "-- C:\\T\\"}));
+
+    // The other product's log lies above the folder being deleted.
+    port.folders.insert("C:\\T\\sub");
+    port.lines.clear();
+    RemoveInstalledItems(Job({}, {"C:\\T\\sub"}, 0), ProtectedFolders(), port);
+    EXPECT_TRUE(port.files.count("C:\\T\\sub\\THEIRS.dll"));
+    EXPECT_EQ(port.lines, (std::vector<std::string>{"  ", "-- C:\\T\\sub\\"}));
+}
+
+TEST(RemovalEngine, TheInstallationFolderLeftForAnotherProductGoesWithTheLastOfThem) {
+    FakeRemoval port;
+    port.folders = {"C:\\T", "C:\\T\\left", "C:\\T\\left\\empty"};
+    port.files = {"C:\\T\\b.txt", "C:\\T\\UnInstall1.inf"};
+    RemovalJob job = Job({"C:\\T\\b.txt", "C:\\T\\UnInstall1.inf"}, {}, 0);
+    job.ownLogPath = "C:\\T\\UnInstall1.inf";
+    RemoveInstalledItems(job, ProtectedFolders(), port);
+    EXPECT_EQ(port.lines,
+              (std::vector<std::string>{"C:\\T\\b.txt", "C:\\T\\UnInstall1.inf", "  ", "C:\\T\\"}));
+    EXPECT_TRUE(port.folders.empty());
+}
+
+TEST(RemovalEngine, UninstallLogNames) {
+    for (const char* name : {"UnInstall.inf", "UNINSTALL7.INF", "uninstall x.Inf"}) EXPECT_TRUE(IsUninstallLogName(name));
+    for (const char* name : {"UnInstall.exe", "Install.inf", "UnInstall", "a.inf"}) EXPECT_FALSE(IsUninstallLogName(name));
+}
+
 // ---- protected folders ----
 
 TEST(ProtectedFolders, RootsSystemFoldersAndWhatHoldsThemAreProtected) {
@@ -259,7 +391,8 @@ TEST(ProtectedFolders, RootsSystemFoldersAndWhatHoldsThemAreProtected) {
     folders.Add("C:\\Documents and Settings\\me\\Desktop\\");
     folders.Add("C:\\Documents and Settings\\me\\");
     folders.Add("");  // a folder the system could not name
-    folders.AddEveryChildOf("C:\\Documents and Settings\\");
+    folders.Add("C:\\Documents and Settings\\");
+    folders.Add("C:\\Documents and Settings\\Other User\\");
     const std::pair<const char*, bool> cases[] = {
         {"C:\\", true},
         {"C:", true},
@@ -295,10 +428,29 @@ TEST(ProtectedFolders, RootsSystemFoldersAndWhatHoldsThemAreProtected) {
 
 TEST(ProtectedFolders, AProfileDirectlyInARootProtectsOnlyItself) {
     ProtectedFolders folders;
-    folders.Add("D:\\me\\");
-    folders.AddEveryChildOf("D:\\");
+    folders.AddTree("D:\\me\\");
     EXPECT_TRUE(folders.Contains("D:\\me"));
     EXPECT_FALSE(folders.Contains("D:\\Tool"));
+    EXPECT_EQ(folders.Guard("D:\\Tool"), FolderGuard::Free);
+}
+
+TEST(ProtectedFolders, InsideATreeFoldersGoOnlyWhenEmptyAndAFolderBesideAProfileIsNoProfile) {
+    ProtectedFolders folders;
+    folders.AddTree("C:\\Users\\");
+    folders.AddTree("C:\\Users\\me\\");
+    folders.AddTree("C:\\Program Files\\");
+    folders.AddTree("C:\\ProgramData\\");
+    const std::pair<const char*, FolderGuard> cases[] = {
+        {"C:\\Users", FolderGuard::Never},
+        {"C:\\Users\\me", FolderGuard::Never},
+        {"C:\\Users\\Tools", FolderGuard::OnlyWhenEmpty},
+        {"C:\\Users\\me\\AppData\\Vendor", FolderGuard::OnlyWhenEmpty},
+        {"C:\\Program Files\\Other Vendor", FolderGuard::OnlyWhenEmpty},
+        {"c:\\programdata\\Vendor\\x", FolderGuard::OnlyWhenEmpty},
+        {"C:\\Games\\X", FolderGuard::Free},
+        {"C:\\", FolderGuard::Never},
+    };
+    for (const auto& [path, guard] : cases) EXPECT_EQ(folders.Guard(path), guard) << path;
 }
 
 TEST(UninstallKeyPath, NamesTheProductsKeyButNeverTheListItself) {

@@ -1,66 +1,134 @@
 #include "self_deletion.h"
 
-#include <windows.h>
 #include <shellapi.h>
 
 #include "directories.h"
+#include "file_io.h"
+#include "folder_security.h"
 #include "self_delete.h"
-#include "unique_handle.h"
 
 namespace suite {
 namespace {
 
-bool WriteNewFile(const std::string& path, const std::string& text) {
-    UniqueFile file(
-        CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return false;
-    DWORD written = 0;
-    return WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) != 0 &&
-           written == text.size();
+// Writes a new file (never over an existing one), then opens it again for
+// reading only, sharing nothing but reading, and checks through that handle
+// that it holds exactly the bytes written: whatever changed it in between is
+// found, and nothing can change it while the handle is held.
+UniqueFile WriteHeldCopy(const std::string& path, const std::string& bytes) {
+    {
+        UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                    nullptr));
+        if (!file) return UniqueFile();
+        DWORD written = 0;
+        if (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+            written != bytes.size() || !FlushFileBuffers(file.get())) {
+            return UniqueFile();
+        }
+    }
+    UniqueFile held(
+        CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!held) return UniqueFile();
+    std::string content;
+    if (!ReadHeldFile(held.get(), content) || content != bytes) return UniqueFile();
+    return held;
 }
 
-void CopyWithoutMarks(const std::string& from, const std::string& to) {
-    // A copy keeps the source's attributes; a read-only copy would keep the
-    // batch from deleting it.
-    if (CopyFileA(from.c_str(), to.c_str(), FALSE)) SetFileAttributesA(to.c_str(), FILE_ATTRIBUTE_NORMAL);
+bool ReadOwnImage(const std::string& ownPath, std::string& bytes) {
+    std::vector<unsigned char> content;
+    if (!ReadWholeFile(ownPath, content)) return false;
+    bytes.assign(content.begin(), content.end());
+    return true;
 }
 
-std::string Interpreter() {
+// The temporary folder: a unique name reserved by the system, taken by a
+// folder made new. Elevated, with rights of its own.
+std::string MakeTempFolder(SystemPort& system) {
+    const bool elevated = IsProcessElevated();
+    const std::string name = CreateTempName(system);
+    if (name.empty()) return std::string();
+    system.RemoveFile(name);
+    const bool made = elevated ? CreatePrivateFolder(name) : CreateDirectoryA(name.c_str(), nullptr) != 0;
+    return made ? name + "\\" : std::string();
+}
+
+std::string SystemInterpreter() {
     char buffer[MAX_PATH + 1] = {};
-    const DWORD length = GetEnvironmentVariableA("COMSPEC", buffer, sizeof buffer);
-    if (length == 0 || length >= sizeof buffer) return std::string();
-    return std::string(buffer, length);
+    const UINT length = GetSystemDirectoryA(buffer, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return std::string();
+    return std::string(buffer, length) + "\\cmd.exe";
 }
 
 }  // namespace
 
-std::string PrepareSelfDeletion(SystemPort& system, const std::string& ownPath, const std::string& ownFileName,
-                                const std::string& logName) {
-    const std::string tempFolder = CreateTempDirectory(system);
-    if (tempFolder.empty()) return std::string();
-    CopyWithoutMarks(logName, tempFolder + logName);
-    CopyWithoutMarks(ownPath, tempFolder + ownFileName);
-    const std::string batch = SelfDeleteBatchPath(tempFolder);
-    if (!WriteNewFile(batch, SelfDeleteBatchText(tempFolder, ownFileName, logName))) {
-        // Nothing is to be left behind by a run that changes nothing.
-        DeleteFileA(batch.c_str());
-        DeleteFileA((tempFolder + logName).c_str());
-        DeleteFileA((tempFolder + ownFileName).c_str());
-        RemoveDirectoryA(tempFolder.c_str());
-        return std::string();
+bool ReadHeldFile(HANDLE file, std::string& bytes) {
+    bytes.clear();
+    if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return false;
+    char chunk[65536];
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file, chunk, sizeof chunk, &got, nullptr)) return false;
+        if (got == 0) return true;
+        bytes.append(chunk, got);
     }
-    return tempFolder;
 }
 
-void StartSelfDeletion(SystemPort& system) {
+void SelfDeletionCopies::Discard() {
+    held_.clear();
+    for (const std::string& file : files_) DeleteFileA(file.c_str());
+    if (!tempFolder_.empty()) RemoveDirectoryA(tempFolder_.c_str());
+    files_.clear();
+    tempFolder_.clear();
+}
+
+SelfDeletionCopies PrepareSelfDeletion(SystemPort& system, const std::string& ownPath,
+                                       const std::string& ownFileName, const std::string& logName,
+                                       const std::string& logBytes) {
+    SelfDeletionCopies copies;
+    std::string program;
+    if (!ReadOwnImage(ownPath, program)) return copies;
+    copies.tempFolder_ = MakeTempFolder(system);
+    if (copies.tempFolder_.empty()) return copies;
+    const std::string& folder = copies.tempFolder_;
+    const std::pair<std::string, std::string> files[] = {
+        {folder + logName, logBytes},
+        {folder + ownFileName, program},
+        {SelfDeleteBatchPath(folder), SelfDeleteBatchText(folder, ownFileName, logName)},
+    };
+    for (const auto& [path, bytes] : files) {
+        copies.files_.push_back(path);
+        UniqueFile held = WriteHeldCopy(path, bytes);
+        if (!held) {
+            // Nothing is to be left behind by a run that changes nothing.
+            copies.Discard();
+            return copies;
+        }
+        copies.held_.push_back(std::move(held));
+    }
+    return copies;
+}
+
+UniqueFile HoldSelfDeleteBatch(const std::string& tempFolder) {
+    return UniqueFile(CreateFileA(SelfDeleteBatchPath(tempFolder).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+void StartSelfDeletion(SystemPort& system, const UniqueFile& heldBatch, const std::string& ownFileName,
+                       const std::string& logName) {
     const std::string current = ResolveDirectory(system, DirCurrent);
-    if (current.empty()) return;
+    if (current.empty() || !heldBatch) return;
+    std::string content;
+    if (!ReadHeldFile(heldBatch.get(), content) || content != SelfDeleteBatchText(current, ownFileName, logName)) {
+        return;
+    }
     const std::string batch = SelfDeleteBatchPath(current);
     const std::string folder = BatchFolder(batch);
     // The temporary folder stops being this process's current folder, which
     // would keep the batch from removing it while this process ends.
     SetCurrentDirectoryA(folder.c_str());
-    const std::string interpreter = Interpreter();
+    // The system's own interpreter by its full path: neither COMSPEC, which
+    // any program of the user may set, nor a search.
+    const std::string interpreter = SystemInterpreter();
+    if (interpreter.empty()) return;
     const std::string parameters = InterpreterParameters(batch);
 
     SHELLEXECUTEINFOA info = {};
@@ -69,14 +137,10 @@ void StartSelfDeletion(SystemPort& system) {
     info.lpVerb = "open";
     info.lpDirectory = folder.c_str();
     info.nShow = SW_HIDE;
-    if (!interpreter.empty()) {
-        // The batch is named by its bare file name in its own folder, so no
-        // character of the temporary folder's path reaches a command line.
-        info.lpFile = interpreter.c_str();
-        info.lpParameters = parameters.c_str();
-    } else {
-        info.lpFile = batch.c_str();
-    }
+    // The batch is named by its bare file name in its own folder, so no
+    // character of the temporary folder's path reaches a command line.
+    info.lpFile = interpreter.c_str();
+    info.lpParameters = parameters.c_str();
     ShellExecuteExA(&info);
 }
 

@@ -7,12 +7,15 @@
 #include <vector>
 
 #include "command_line.h"
+#include "directories.h"
 #include "file_io.h"
 #include "file_operations.h"
 #include "gadgets.h"
 #include "interrupted_installation.h"
+#include "log_digest.h"
 #include "registration.h"
 #include "registry.h"
+#include "system_library.h"
 #include "removal.h"
 #include "self_deletion.h"
 #include "uninstall_log.h"
@@ -25,7 +28,9 @@ namespace suite {
 namespace {
 
 constexpr const char* MessageTitle = "Uninstall";
-
+// How long the confirmation run holds its copies for a removal run that has
+// not yet taken them.
+constexpr DWORD RemovalRunTakeOverMs = 5000;
 
 struct Program {
     std::string ownPath;      // the program's own full path
@@ -48,11 +53,59 @@ Program StartUp() {
     return program;
 }
 
-bool ReadLog(const std::string& logName, bool withLists, UninstallLog& log) {
-    std::vector<unsigned char> bytes;
-    if (!ReadWholeFile(logName, bytes)) return false;
-    log = ParseUninstallLog(std::string(bytes.begin(), bytes.end()), withLists);
+bool ReadLogBytes(const std::string& logName, std::string& bytes) {
+    std::vector<unsigned char> content;
+    if (!ReadWholeFile(logName, content)) return false;
+    bytes.assign(content.begin(), content.end());
     return true;
+}
+
+// The full path with short names resolved: the form the installer's digest
+// is stored under.
+std::string LongPath(const std::string& path) {
+    char full[MAX_PATH * 4] = {};
+    char* filePart = nullptr;
+    const DWORD fullLength = GetFullPathNameA(path.c_str(), sizeof full, full, &filePart);
+    const std::string absolute = fullLength == 0 || fullLength >= sizeof full ? path : std::string(full, fullLength);
+    char longForm[MAX_PATH * 4] = {};
+    const DWORD length = GetLongPathNameA(absolute.c_str(), longForm, sizeof longForm);
+    return length == 0 || length >= sizeof longForm ? absolute : std::string(longForm, length);
+}
+
+// How far a log is obeyed. Its own digest, stored by the installation where
+// only administrators write, says that nobody changed it; a log of an
+// installation made before digests has none and is obeyed without its
+// program lines.
+enum class LogTrust { Verified, Unverified, Refused };
+
+LogTrust JudgeLog(RegistryPort& registry, const std::string& logPath, const std::string& bytes) {
+    if (CheckUninstallLogForm(bytes) != LogForm::Whole) return LogTrust::Refused;
+    switch (CheckLogDigest(registry, logPath, bytes)) {
+        case LogDigestCheck::Matches: return LogTrust::Verified;
+        case LogDigestCheck::NotStored: return LogTrust::Unverified;
+        case LogDigestCheck::Differs: break;
+    }
+    return LogTrust::Refused;
+}
+
+// The uninstaller a registration names: its UninstallString without quotes.
+bool NamesUninstaller(const std::string& uninstallString, const std::string& uninstaller) {
+    std::string named = TrimSpaces(uninstallString);
+    if (named.size() >= 2 && named.front() == '"' && named.back() == '"') named = named.substr(1, named.size() - 2);
+    return !named.empty() && ComparableLogPath(LongPath(named)) == ComparableLogPath(LongPath(uninstaller));
+}
+
+// The product's registration and the log's digest go once the removal is
+// under way, and the registration only when it is this uninstaller's.
+void RemoveRegistration(RegistryPort& registry, const UninstallLog& log, const std::string& installedLogPath,
+                        const std::string& ownFileName) {
+    const std::string key = UninstallKeyPath(log.productName);
+    const std::string uninstaller = FolderPart(installedLogPath) + ownFileName;
+    if (!key.empty() &&
+        NamesUninstaller(RegistryReadValue(registry, HkeyLocalMachine, key, UninstallStringValue, ""), uninstaller)) {
+        RegistryDeleteKeyTree(registry, HkeyLocalMachine, key, "");
+    }
+    DeleteLogDigest(registry, installedLogPath);
 }
 
 // Shows the question; true with askFolders set when the user confirmed.
@@ -86,38 +139,46 @@ bool AskForConfirmation(const UninstallLog& log, int& askFolders) {
     }
 }
 
-void StartRemovalRun(const std::string& tempFolder, const Program& program, int askFolders) {
+// Starts the removal run from the temporary copy and waits, a bounded time,
+// until it has taken what it needs. False when it could not be started.
+bool StartRemovalRun(const std::string& tempFolder, const Program& program, int askFolders,
+                     const std::string& installedLogPath) {
     const std::string file = tempFolder + program.ownFileName;
-    const std::string parameters = RemovalRunParameters(askFolders);
+    const std::string parameters = RemovalRunParameters(askFolders) + " \"" + installedLogPath + "\"";
     SHELLEXECUTEINFOA info = {};
     info.cbSize = sizeof info;
-    info.fMask = SEE_MASK_FLAG_NO_UI;
+    info.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOCLOSEPROCESS;
     info.lpVerb = "open";
     info.lpFile = file.c_str();
     info.lpParameters = parameters.c_str();
     info.lpDirectory = tempFolder.c_str();
     info.nShow = SW_SHOWNORMAL;
-    ShellExecuteExA(&info);
+    if (!ShellExecuteExA(&info)) return false;
+    UniqueHandle process(info.hProcess);
+    // The removal run reads its log before it first waits for input.
+    if (process) WaitForInputIdle(process.get(), RemovalRunTakeOverMs);
+    return true;
 }
 
 void ConfirmationRun(const Program& program) {
     UndoInterruptedInstallationOfLog(program.logName, MessageTitle);
-    UninstallLog log;
-    if (!ReadLog(program.logName, false, log)) {
+    Win32SystemPort system;
+    std::string bytes;
+    const std::string installedLogPath = LongPath(program.logName);
+    if (!ReadLogBytes(program.logName, bytes) ||
+        JudgeLog(system.Registry(), installedLogPath, bytes) == LogTrust::Refused) {
         gadgets::MessageOk(nullptr, MessageTitle, "Can't find " + program.logName + "!");
         return;
     }
+    const UninstallLog log = ParseUninstallLog(bytes, false);
     int askFolders = 0;
     if (!AskForConfirmation(log, askFolders)) return;
 
-    Win32SystemPort system;
-    const std::string tempFolder =
-        PrepareSelfDeletion(system, program.ownPath, program.ownFileName, program.logName);
-    if (tempFolder.empty()) return;  // nothing has been changed
-
-    const std::string key = UninstallKeyPath(log.productName);
-    if (!key.empty()) RegistryDeleteKeyTree(system.Registry(), HkeyLocalMachine, key, "");
-    StartRemovalRun(tempFolder, program, askFolders);
+    // The copy of the log is written from the bytes judged here.
+    SelfDeletionCopies copies =
+        PrepareSelfDeletion(system, program.ownPath, program.ownFileName, program.logName, bytes);
+    if (copies.TempFolder().empty()) return;  // nothing has been changed
+    if (!StartRemovalRun(copies.TempFolder(), program, askFolders, installedLogPath)) copies.Discard();
 }
 
 // Runs the product's own uninstall program and waits for its end, handling
@@ -145,12 +206,21 @@ void RunUninstallProgram(const UninstallLog& log) {
 
 void RemovalRun(const Program& program) {
     const int askFolders = AskFoldersArgument(program.arguments);
-    UninstallLog log;
-    if (!ReadLog(program.logName, true, log)) {
+    // The installation's log, for its digest and the registration: named by
+    // the confirmation run, or this folder's own when started in place.
+    const std::string installedLogPath =
+        program.arguments.size() > 3 ? LongPath(program.arguments[3]) : LongPath(program.logName);
+    Win32SystemPort system;
+    const UniqueFile heldBatch = HoldSelfDeleteBatch(ResolveDirectory(system, DirCurrent));
+    std::string bytes;
+    const LogTrust trust =
+        ReadLogBytes(program.logName, bytes) ? JudgeLog(system.Registry(), installedLogPath, bytes) : LogTrust::Refused;
+    if (trust == LogTrust::Refused) {
         gadgets::MessageOk(nullptr, MessageTitle, "Fatal error with " + program.logName + "!");
         return;
     }
-    Win32SystemPort system;
+    const UninstallLog log = ParseUninstallLog(bytes, true);
+    RemoveRegistration(system.Registry(), log, installedLogPath, program.ownFileName);
     {
         gadgets::WindowOptions options;
         options.closeBox = false;
@@ -162,7 +232,8 @@ void RemovalRun(const Program& program) {
         if (list != nullptr && close != nullptr) {
             gadgets::Enable(close, false);
             gadgets::Show(w, true);
-            if (!log.uninstallProgram.empty()) RunUninstallProgram(log);
+            // The log's program runs elevated: only from a log nobody changed.
+            if (trust == LogTrust::Verified && !log.uninstallProgram.empty()) RunUninstallProgram(log);
 
             RemovalJob job;
             job.productName = log.productName;
@@ -170,6 +241,7 @@ void RemovalRun(const Program& program) {
             job.files = log.files;
             job.folders = log.folders;
             job.askFolders = askFolders;
+            job.ownLogPath = installedLogPath;
             Win32RemovalPort port(w, list);
             RemoveInstalledItems(job, SystemProtectedFolders(system), port);
 
@@ -182,12 +254,13 @@ void RemovalRun(const Program& program) {
             }
         }
     }
-    StartSelfDeletion(system);
+    StartSelfDeletion(system, heldBatch, program.ownFileName, program.logName);
 }
 
 }  // namespace
 
 int RunUninstaller() {
+    RestrictDllSearchToSystemDirectory();
     const Program program = StartUp();
     if (IsRemovalRun(program.arguments)) {
         RemovalRun(program);

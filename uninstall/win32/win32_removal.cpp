@@ -3,19 +3,36 @@
 #include <shlobj.h>
 
 #include "directories.h"
+#include "file_io.h"
 #include "file_operations.h"
 #include "gadgets.h"
+#include "link_safe_files.h"
+#include "registry.h"
 #include "unique_handle.h"
 
 namespace suite {
 namespace {
 
-// CSIDL numbers of the shell folders that are protected besides the
-// Windows, system and Program Files folders.
-constexpr int ProtectedShellFolders[] = {
-    CSIDL_DESKTOP, CSIDL_DESKTOPDIRECTORY, CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_PROGRAMS,
-    CSIDL_COMMON_PROGRAMS, CSIDL_PROGRAM_FILES, CSIDL_PROGRAM_FILES_COMMON, CSIDL_PROFILE,
-};
+// The shell's folder numbers run from 0 to 0x3F; those without a folder on
+// disk give no path.
+constexpr int LastShellFolder = 0x3F;
+constexpr const char* ProfileListKey = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList";
+// A log larger than this is no log of ours.
+constexpr std::uint64_t MaxLogBytes = 64u * 1024u * 1024u;
+
+std::string ExpandedEnvironment(const std::string& text) {
+    char buffer[MAX_PATH * 4] = {};
+    const DWORD length = ExpandEnvironmentStringsA(text.c_str(), buffer, sizeof buffer);
+    if (length == 0 || length > sizeof buffer) return std::string();
+    return std::string(buffer);
+}
+
+std::string EnvironmentFolder(const char* name) {
+    char buffer[MAX_PATH * 4] = {};
+    const DWORD length = GetEnvironmentVariableA(name, buffer, sizeof buffer);
+    if (length == 0 || length >= sizeof buffer) return std::string();
+    return std::string(buffer, length);
+}
 
 // The path with every link on the way resolved, where the system can tell
 // (GetFinalPathNameByHandleA exists from Windows Vista on); else "".
@@ -35,26 +52,46 @@ std::string FinalPath(const std::string& path) {
 
 }  // namespace
 
-bool Win32RemovalPort::RemoveFile(const std::string& path) { return files_.RemoveFile(path); }
+FileRemoval Win32RemovalPort::RemoveFile(const std::string& path) { return RemoveFileSafely(path); }
 
-std::int64_t Win32RemovalPort::FileSize(const std::string& path) { return files_.FileSize(path); }
+PathState Win32RemovalPort::StateOf(const std::string& path) { return StateOfPath(path); }
 
 void Win32RemovalPort::SetFileAttributeBits(const std::string& path, std::uint32_t bits) {
-    files_.SetFileAttributeBits(path, bits);
+    SetAttributesSafely(path, bits);
 }
 
 bool Win32RemovalPort::IsFolderEmpty(const std::string& folder) { return suite::IsFolderEmpty(files_, folder); }
 
-// Links inside are removed as links, never followed; a folder that is itself
-// a link is only unlinked.
-void Win32RemovalPort::DeleteFolderTree(const std::string& folder) { suite::DeleteFolderTree(files_, folder); }
+void Win32RemovalPort::RemoveEmptyFolder(const std::string& folder) { RemoveEmptyFolderSafely(folder); }
+
+void Win32RemovalPort::RemoveEmptyFolders(const std::string& folder) { RemoveEmptyFoldersSafely(folder); }
+
+void Win32RemovalPort::DeleteFolderTree(const std::string& folder, const std::set<std::string>& keep) {
+    DeleteTreeSafely(folder, keep);
+}
+
+std::vector<std::string> Win32RemovalPort::FindUninstallLogs(const std::string& folder, bool wholeTree) {
+    return FindUninstallLogsSafely(folder, wholeTree);
+}
+
+bool Win32RemovalPort::ReadSmallFile(const std::string& path, std::string& bytes) {
+    std::vector<unsigned char> content;
+    if (!ReadWholeFile(path, content) || content.size() > MaxLogBytes) return false;
+    bytes.assign(content.begin(), content.end());
+    return true;
+}
 
 std::vector<std::string> Win32RemovalPort::PathForms(const std::string& path) {
     std::vector<std::string> forms;
     char buffer[MAX_PATH * 4] = {};
     char* filePart = nullptr;
     const DWORD length = GetFullPathNameA(path.c_str(), sizeof buffer, buffer, &filePart);
-    forms.push_back(length == 0 || length >= sizeof buffer ? path : std::string(buffer, length));
+    const std::string full = length == 0 || length >= sizeof buffer ? path : std::string(buffer, length);
+    forms.push_back(full);
+    // Short (8.3) names resolved.
+    char longForm[MAX_PATH * 4] = {};
+    const DWORD longLength = GetLongPathNameA(full.c_str(), longForm, sizeof longForm);
+    if (longLength != 0 && longLength < sizeof longForm) forms.push_back(std::string(longForm, longLength));
     const std::string final = FinalPath(path);
     if (!final.empty()) forms.push_back(final);
     return forms;
@@ -91,21 +128,56 @@ void DrainEvents() {
 
 ProtectedFolders SystemProtectedFolders(SystemPort& system) {
     ProtectedFolders folders;
-    // Each as the system names it and as it is reached through its links.
+    // Each as the system names it, with its short names resolved, and as it
+    // is reached through its links.
     auto add = [&folders](const std::string& folder) {
-        folders.Add(folder);
-        if (!folder.empty()) folders.Add(FinalPath(folder));
+        if (folder.empty()) return;
+        folders.AddTree(folder);
+        char longForm[MAX_PATH * 4] = {};
+        const DWORD length = GetLongPathNameA(folder.c_str(), longForm, sizeof longForm);
+        if (length != 0 && length < sizeof longForm) folders.AddTree(std::string(longForm, length));
+        folders.AddTree(FinalPath(folder));
     };
     add(ResolveDirectory(system, DirWindows));
     add(ResolveDirectory(system, DirSystem));
+    char wow64[MAX_PATH + 1] = {};
+    using Wow64DirectoryFn = UINT(WINAPI*)(LPSTR, UINT);
+    const auto wow64Directory = reinterpret_cast<Wow64DirectoryFn>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetSystemWow64DirectoryA")));
+    if (wow64Directory != nullptr && wow64Directory(wow64, MAX_PATH) != 0) add(wow64);
     add(ResolveDirectory(system, DirProgramFiles));
-    for (int shellFolder : ProtectedShellFolders) add(ResolveDirectory(system, shellFolder));
-    // Every user's profile lies beside the current one.
+    // The 64-bit views, which a 32-bit program's own queries do not name.
+    for (const char* name : {"ProgramFiles", "ProgramFiles(x86)", "ProgramW6432", "CommonProgramFiles",
+                             "CommonProgramFiles(x86)", "CommonProgramW6432", "ProgramData", "ALLUSERSPROFILE",
+                             "PUBLIC", "SystemRoot", "windir"}) {
+        add(EnvironmentFolder(name));
+    }
+    for (int shellFolder = 0; shellFolder <= LastShellFolder; ++shellFolder) {
+        add(ResolveDirectory(system, shellFolder));
+    }
+    // The profiles' folder and every profile on this machine, not only the
+    // current user's: a folder beside them is not a profile for that.
+    RegistryPort& registry = system.Registry();
+    for (const char* value : {"ProfilesDirectory", "Default", "DefaultUserProfile", "Public", "AllUsersProfile"}) {
+        std::string folder = ExpandedEnvironment(RegistryReadValue(registry, HkeyLocalMachine, ProfileListKey, value, ""));
+        if (!folder.empty() && folder.find('\\') == std::string::npos) {
+            // Older systems give the two profiles of all users by their name alone.
+            folder = ExpandedEnvironment(RegistryReadValue(registry, HkeyLocalMachine, ProfileListKey,
+                                                           "ProfilesDirectory", "")) + "\\" + folder;
+        }
+        add(folder);
+    }
+    for (std::uint32_t index = 0;; ++index) {
+        const std::string sid = RegistryEnumSubKey(registry, HkeyLocalMachine, ProfileListKey, index, "");
+        if (sid.empty()) break;
+        add(ExpandedEnvironment(RegistryReadValue(registry, HkeyLocalMachine, std::string(ProfileListKey) + "\\" + sid,
+                                                  "ProfileImagePath", "")));
+    }
     const std::string profile = ResolveDirectory(system, CSIDL_PROFILE);
-    if (!profile.empty()) {
+    if (profile.size() > 1) {
         const std::string withoutBackslash = profile.substr(0, profile.size() - 1);
         const std::size_t slash = withoutBackslash.rfind('\\');
-        if (slash != std::string::npos) folders.AddEveryChildOf(withoutBackslash.substr(0, slash + 1));
+        if (slash != std::string::npos) add(withoutBackslash.substr(0, slash + 1));
     }
     return folders;
 }

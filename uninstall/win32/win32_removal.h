@@ -16,11 +16,15 @@ public:
     // window owns the folder question; list receives the progress lines.
     Win32RemovalPort(HWND window, HWND list) : window_(window), list_(list) {}
 
-    bool RemoveFile(const std::string& path) override;
-    std::int64_t FileSize(const std::string& path) override;
+    FileRemoval RemoveFile(const std::string& path) override;
+    PathState StateOf(const std::string& path) override;
     void SetFileAttributeBits(const std::string& path, std::uint32_t bits) override;
     bool IsFolderEmpty(const std::string& folder) override;
-    void DeleteFolderTree(const std::string& folder) override;
+    void RemoveEmptyFolder(const std::string& folder) override;
+    void RemoveEmptyFolders(const std::string& folder) override;
+    void DeleteFolderTree(const std::string& folder, const std::set<std::string>& keep) override;
+    std::vector<std::string> FindUninstallLogs(const std::string& folder, bool wholeTree) override;
+    bool ReadSmallFile(const std::string& path, std::string& bytes) override;
     std::vector<std::string> PathForms(const std::string& path) override;
     bool AskYesNo(const std::string& title, const std::string& text) override;
     // Appends the line, scrolls it into view, repaints, then takes every
@@ -37,8 +41,10 @@ private:
     Win32ClockPort clock_;
 };
 
-// The Windows and system folders, Program Files, the desktops, the Start-menu
-// program folders and the user profiles, as far as this system names them.
+// The Windows and system folders, Program Files and Common Files in both
+// views, ProgramData, the profiles' folder, every user profile and every
+// shell folder, as far as this system names them: none of them is ever
+// deleted, and a folder inside one only when it is empty.
 ProtectedFolders SystemProtectedFolders(SystemPort& system);
 
 // Every pending window event, handled and discarded.

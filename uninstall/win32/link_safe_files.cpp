@@ -1,0 +1,282 @@
+#include "link_safe_files.h"
+
+#include "log_digest.h"
+
+namespace suite {
+namespace {
+
+// Deeper than any path the system can name: a loop of some kind.
+constexpr int MaxDepth = 128;
+
+// SetFileInformationByHandle and its two classes used here, from Windows
+// Vista on; looked up at run time, as the programs also start on older
+// systems, where deleting by path after the checks is the fallback.
+constexpr int BasicInformationClass = 0;
+constexpr int DispositionInformationClass = 4;
+struct BasicInformation {
+    LARGE_INTEGER creationTime;
+    LARGE_INTEGER lastAccessTime;
+    LARGE_INTEGER lastWriteTime;
+    LARGE_INTEGER changeTime;
+    DWORD fileAttributes;
+};
+struct DispositionInformation {
+    BOOLEAN deleteFile;
+};
+using SetInformationFn = BOOL(WINAPI*)(HANDLE, int, LPVOID, DWORD);
+
+SetInformationFn SetInformation() {
+    static const auto function = reinterpret_cast<SetInformationFn>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "SetFileInformationByHandle")));
+    return function;
+}
+
+std::wstring Wide(const std::string& text) {
+    if (text.empty()) return std::wstring();
+    const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
+    return wide;
+}
+
+std::string Narrow(const std::wstring& text) {
+    if (text.empty()) return std::string();
+    const int length =
+        WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string narrow(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &narrow[0], length, nullptr,
+                        nullptr);
+    return narrow;
+}
+
+bool IsMissingError(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+// Opens the path itself, a link as the link, sharing reading and writing
+// but not deletion with others.
+UniqueFile OpenItself(const std::string& path, DWORD access, DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE) {
+    return UniqueFile(CreateFileW(LongWidePath(path).c_str(), access, share, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+}
+
+DWORD AttributesOf(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION info = {};
+    if (!GetFileInformationByHandle(handle, &info)) return INVALID_FILE_ATTRIBUTES;
+    return info.dwFileAttributes;
+}
+
+bool IsLinkAttribute(DWORD attributes) {
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+bool SetHandleAttributes(HANDLE handle, DWORD attributes) {
+    const SetInformationFn set = SetInformation();
+    if (set == nullptr) return false;
+    BasicInformation info = {};
+    info.fileAttributes = attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
+    return set(handle, BasicInformationClass, &info, sizeof info) != 0;
+}
+
+// Marks an opened item for deletion when its handle closes; false when the
+// system refuses (read-only, a folder not empty, in use).
+bool DeleteOnClose(HANDLE handle) {
+    const SetInformationFn set = SetInformation();
+    if (set == nullptr) return false;
+    DispositionInformation info = {TRUE};
+    return set(handle, DispositionInformationClass, &info, sizeof info) != 0;
+}
+
+// A link as the system reports it by its name, without opening it: Wine
+// opens a Linux symbolic link as its target whatever the flags say, so a
+// handle alone cannot tell.
+bool NameIsLink(const std::string& path) {
+    return IsLinkAttribute(GetFileAttributesW(LongWidePath(path).c_str()));
+}
+
+// Removes what the path names now: a link by its name (which removes the
+// link, never its target), a file or an empty folder by a handle that is
+// checked to be no link.
+bool RemoveItem(const std::string& path, bool isFolder, bool isLink) {
+    const std::wstring wide = LongWidePath(path);
+    if (isLink || NameIsLink(path)) {
+        return (isFolder ? RemoveDirectoryW(wide.c_str()) : DeleteFileW(wide.c_str())) != 0;
+    }
+    if (SetInformation() == nullptr) {
+        // Older systems: by name, the folders above held by the caller.
+        return (isFolder ? RemoveDirectoryW(wide.c_str()) : DeleteFileW(wide.c_str())) != 0;
+    }
+    UniqueFile item = OpenItself(path, DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    if (!item || IsLinkAttribute(AttributesOf(item.get())) || NameIsLink(path)) return false;
+    return DeleteOnClose(item.get());
+}
+
+void DeleteContents(const std::string& folder, const std::set<std::string>& keep, int depth);
+
+// One entry of a folder being emptied: the folder above it is held.
+void DeleteEntry(const std::string& path, bool listedAsLink, bool listedAsFolder, const std::set<std::string>& keep,
+                 int depth) {
+    if (keep.count(ComparableLogPath(path)) != 0) return;
+    UniqueFile item = OpenItself(path, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES);
+    const DWORD attributes = item ? AttributesOf(item.get()) : INVALID_FILE_ATTRIBUTES;
+    const bool isFolder = attributes != INVALID_FILE_ATTRIBUTES ? (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+                                                                : listedAsFolder;
+    if (listedAsLink || IsLinkAttribute(attributes) || NameIsLink(path)) {
+        item.reset();
+        RemoveItem(path, isFolder, true);
+        return;
+    }
+    if (!item) return;
+    if (isFolder) {
+        // Held while its contents go: it cannot become a link meanwhile.
+        DeleteContents(path, keep, depth + 1);
+    }
+    SetHandleAttributes(item.get(), FILE_ATTRIBUTE_NORMAL);
+    item.reset();
+    RemoveItem(path, isFolder, false);
+}
+
+template <typename Visit>
+void ListFolder(const std::string& folder, Visit visit) {
+    WIN32_FIND_DATAW found;
+    UniqueFind find(FindFirstFileW((LongWidePath(folder) + L"\\*").c_str(), &found));
+    if (!find) return;
+    std::vector<WIN32_FIND_DATAW> entries;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..") entries.push_back(found);
+    } while (FindNextFileW(find.get(), &found));
+    find.reset();
+    for (const WIN32_FIND_DATAW& entry : entries) {
+        visit(folder + "\\" + Narrow(entry.cFileName), (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0,
+              (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+    }
+}
+
+void DeleteContents(const std::string& folder, const std::set<std::string>& keep, int depth) {
+    if (depth > MaxDepth) return;
+    ListFolder(folder, [&](const std::string& path, bool isLink, bool isFolder) {
+        DeleteEntry(path, isLink, isFolder, keep, depth);
+    });
+}
+
+void RemoveEmptyBelow(const std::string& folder, int depth) {
+    if (depth > MaxDepth) return;
+    ListFolder(folder, [&](const std::string& path, bool isLink, bool isFolder) {
+        if (isLink || !isFolder) return;
+        UniqueFile held = OpenItself(path, FILE_READ_ATTRIBUTES);
+        if (!held || IsLinkAttribute(AttributesOf(held.get())) || NameIsLink(path)) return;
+        RemoveEmptyBelow(path, depth + 1);
+        held.reset();
+        RemoveItem(path, true, false);  // refused while anything is in it
+    });
+}
+
+void CollectLogs(const std::string& folder, std::vector<std::string>& logs, bool wholeTree, int depth) {
+    if (depth > MaxDepth) return;
+    ListFolder(folder, [&](const std::string& path, bool isLink, bool isFolder) {
+        if (isLink) return;
+        if (isFolder) {
+            if (!wholeTree) return;
+            UniqueFile held = OpenItself(path, FILE_READ_ATTRIBUTES);
+            if (held && !IsLinkAttribute(AttributesOf(held.get())) && !NameIsLink(path)) {
+                CollectLogs(path, logs, true, depth + 1);
+            }
+        } else if (IsUninstallLogName(path.substr(path.rfind('\\') + 1))) {
+            logs.push_back(path);
+        }
+    });
+}
+
+}  // namespace
+
+std::wstring LongWidePath(const std::string& path) {
+    if (path.compare(0, 2, "\\\\") == 0) return L"\\\\?\\UNC\\" + Wide(path.substr(2));
+    return L"\\\\?\\" + Wide(path);
+}
+
+HeldFolders::Outcome HeldFolders::Hold(const std::string& path) {
+    folders_.clear();
+    // The root (drive or share) is not opened: it cannot be a link.
+    std::size_t at = path.compare(0, 2, "\\\\") == 0 ? path.find('\\', path.find('\\', 2) + 1) : path.find('\\');
+    for (;;) {
+        if (at == std::string::npos) return Outcome::Held;
+        const std::size_t next = path.find('\\', at + 1);
+        if (next == std::string::npos) return Outcome::Held;  // the last component is the caller's
+        const std::string folder = path.substr(0, next);
+        UniqueFile handle = OpenItself(folder, FILE_READ_ATTRIBUTES);
+        if (!handle) return IsMissingError(GetLastError()) ? Outcome::Missing : Outcome::Link;
+        if (IsLinkAttribute(AttributesOf(handle.get())) || NameIsLink(folder)) return Outcome::Link;
+        folders_.push_back(std::move(handle));
+        at = next;
+    }
+}
+
+FileRemoval RemoveFileSafely(const std::string& path) {
+    HeldFolders held;
+    const HeldFolders::Outcome outcome = held.Hold(path);
+    if (outcome == HeldFolders::Outcome::Link) return FileRemoval::Refused;
+    if (outcome == HeldFolders::Outcome::Missing) return FileRemoval::Failed;
+    UniqueFile item = OpenItself(path, FILE_READ_ATTRIBUTES);
+    const DWORD attributes = item ? AttributesOf(item.get()) : INVALID_FILE_ATTRIBUTES;
+    item.reset();
+    // A folder named as a file is not deleted; the retries run out on it.
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+        !IsLinkAttribute(attributes)) {
+        return FileRemoval::Failed;
+    }
+    return RemoveItem(path, false, false) ? FileRemoval::Removed : FileRemoval::Failed;
+}
+
+PathState StateOfPath(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (GetFileAttributesExW(LongWidePath(path).c_str(), GetFileExInfoStandard, &data)) return PathState::Present;
+    return IsMissingError(GetLastError()) ? PathState::Missing : PathState::Unknown;
+}
+
+bool SetAttributesSafely(const std::string& path, DWORD attributes) {
+    HeldFolders held;
+    if (held.Hold(path) != HeldFolders::Outcome::Held) return false;
+    UniqueFile item = OpenItself(path, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES);
+    if (!item || IsLinkAttribute(AttributesOf(item.get())) || NameIsLink(path)) return false;
+    if (SetHandleAttributes(item.get(), attributes)) return true;
+    item.reset();
+    return SetFileAttributesW(LongWidePath(path).c_str(), attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes) != 0;
+}
+
+void RemoveEmptyFolderSafely(const std::string& folder) {
+    HeldFolders held;
+    if (held.Hold(folder) != HeldFolders::Outcome::Held) return;
+    UniqueFile item = OpenItself(folder, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES);
+    if (!item) return;
+    const bool isLink = IsLinkAttribute(AttributesOf(item.get())) || NameIsLink(folder);
+    if (!isLink) SetHandleAttributes(item.get(), FILE_ATTRIBUTE_NORMAL);
+    item.reset();
+    RemoveItem(folder, true, isLink);
+}
+
+void RemoveEmptyFoldersSafely(const std::string& folder) {
+    HeldFolders held;
+    if (held.Hold(folder) != HeldFolders::Outcome::Held) return;
+    {
+        UniqueFile top = OpenItself(folder, FILE_READ_ATTRIBUTES);
+        if (!top || IsLinkAttribute(AttributesOf(top.get())) || NameIsLink(folder)) return;
+        RemoveEmptyBelow(folder, 0);
+    }
+    RemoveItem(folder, true, false);
+}
+
+void DeleteTreeSafely(const std::string& folder, const std::set<std::string>& keep) {
+    HeldFolders held;
+    if (held.Hold(folder) != HeldFolders::Outcome::Held) return;
+    DeleteEntry(folder, false, true, keep, 0);
+}
+
+std::vector<std::string> FindUninstallLogsSafely(const std::string& folder, bool wholeTree) {
+    std::vector<std::string> logs;
+    HeldFolders held;
+    if (held.Hold(folder) != HeldFolders::Outcome::Held) return logs;
+    UniqueFile top = OpenItself(folder, FILE_READ_ATTRIBUTES);
+    if (top && !IsLinkAttribute(AttributesOf(top.get())) && !NameIsLink(folder)) CollectLogs(folder, logs, wholeTree, 0);
+    return logs;
+}
+
+}  // namespace suite
