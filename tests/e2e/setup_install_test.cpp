@@ -944,6 +944,37 @@ TEST(SetupJournal, TheNextSetupUndoesAnInstallationEndedByForceThenInstallsAsUsu
     }
 }
 
+// A second Setup of the product started while the first one works (held
+// at its overwrite question) finds a live journal, not an interrupted one:
+// it undoes nothing and says nothing.
+TEST(SetupJournal, ALiveInstallationIsNotTakenForAnInterruptedOne) {
+    SetupSettings s = Product("Install Live", {"EN"});
+    s.components.push_back(Component(s, "Program", "%Install%\\", 0));
+    SetupRun run("install-live", s);
+    CreateDirectoryA(run.installDir().c_str(), nullptr);
+    ASSERT_TRUE(WriteText(run.installDir() + "app.exe", "old app"));
+    run.Pack(1, {{"first.txt", "first"}, {"app.exe", "new app"}});
+    run.StartInstalling();
+    HWND question = run.WaitForQuestion();
+    ASSERT_NE(question, nullptr);
+    ASSERT_TRUE(FileExists(run.installDir() + "first.txt"));
+    ASSERT_TRUE(HasMachineKey(InstallJournalKeyPath("Install Live")));
+
+    TestProcess second = TestProcess::Start(ProgramPath("Setup.exe"), "", run.PackPath(1).substr(0, run.PackPath(1).size() - 1));
+    ASSERT_TRUE(second.started());
+    HWND window = WaitForWindow("Install Live", second.id());
+    EXPECT_NE(window, nullptr) << "the second Setup shows its wizard";
+    MessageBoxView box;
+    EXPECT_FALSE(WaitForMessageBox(box, second.id(), 1000)) << box.text;
+    second.Kill();
+    EXPECT_TRUE(FileExists(run.installDir() + "first.txt")) << "the first Setup's work stays";
+
+    Click(FindControl(question, YesButtonId));
+    ASSERT_TRUE(run.WaitForInstalled());
+    run.Finish();
+    EXPECT_EQ(ReadFile(run.installDir() + "app.exe"), "new app");
+}
+
 // The same forced end during a re-installation, and the installed
 // uninstaller started next: it undoes the interrupted installation first,
 // which leaves the earlier installation whole, log and registration too.
