@@ -771,6 +771,50 @@ TEST(SetupRollback, TheKeptCopyOfAReplacedFileCannotBeSwappedWhileSetupHoldsIt) 
     EXPECT_FALSE(FileExists(copy)) << "the copies went with Setup";
 }
 
+// A component's program, extracted into Setup's own temporary folder and
+// held there while it runs (the link wrapper's stand-in linker, which waits
+// for a file "polink-release"): another program can neither change, delete
+// nor rename it, and the folder is Setup's own.
+TEST(SetupRollback, AComponentsProgramCannotBeSwappedWhileSetupRunsIt) {
+    SetupSettings s = Product("Install Tool", {"EN"});
+    s.createUninstaller = 0;
+    ComponentEntry tool = Component(s, "Tool", "%Temp%\\", 2);
+    tool.runProgram = "%Temp%\\tool.exe";
+    s.components.push_back(tool);
+    SetupRun run("install-tool", s);
+    run.Pack(1, {{"tool.exe", ReadFile(TestProgramPath("fake_polink.exe")), Feb2004, FILE_ATTRIBUTE_ARCHIVE, true},
+                 {"polink-hold", ""}});
+
+    run.StartInstalling();
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    std::string program;
+    ASSERT_TRUE(WaitUntil([&] {
+        Win32FileSystemPort files;
+        std::vector<FolderEntry> folders;
+        files.ListFolder(std::string(temp) + "~PB*", folders);
+        for (const FolderEntry& folder : folders) {
+            const std::string folderPath = std::string(temp) + folder.name + "\\";
+            if (folder.isFolder && FileExists(folderPath + "polink-record.txt")) program = folderPath + "tool.exe";
+        }
+        return !program.empty();
+    }, InstallTimeoutMs)) << "the program did not start";
+    UniqueFile writer(CreateFileA(program.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr));
+    EXPECT_FALSE(writer) << "the program could be opened for writing";
+    EXPECT_FALSE(DeleteFileA(program.c_str())) << "the program could be deleted";
+    EXPECT_FALSE(MoveFileA(program.c_str(), (program + ".moved").c_str())) << "the program could be renamed";
+    const std::string folder = program.substr(0, program.size() - std::string("\\tool.exe").size());
+    const std::string rights = ReadFolderRights(folder);
+    EXPECT_EQ(rights.find(";WD)"), std::string::npos) << rights;
+    EXPECT_EQ(rights.find(";BU)"), std::string::npos) << rights;
+
+    ASSERT_TRUE(WriteText(folder + "\\polink-release", ""));
+    ASSERT_TRUE(run.WaitForInstalled());
+    run.Finish();
+    EXPECT_FALSE(FolderExists(folder + "\\")) << "the temporary folder goes after the program";
+}
+
 // Four existing files, three in the first component and one in the second,
 // all in mode 0; each run answers the questions its own way.
 TEST(SetupOverwrite, TheQuestionsAnswersAndTheirStandingForLaterComponents) {
