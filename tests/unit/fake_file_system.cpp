@@ -323,7 +323,9 @@ bool FakeFileSystem::RemoveFolder(const std::string& path) {
 
 bool FakeFileSystem::IsLink(const std::string& path) {
     auto it = nodes_.find(Key(path));
-    return it != nodes_.end() && it->second.kind == Kind::FolderLink;
+    if (it == nodes_.end()) return false;
+    return it->second.kind == Kind::FolderLink ||
+           std::find(fileLinks_.begin(), fileLinks_.end(), it->first) != fileLinks_.end();
 }
 
 bool FakeFileSystem::CopyFileOver(const std::string& from, const std::string& to) {

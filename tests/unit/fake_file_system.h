@@ -33,6 +33,9 @@ public:
                  std::uint32_t attributes = ArchiveBit);   // with its missing parent folders
     // A link at path to the folder target.
     void AddFolderLink(const std::string& path, const std::string& target);
+    // An existing file shown with the reparse-point mark, as a symbolic link
+    // to a file is; what is written to it lands in it as in a plain file.
+    void MarkAsFileLink(const std::string& path) { fileLinks_.push_back(Key(path)); }
     bool Exists(const std::string& path) const;
     bool IsFile(const std::string& path) const;
     bool IsFolderAt(const std::string& path) const;
@@ -116,6 +119,7 @@ private:
     std::map<std::string, int> refusals_;
     std::map<std::string, int> deleteAttempts_;
     std::vector<std::string> uncreatable_;
+    std::vector<std::string> fileLinks_;
     std::int64_t unlimited_ = -1;
     std::int64_t& SpaceFor(const std::string& key) { return key.rfind(limitedDrive, 0) == 0 ? spaceLeft : unlimited_; }
 };

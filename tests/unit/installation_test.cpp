@@ -1264,17 +1264,24 @@ TEST(InstallationEngine, APathThroughALinkIsRefusedAsAFileThatCannotBeCreated) {
     const Case cases[] = {
         {"a folder of the path", "sub\\x.dll", "C:\\Apps\\Demo\\sub\\x.dll"},
         {"the installation folder itself", "a.txt", "C:\\Apps\\Demo\\a.txt"},
+        {"the file the entry replaces", "win.ini", "C:\\Apps\\Demo\\win.ini"},
+        {"the uninstaller's copy", "x.txt", "C:\\Apps\\Demo\\UnInstall.exe"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Bench bench;
         bench.disk.AddFolder("C:\\Windows\\System32");
         bench.disk.AddFolder("C:\\Apps");
-        if (std::string(c.entry).find('\\') != std::string::npos) {
+        const std::string entry = c.entry;
+        if (entry.find('\\') != std::string::npos) {
             bench.disk.AddFolder(Install);
             bench.disk.AddFolderLink(Install + "sub", "C:\\Windows\\System32");
-        } else {
+        } else if (entry == "a.txt") {
             bench.disk.AddFolderLink("C:\\Apps\\Demo", "C:\\Windows\\System32");
+        } else {
+            const std::string link = entry == "win.ini" ? Install + "win.ini" : Install + "UnInstall.exe";
+            bench.disk.AddFile(link, "the system's");
+            bench.disk.MarkAsFileLink(link);
         }
         test::PackBuilder pack;
         Entry(pack, c.entry, "evil");
