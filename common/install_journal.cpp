@@ -154,6 +154,8 @@ bool ParseInstallJournal(const std::string& bytes, InstallJournal& journal) {
             journal.tempFolders.push_back(f[1]);
         } else if (kind == "Complete" && f.size() == 1) {
             journal.complete = true;
+        } else if (kind == "Rollback" && f.size() == 1) {
+            journal.complete = false;   // a rollback ended by force is finished by the next run
         } else {
             return false;
         }

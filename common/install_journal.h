@@ -16,6 +16,7 @@
 //   Key <path> <0|1> {<name> <type> <hex>}  a key under HKEY_LOCAL_MACHINE as it was
 //   Temp <folder>                           a component's temporary folder
 //   Complete                                the installation completed
+//   Rollback                                ... and is being undone after all
 
 #include <cstdint>
 #include <memory>

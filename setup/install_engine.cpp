@@ -175,6 +175,16 @@ bool Installation::DeleteInstalledFile(const std::string& path) {
 void Installation::RollbackInstallation() {
     if (rolledBack_) return;
     rolledBack_ = true;
+    // After a completed installation the journal said to leave it; from now
+    // on it is to be undone. (Nothing to do when the journal cannot say so.)
+    if (journal_) {
+        const std::string line = JournalLine({"Rollback"});
+        if (journal_->Write(reinterpret_cast<const unsigned char*>(line.data()), line.size()) != line.size()) {
+            journal_.reset();
+        } else {
+            journal_->Flush();
+        }
+    }
     FileSystemPort& files = ports_.fileSystem;
 
     // First the file a failure left half written, so that its folder can go.

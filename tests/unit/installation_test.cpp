@@ -795,6 +795,10 @@ TEST(InstallationJournal, LinesRoundTripAndALineCutShortIsNeverActedOn) {
     EXPECT_EQ(read.keys[0].values[0].bytes, std::string("a\0\tb", 4));
     ASSERT_TRUE(ParseInstallJournal(bytes + "File\tC:\\half", read));
     EXPECT_EQ(read.files, journal.files);
+    ASSERT_TRUE(ParseInstallJournal(bytes + "Complete\r\n", read));
+    EXPECT_TRUE(read.complete);
+    ASSERT_TRUE(ParseInstallJournal(bytes + "Complete\r\nRollback\r\n", read));
+    EXPECT_FALSE(read.complete) << "a rollback after the completion is to be finished";
     EXPECT_FALSE(ParseInstallJournal("junk\r\n", read));
     EXPECT_FALSE(ParseInstallJournal(bytes + "Unknown\tx\r\n", read));
 }
