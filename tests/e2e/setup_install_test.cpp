@@ -1019,43 +1019,68 @@ TEST(SetupJournal, ALiveInstallationIsNotTakenForAnInterruptedOne) {
     EXPECT_EQ(ReadFile(run.installDir() + "app.exe"), "new app");
 }
 
-// The same forced end during a re-installation, and the installed
-// uninstaller started next: it undoes the interrupted installation first,
-// which leaves the earlier installation whole, log and registration too.
+// The same forced ends during a re-installation (after 10 files, and while
+// its rollback asks about a folder), and the installed uninstaller started
+// next: it undoes the interrupted installation first, which leaves the
+// earlier installation whole, log and registration too, and then goes on.
 TEST(SetupJournal, TheProductsUninstallerUndoesAnInterruptedReinstallationFirst) {
-    ForcedEnd product("Install Forced Again");
-    SetupRun run("install-forced-again", product.settings);
-    run.settings().languages[0].finishText.clear();
-    run.Pack(1, {{"app.exe", "first app"}});
-    run.Pack(2, {{"first.txt", "first"}});
-    run.StartInstalling();
-    ASSERT_TRUE(run.WaitForInstalled());
-    run.Finish();
-    const auto treeInstalled = Snapshot(run.parent());
-    const auto registrationInstalled = Registration("Install Forced Again");
+    for (const bool duringRollback : {false, true}) {
+        SCOPED_TRACE(duringRollback ? "during the rollback" : "after 10 files");
+        ForcedEnd product("Install Forced Again");
+        SetupRun run("install-forced-again", product.settings);
+        run.settings().languages[0].finishText.clear();
+        run.Pack(1, {{"app.exe", "first app"}});
+        run.Pack(2, {{"first.txt", "first"}});
+        run.StartInstalling();
+        ASSERT_TRUE(run.WaitForInstalled());
+        run.Finish();
+        auto treeInstalled = Snapshot(run.parent());
+        const auto registrationInstalled = Registration("Install Forced Again");
 
-    run.Pack(1, {{"app.exe", "new app", 2000000000}});
-    run.Pack(2, product.Files());
-    run.StartInstalling();
-    KillAfterFiles(run, 10);
-    ASSERT_NE(Snapshot(run.parent()), treeInstalled);
+        run.Pack(1, {{"app.exe", "new app", 2000000000}});
+        std::vector<FileSpec> files = product.Files();
+        // Into a folder of its own, which the rollback asks about.
+        for (FileSpec& file : files) file.name = "more\\" + file.name;
+        run.Pack(2, files);
+        run.StartInstalling();
+        if (!duringRollback) {
+            KillAfterFiles(run, 10);
+        } else {
+            ASSERT_TRUE(WaitUntil([&] { return run.Progress().size() >= 12; }, InstallTimeoutMs));
+            ASSERT_TRUE(WriteText(run.installDir() + "data\\more\\user.txt", "the user's"));
+            Close(run.window());
+            run.ExpectMessage("EN stop?", IDYES, {IDYES, IDNO});
+            MessageBoxView question;
+            ASSERT_TRUE(WaitForMessageBox(question, run.process().id(), InstallTimeoutMs));
+            ASSERT_EQ(question.text, "EN delete folder?\n" + run.installDir() + "data\\more");
+            run.process().Kill();
+            const auto now = Snapshot(run.parent());
+            for (const std::string& kept : {run.installDir() + "data\\more\\", run.installDir() + "data\\more\\user.txt"}) {
+                treeInstalled[kept] = now.at(kept);
+            }
+        }
+        ASSERT_TRUE(HasMachineKey(InstallJournalKeyPath("Install Forced Again")));
 
-    TestProcess uninstaller = TestProcess::Start(run.installDir() + "UnInstall.exe", "", run.installDir());
-    ASSERT_TRUE(uninstaller.started());
-    MessageBoxView box;
-    ASSERT_TRUE(WaitForMessageBox(box, uninstaller.id(), InstallTimeoutMs));
-    EXPECT_EQ(box.title, "Uninstall");
-    EXPECT_EQ(box.text, InterruptedText("Install Forced Again"));
-    EXPECT_EQ(Snapshot(run.parent()), treeInstalled);
-    EXPECT_EQ(Registration("Install Forced Again"), registrationInstalled);
-    ASSERT_TRUE(AnswerMessageBox(box, IDOK));
-    // Then the uninstaller goes on as usual: its confirmation.
-    EXPECT_NE(WaitForWindow("Install Forced Again", uninstaller.id()), nullptr);
-    std::string log;
-    ASSERT_TRUE(ReadText(run.installDir() + "UnInstall.inf", log));
-    Win32RegistryPort registry;
-    Win32FileSystemPort files;
-    EXPECT_EQ(CheckLogDigest(registry, files.FullLongPath(run.installDir() + "UnInstall.inf"), log), LogDigestCheck::Matches);
+        TestProcess uninstaller = TestProcess::Start(run.installDir() + "UnInstall.exe", "", run.installDir());
+        ASSERT_TRUE(uninstaller.started());
+        MessageBoxView box;
+        ASSERT_TRUE(WaitForMessageBox(box, uninstaller.id(), InstallTimeoutMs));
+        EXPECT_EQ(box.title, "Uninstall");
+        EXPECT_EQ(box.text, InterruptedText("Install Forced Again"));
+        EXPECT_EQ(Snapshot(run.parent()), treeInstalled);
+        EXPECT_EQ(Registration("Install Forced Again"), registrationInstalled);
+        EXPECT_FALSE(HasMachineKey(InstallJournalKeyPath("Install Forced Again")));
+        ASSERT_TRUE(AnswerMessageBox(box, IDOK));
+        // Then the uninstaller goes on as usual with the log it trusts: its
+        // confirmation, not the message for a refused log.
+        EXPECT_NE(WaitForWindow("Install Forced Again", uninstaller.id()), nullptr);
+        std::string log;
+        ASSERT_TRUE(ReadText(run.installDir() + "UnInstall.inf", log));
+        Win32RegistryPort registry;
+        Win32FileSystemPort fileSystem;
+        EXPECT_EQ(CheckLogDigest(registry, fileSystem.FullLongPath(run.installDir() + "UnInstall.inf"), log),
+                  LogDigestCheck::Matches);
+    }
 }
 
 // ---- A full disk ------------------------------------------------------------------
