@@ -1,6 +1,8 @@
-# make demo   build, pack the sample product and run its installer under Wine
+# make demo   build the sample product's setup with setupbuild and run it under Wine
 # make test   install what is missing, build both ways, run every test
-# make bench  the codec benchmarks
+# make tools  setupbuild and packtool built optimised, in build/release/bin
+# make bench  the codec and builder benchmarks
+# make screenshots  the pictures of docs/, taken under Xvfb
 # make fuzz   build the libFuzzer targets with clang and run each FUZZ_SECONDS
 
 BUILD    := $(CURDIR)/build
@@ -10,9 +12,10 @@ JOBS     ?= $(shell nproc)
 FUZZDIR  := $(BUILD)/fuzz
 FUZZ_SECONDS ?= 600
 BENCHDIR := $(BUILD)/bench
+RELEASE  := $(BUILD)/release
 CORPUS   ?= $(CURDIR)/../shared/corpus/payload.tar
 
-.PHONY: all deps native win32 test demo clean fuzz bench
+.PHONY: all deps native win32 test demo clean fuzz bench tools screenshots
 
 all: native win32
 
@@ -30,8 +33,18 @@ native: deps
 test: native win32
 	ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS)
 
-demo: native win32
+# The tools people run: optimised, without sanitizers; Setup.exe and
+# UnInstall.exe come from the Win32 build.
+tools: win32
+	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DSUITE_SANITIZE=OFF -DSUITE_WIN32_DIR=$(WIN32DIR)
+	cmake --build $(RELEASE) -j $(JOBS) --target setupbuild packtool
+
+demo: tools win32
 	scripts/demo $(BUILD)
+
+# The pictures of docs/ (README "Make your own setup"), under Xvfb.
+screenshots: tools win32
+	scripts/screenshots $(BUILD)
 
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZDIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUITE_FUZZ=ON
@@ -40,7 +53,7 @@ fuzz: deps
 
 bench: deps
 	cmake -S . -B $(BENCHDIR)/native -DCMAKE_BUILD_TYPE=Release -DSUITE_SANITIZE=OFF -DSUITE_BENCH=ON
-	cmake --build $(BENCHDIR)/native -j $(JOBS) --target codec_bench
+	cmake --build $(BENCHDIR)/native -j $(JOBS) --target codec_bench setupbuild
 	cmake -S . -B $(BENCHDIR)/win32 -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release -DSUITE_BENCH=ON
 	cmake --build $(BENCHDIR)/win32 -j $(JOBS) --target jc_decode_bench32
 	scripts/bench $(BUILD) $(CORPUS)

@@ -10,6 +10,10 @@ if(WIN32)
     # ANSI Win32 API, Windows 95/NT 4 headers and up.
     add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0501 WINVER=0x0501)
     remove_definitions(-DUNICODE -D_UNICODE)
+    # No link time in the programs: two builds of one commit give the same
+    # bytes. Here rather than in the toolchain's initial flags, which a build
+    # folder configured before would never take.
+    add_link_options(-Wl,--no-insert-timestamp)
 endif()
 
 # Product code: no exceptions, no RTTI. Tests and tools keep the defaults
@@ -43,3 +47,6 @@ function(suite_check_plain_core)
         endforeach()
     endforeach()
 endfunction()
+
+# Source paths inside the programs (assertions) do not name the checkout's folder.
+add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=)

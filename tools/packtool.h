@@ -17,6 +17,7 @@ struct ToolFile {
     std::string path;         // as the system opens it
     std::uint64_t size = 0;
     std::int64_t date = 0;    // the installer's date value, before any range check
+    std::int64_t modified = 0; // the last-write time in seconds since 1970 UTC
     std::uint32_t attributes = 0;
 };
 

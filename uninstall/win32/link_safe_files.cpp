@@ -193,37 +193,56 @@ std::wstring LongWidePath(const std::string& path) {
     return L"\\\\?\\" + Wide(path);
 }
 
-HeldFolders::Outcome HeldFolders::Hold(const std::string& path) {
+void HeldFolders::Release() {
     folders_.clear();
+    heldParent_.clear();
+}
+
+HeldFolders::Outcome HeldFolders::Hold(const std::string& path) {
+    const std::size_t lastSlash = path.rfind('\\');
+    const std::string parent = lastSlash == std::string::npos ? std::string() : path.substr(0, lastSlash);
+    if (!heldParent_.empty() && parent == heldParent_) return Outcome::Held;
+    Release();
     // The root (drive or share) is not opened: it cannot be a link.
     std::size_t at = path.compare(0, 2, "\\\\") == 0 ? path.find('\\', path.find('\\', 2) + 1) : path.find('\\');
     for (;;) {
         if (at == std::string::npos) return Outcome::Held;
         const std::size_t next = path.find('\\', at + 1);
-        if (next == std::string::npos) return Outcome::Held;  // the last component is the caller's
+        if (next == std::string::npos) {  // the last component is the caller's
+            heldParent_ = parent;
+            return Outcome::Held;
+        }
         const std::string folder = path.substr(0, next);
         UniqueFile handle = OpenItself(folder, FILE_READ_ATTRIBUTES);
-        if (!handle) return IsMissingError(GetLastError()) ? Outcome::Missing : Outcome::Link;
-        if (IsLinkAttribute(AttributesOf(handle.get())) || NameIsLink(folder)) return Outcome::Link;
+        if (!handle) {
+            const DWORD error = GetLastError();
+            Release();
+            return IsMissingError(error) ? Outcome::Missing : Outcome::Link;
+        }
+        if (IsLinkAttribute(AttributesOf(handle.get())) || NameIsLink(folder)) {
+            Release();
+            return Outcome::Link;
+        }
         folders_.push_back(std::move(handle));
         at = next;
     }
 }
 
-FileRemoval RemoveFileSafely(const std::string& path) {
-    HeldFolders held;
-    const HeldFolders::Outcome outcome = held.Hold(path);
+FileRemoval RemoveFileSafely(const std::string& path, HeldFolders& parents) {
+    const HeldFolders::Outcome outcome = parents.Hold(path);
     if (outcome == HeldFolders::Outcome::Link) return FileRemoval::Refused;
     if (outcome == HeldFolders::Outcome::Missing) return FileRemoval::Failed;
-    UniqueFile item = OpenItself(path, FILE_READ_ATTRIBUTES);
-    const DWORD attributes = item ? AttributesOf(item.get()) : INVALID_FILE_ATTRIBUTES;
-    item.reset();
+    if (NameIsLink(path) || SetInformation() == nullptr) {
+        return RemoveItem(path, false, true) ? FileRemoval::Removed : FileRemoval::Failed;
+    }
+    UniqueFile item = OpenItself(path, DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    if (!item) return FileRemoval::Failed;
+    const DWORD attributes = AttributesOf(item.get());
     // A folder named as a file is not deleted; the retries run out on it.
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-        !IsLinkAttribute(attributes)) {
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return FileRemoval::Failed;
     }
-    return RemoveItem(path, false, false) ? FileRemoval::Removed : FileRemoval::Failed;
+    return DeleteOnClose(item.get()) ? FileRemoval::Removed : FileRemoval::Failed;
 }
 
 PathState StateOfPath(const std::string& path) {

@@ -27,13 +27,21 @@ std::wstring LongWidePath(const std::string& path);
 class HeldFolders {
 public:
     enum class Outcome { Held, Missing, Link };
+    // Holds the folders on the way to path; those already held for the
+    // previous path stay held when they are the same (consecutive files of
+    // one folder cost no further opening).
     Outcome Hold(const std::string& path);
+    // Lets every folder go: a held folder cannot be removed, by this
+    // process either.
+    void Release();
 
 private:
     std::vector<UniqueFile> folders_;
+    std::string heldParent_;  // the folder the held chain ends in, "" when none
 };
 
-FileRemoval RemoveFileSafely(const std::string& path);
+// Deletes the file, its folders held through parents.
+FileRemoval RemoveFileSafely(const std::string& path, HeldFolders& parents);
 PathState StateOfPath(const std::string& path);
 bool SetAttributesSafely(const std::string& path, DWORD attributes);
 // Removes the folder when it is empty, or the link when it is one.

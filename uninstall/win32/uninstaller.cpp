@@ -244,6 +244,7 @@ void RemovalRun(const Program& program) {
             job.ownLogPath = installedLogPath;
             Win32RemovalPort port(w, list);
             RemoveInstalledItems(job, SystemProtectedFolders(system), port);
+            port.ShowNewestLine();
 
             gadgets::Enable(close, true);
             for (;;) {

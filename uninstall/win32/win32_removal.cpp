@@ -52,7 +52,7 @@ std::string FinalPath(const std::string& path) {
 
 }  // namespace
 
-FileRemoval Win32RemovalPort::RemoveFile(const std::string& path) { return RemoveFileSafely(path); }
+FileRemoval Win32RemovalPort::RemoveFile(const std::string& path) { return RemoveFileSafely(path, fileParents_); }
 
 PathState Win32RemovalPort::StateOf(const std::string& path) { return StateOfPath(path); }
 
@@ -62,11 +62,18 @@ void Win32RemovalPort::SetFileAttributeBits(const std::string& path, std::uint32
 
 bool Win32RemovalPort::IsFolderEmpty(const std::string& folder) { return suite::IsFolderEmpty(files_, folder); }
 
-void Win32RemovalPort::RemoveEmptyFolder(const std::string& folder) { RemoveEmptyFolderSafely(folder); }
+void Win32RemovalPort::RemoveEmptyFolder(const std::string& folder) {
+    fileParents_.Release();
+    RemoveEmptyFolderSafely(folder);
+}
 
-void Win32RemovalPort::RemoveEmptyFolders(const std::string& folder) { RemoveEmptyFoldersSafely(folder); }
+void Win32RemovalPort::RemoveEmptyFolders(const std::string& folder) {
+    fileParents_.Release();
+    RemoveEmptyFoldersSafely(folder);
+}
 
 void Win32RemovalPort::DeleteFolderTree(const std::string& folder, const std::set<std::string>& keep) {
+    fileParents_.Release();
     DeleteTreeSafely(folder, keep);
 }
 
@@ -98,19 +105,38 @@ std::vector<std::string> Win32RemovalPort::PathForms(const std::string& path) {
 }
 
 bool Win32RemovalPort::AskYesNo(const std::string& title, const std::string& text) {
+    ShowNewestLine();
     return gadgets::MessageYesNo(window_, title, text);
 }
 
 void Win32RemovalPort::AddProgressLine(const std::string& text) {
+    if (!redrawHeld_) {
+        // Every line would otherwise repaint the list and its scroll bars.
+        SendMessageA(list_, WM_SETREDRAW, FALSE, 0);
+        redrawHeld_ = true;
+    }
     const int index = gadgets::AddLine(list_, text);
-    if (index >= 0) gadgets::SetTopLine(list_, index);
+    if (index >= 0) newestLine_ = index;
+    // Scrolling and repainting for every line would cost far more than the
+    // deletion itself; a few times a second keeps the list as current to the eye.
+    if (GetTickCount() - lastShown_ >= RepaintIntervalMs) ShowNewestLine();
+}
+
+void Win32RemovalPort::ShowNewestLine() {
+    if (redrawHeld_) {
+        SendMessageA(list_, WM_SETREDRAW, TRUE, 0);
+        redrawHeld_ = false;
+    }
+    if (newestLine_ >= 0) gadgets::SetTopLine(list_, newestLine_);
     gadgets::RepaintNow(list_);
     DrainEvents();
+    lastShown_ = GetTickCount();
 }
 
 std::uint32_t Win32RemovalPort::Milliseconds() { return clock_.Milliseconds(); }
 
 void Win32RemovalPort::Pause(std::uint32_t milliseconds) {
+    ShowNewestLine();
     // The window stays painted meanwhile; what the user does is discarded.
     const DWORD start = GetTickCount();
     for (;;) {

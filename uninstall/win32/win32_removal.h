@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "link_safe_files.h"
 #include "protected_folders.h"
 #include "removal.h"
 #include "system_port.h"
@@ -27,16 +28,26 @@ public:
     bool ReadSmallFile(const std::string& path, std::string& bytes) override;
     std::vector<std::string> PathForms(const std::string& path) override;
     bool AskYesNo(const std::string& title, const std::string& text) override;
-    // Appends the line, scrolls it into view, repaints, then takes every
-    // pending window event and discards it, so that clicks and close requests
-    // made during the removal have no effect.
+    // Appends the line; at most every RepaintIntervalMs (and before a
+    // question or a pause) scrolls the newest line into view, repaints, then
+    // takes every pending window event and discards it, so that clicks and
+    // close requests made during the removal have no effect.
     void AddProgressLine(const std::string& text) override;
+    // The newest line in view and the window painted now; called once the
+    // removal is over too.
+    void ShowNewestLine();
     std::uint32_t Milliseconds() override;
     void Pause(std::uint32_t milliseconds) override;
 
 private:
+    static constexpr DWORD RepaintIntervalMs = 40;
     HWND window_;
     HWND list_;
+    int newestLine_ = -1;
+    bool redrawHeld_ = false;
+    // The folders of the file last removed, held until a folder is worked on.
+    HeldFolders fileParents_;
+    DWORD lastShown_ = 0;
     Win32FileSystemPort files_;
     Win32ClockPort clock_;
 };

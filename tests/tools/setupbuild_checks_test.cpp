@@ -1,0 +1,248 @@
+// setupbuild's checks: each bad script is refused (or warned about) with the
+// exact place and words of its fault, and nothing is written.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "posix_system.h"
+#include "setupbuild.h"
+
+namespace suite {
+namespace {
+
+const std::string Product = R"([product]
+name = "Demo"
+install_directory = "%ProgramFiles%\\Demo\\"
+)";
+
+// A component without its source, and one with the usual source.
+const std::string Component = R"(
+[[component]]
+name = "Program"
+destination = "%Install%\\"
+)";
+const std::string Files = Component + "source = \"files\"\n";
+
+struct BadScript {
+    const char* name;
+    std::string script;
+    std::vector<std::string> messages;   // "{}" stands for the script's path
+    int exitCode = ExitFailed;
+    std::vector<std::string> options;
+};
+
+class SetupBuildChecks : public ::testing::TestWithParam<BadScript> {
+protected:
+    static void SetUpTestSuite() {
+        char pattern[] = "/tmp/setupbuild-checks-XXXXXX";
+        folder_ = mkdtemp(pattern);
+        mkdir((folder_ + "/files").c_str(), 0777);
+        mkdir((folder_ + "/files/doc").c_str(), 0777);
+        Write("files/a.txt", "a");
+        Write("files/doc/b.txt", "b");
+        mkdir((folder_ + "/names").c_str(), 0777);
+        Write("names/\xd0\xb6.txt", "zhe");        // a Cyrillic letter, not in code page 1252
+        Write("S.exe", "MZ");
+        Write("U.exe", "MZ");
+        Write("logo.bmp", "not a picture");
+        Write("more.toml", "[programs]\nfinal = \"%Windir%\\\\x.exe\"\n");
+        Write("name.toml", "[product]\nname = \"Other\"\n");
+        // A file dated 2039, after the last date a pack can hold.
+        mkdir((folder_ + "/late").c_str(), 0777);
+        Write("late/x.txt", "x");
+        const struct timeval times[2] = {{2200000000, 0}, {2200000000, 0}};
+        utimes((folder_ + "/late/x.txt").c_str(), times);
+    }
+    static void TearDownTestSuite() { std::system(("rm -rf " + folder_).c_str()); }
+
+    static void Write(const std::string& name, const std::string& text) {
+        std::ofstream(folder_ + "/" + name, std::ios::binary) << text;
+    }
+
+    static std::string folder_;
+};
+std::string SetupBuildChecks::folder_;
+
+TEST_P(SetupBuildChecks, NamesThePlaceOfEachFault) {
+    const BadScript& c = GetParam();
+    const std::string script = folder_ + "/" + c.name + ".toml";
+    Write(std::string(c.name) + ".toml", c.script);
+    std::vector<std::string> args = {"build", script, "-o", folder_ + "/out", "--setup-exe", folder_ + "/S.exe",
+                                     "--uninstall-exe", folder_ + "/U.exe", "-q"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    auto system = MakePosixSystem();
+    std::ostringstream out, err;
+    EXPECT_EQ(RunSetupBuild(args, *system, out, err), c.exitCode);
+
+    std::string expected;
+    for (std::string m : c.messages) {
+        for (std::size_t at; (at = m.find("{}")) != std::string::npos;) m.replace(at, 2, script);
+        for (const char* other : {"more", "name"}) {
+            const std::string mark = std::string("{") + other + "}";
+            for (std::size_t at; (at = m.find(mark)) != std::string::npos;)
+                m.replace(at, mark.size(), folder_ + "/" + other + ".toml");
+        }
+        expected += m + "\n";
+    }
+    EXPECT_EQ(err.str(), expected);
+    struct stat st;
+    EXPECT_EQ(stat((folder_ + "/out").c_str(), &st) == 0, c.exitCode == ExitDone);
+    std::system(("rm -rf '" + folder_ + "/out'").c_str());
+}
+
+const BadScript Cases[] = {
+    {"syntax", Product + "name2 = \n",
+     {"{}:4:9: error: Error while parsing key-value pair: expected value, saw '\\n'"}},
+    {"misspelt", R"([product]
+name = "Demo"
+instal_directory = "C:\\Demo\\"
+install_directory = "C:\\Demo\\"
+)" + Files,
+     {"{}:3:1: error: unknown key \"instal_directory\" in [product]; did you mean \"install_directory\"?"}},
+    {"unknown_table", Product + Files + "[shortcuts]\nx = 1\n",
+     {"{}:9:2: error: unknown key \"shortcuts\" in the script"}},
+    {"no_backslash", R"([product]
+name = "Demo"
+install_directory = "%ProgramFiles%\\Demo"
+[[component]]
+name = "Program"
+source = "files"
+destination = "%Install%"
+)",
+     {"{}:3:21: error: install_directory must end in a backslash once its macros are expanded",
+      "{}:7:15: error: the destination of component 1 must end in a backslash once its macros are expanded: entry "
+      "names are appended to it"}},
+    {"unknown_macro", Product + Files + "program = \"%Instal%\\\\setup.exe\"\n",
+     {"{}:9:11: error: program in component 1: %Instal% is not a directory macro (they are %Language%, %Windows%, "
+      "%WindowsSystem%, %PureBasic%, %Mirto%, %ProgramFiles%, %Install%, %Current%, %Temp% and %'%)",
+      "{}:9:11: warning: component 1 runs a program, so the installer records none of its files: outside %Temp% "
+      "they stay on the computer when the product is uninstalled"}},
+    {"default_not_listed", Product + Files + "[languages]\nuse = [\"English\"]\ndefault = \"Deutsch\"\n",
+     {"{}:11:11: error: the default language \"Deutsch\" is not in the list of [languages] use"}},
+    {"log_line_break", Product + Files + "[language.English]\nuninstall_close = \"Close\\nnow\"\n",
+     {"{}:10:19: error: uninstall_close of [language.English] becomes a line of the uninstall log and must not hold "
+      "CR, LF or NUL"}},
+    {"not_in_code_page", Product + Files + "[language.English]\nintro = \"\"\"\nHello,\nworld \xd0\x96!\"\"\"\n",
+     {"{}:12:7: error: intro of [language.English]: \"\xd0\x96\" (U+0416) has no place in code page 1252"}},
+    {"include_matches_nothing", Product + Files + "include = [\"**/*.doc\", \"*.txt\"]\n",
+     {"{}:9:12: error: \"**/*.doc\" matches no file in files"}},
+    {"unspellable_name", Product + Component + "source = \"names\"\n",
+     {"{}:8:10: error: \"\xd0\xb6.txt\": U+0436 has no place in code page 1252, which the installer's file names are in"}},
+    {"exclude_matches_nothing", Product + Files + "exclude = [\"*.bak\", \"doc/**\"]\n",
+     {"{}:9:12: warning: \"*.bak\" leaves out no file of files"}, ExitDone},
+    {"werror", Product + Files + "exclude = [\"*.bak\", \"doc/**\"]\n",
+     {"{}:9:12: error: \"*.bak\" leaves out no file of files"}, ExitFailed, {"--werror"}},
+    {"version_in_name", R"([product]
+name = "Demo 2.1"
+install_directory = "C:\\Demo\\"
+)",
+     {"{}:2:8: warning: the product name holds a version number; it names the registry key and the uninstall log, "
+      "which a later version must find under the same name"},
+     ExitDone},
+    {"undefined", Product + Files + "program = \"${TOOL}.exe\"\n",
+     {"{}:9:11: error: ${TOOL} is not defined (give it in [defines] or with -D TOOL=...)",
+      "{}:9:11: warning: component 1 runs a program, so the installer records none of its files: outside %Temp% "
+      "they stay on the computer when the product is uninstalled"}},
+    {"define_kinds", "[defines]\nBUILD = 42\nDEBUG = false\nRATIO = 1.5\n" + Product + Files + "parameters = \"/b${BUILD} /d${DEBUG}\"\n",
+     {"{}:4:9: error: a define takes a string, a whole number or true or false"}},
+    {"defined_by_option", Product + Files + "program = \"%Install%\\\\${TOOL}.exe\"\n", {
+      "{}:9:11: warning: component 1 runs a program, so the installer records none of its files: outside %Temp% "
+      "they stay on the computer when the product is uninstalled"}, ExitDone,
+     {"-D", "TOOL=run"}},
+    {"included_fault", "include = \"more.toml\"\n" + Product + Files,
+     {"{more}:2:9: error: final in [programs]: %Windir% is not a directory macro (they are %Language%, %Windows%, "
+      "%WindowsSystem%, %PureBasic%, %Mirto%, %ProgramFiles%, %Install%, %Current%, %Temp% and %'%)"}},
+    {"set_twice", "include = \"name.toml\"\n" + Product + Files,
+     {"{}:3:1: error: \"name\" is already set at {name}:2:8"}},
+    {"languages", Product + Files + R"([languages]
+use = ["English", "Klingon", "english"]
+[language.Klingon]
+base = "English"
+[language.english]
+base = "English"
+)",
+     {"{}:10:19: warning: the installer never preselects \"Klingon\": no system language has that name (see "
+      "setupbuild languages)",
+      "{}:10:30: warning: \"english\" preselects like a language before it, which then never is"},
+     ExitDone},
+    {"unknown_language", Product + Files + "[languages]\nuse = [\"Elvish\"]\n",
+     {"{}:10:8: error: \"Elvish\" is not a built-in language (see setupbuild languages); give [language.Elvish] its "
+      "code_page and its texts, or a base"}},
+    {"logo", R"([product]
+name = "Demo"
+install_directory = "C:\\Demo\\"
+logo = "logo.bmp"
+)",
+     {"{}:4:8: warning: the logo is not a BMP picture; the installer shows no banner then"}, ExitDone},
+    {"overwrite_mode", Product + Files + "overwrite = \"always\"\n",
+     {"{}:9:13: error: overwrite takes \"ask\", \"replace-older-keep-same\" or \"replace-older-and-same\""}},
+    {"too_long", Product + Files + "[language.English]\nnext = \"" + std::string(40000, 'x') + "\"\n",
+     {"{}:10:8: error: next of [language.English] is 40000 bytes long; a text holds at most 32767"}},
+    {"program_outside_temp", Product + Files + "program = \"%Install%\\\\setup.exe\"\n",
+     {"{}:9:11: warning: component 1 runs a program, so the installer records none of its files: outside %Temp% "
+      "they stay on the computer when the product is uninstalled"},
+     ExitDone},
+    {"program_in_temp", Product + "\n[[component]]\nname = \"Tool\"\nsource = \"files\"\ndestination = \"%temp%\\\\\"\n"
+                                  "program = \"%Temp%\\\\a.txt\"\n", {}, ExitDone},
+    {"late_date", Product + Component + "source = \"late\"\n",
+     {"{}:8:10: error: \"x.txt\": its date lies outside the years 1901 to 2038 that a pack can hold"}},
+    {"too_many_components", Product + [] {
+         std::string many;
+         for (int i = 0; i < 102; ++i) many += Files;
+         return many;
+     }(),
+     {"{}:510:1: error: a setup holds at most 101 components"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(BadScripts, SetupBuildChecks, ::testing::ValuesIn(Cases),
+                         [](const ::testing::TestParamInfo<BadScript>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace suite
+
+namespace suite {
+namespace {
+
+TEST(SetupBuildCommandLine, WrongCommandLinesExitWithTwoAndHelpWithZero) {
+    const std::vector<std::vector<std::string>> wrong = {
+        {},
+        {"make"},
+        {"build", "--level", "0"},
+        {"build", "--level", "5", "--store"},
+        {"build", "-j", "none"},
+        {"build", "--colour"},
+        {"build", "a.toml", "b.toml"},
+        {"build", "-D", "NOVALUE"},
+        {"check"},
+        {"check", "a.toml", "-o", "out"},
+        {"dump", "folder"},
+        {"init"},
+        {"languages", "extra"},
+    };
+    auto system = MakePosixSystem();
+    for (const auto& args : wrong) {
+        std::ostringstream out, err;
+        std::string shown;
+        for (const std::string& a : args) shown += a + " ";
+        EXPECT_EQ(RunSetupBuild(args, *system, out, err), ExitUsage) << shown;
+        EXPECT_FALSE(err.str().empty()) << shown;
+    }
+    std::ostringstream out, err;
+    EXPECT_EQ(RunSetupBuild({"--help"}, *system, out, err), ExitDone);
+    EXPECT_NE(out.str().find("setupbuild build [SCRIPT]"), std::string::npos);
+    std::ostringstream missingOut, missingErr;
+    EXPECT_EQ(RunSetupBuild({"check", "/nonexistent/setup.toml"}, *system, missingOut, missingErr), ExitFailed);
+    EXPECT_EQ(missingErr.str().rfind("/nonexistent/setup.toml: error: cannot read the script: ", 0), 0u) << missingErr.str();
+}
+
+}  // namespace
+}  // namespace suite

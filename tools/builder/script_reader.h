@@ -1,0 +1,28 @@
+#pragma once
+// Reads a setup script (TOML) with its includes into a BuildPlan, checking
+// every key and value and naming the place of each fault.
+
+#include <map>
+#include <string>
+
+#include "build_plan.h"
+#include "diagnostics.h"
+#include "builder_system.h"
+
+namespace suite {
+
+// `defines` are the -D values; they override the script's [defines].
+// False when the script has errors (they are in `diagnostics`); warnings
+// alone leave the result true.
+bool ReadSetupScript(const std::string& path, const std::map<std::string, std::string>& defines,
+                     BuilderSystem& system, BuildPlan& plan, Diagnostics& diagnostics);
+
+// The folder part of a path ("" for a bare name) and a path joined to a
+// folder; an absolute second path stays as it is.
+std::string FolderOf(const std::string& path);
+std::string JoinPath(const std::string& folder, const std::string& path);
+
+// The overwrite modes by their script names.
+const char* OverwriteModeName(int mode);
+
+}  // namespace suite

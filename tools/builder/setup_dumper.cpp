@@ -1,0 +1,339 @@
+#include "setup_dumper.h"
+
+#include <algorithm>
+#include <ostream>
+#include <vector>
+
+#include "byte_order.h"
+#include "code_page.h"
+#include "entry_name.h"
+#include "hex_value.h"
+#include "installation.h"
+#include "language_catalog.h"
+#include "language_keys.h"
+#include "pack_format.h"
+#include "pack_reader.h"
+#include "pack_writer.h"
+#include "rich_text.h"
+#include "script_reader.h"
+#include "settings.h"
+#include "toml_text.h"
+
+namespace suite {
+namespace {
+
+// The attributes a file written by dump shows to build again.
+constexpr std::uint32_t PlainFileAttributes = 0x20;
+
+struct RawEntry {
+    std::string name;
+    std::uint32_t date = 0;
+    std::uint32_t attributes = 0;
+    std::vector<unsigned char> block;   // header and payload, as in the pack
+    std::vector<unsigned char> data;    // the file's bytes
+};
+
+// A text field read from memory as the installer's reader takes it.
+std::string TextField(const std::vector<unsigned char>& bytes, std::size_t& at) {
+    std::string field;
+    while (at < bytes.size()) {
+        const unsigned char c = bytes[at++];
+        if (c == 0) return field;
+        if (c == '\r' || c == '\n') {
+            if (at < bytes.size() && (bytes[at] == '\r' || bytes[at] == '\n' || bytes[at] == 0)) ++at;
+            return field;
+        }
+        field += static_cast<char>(c);
+    }
+    return field;
+}
+
+bool ReadPack(const std::string& path, BuilderSystem& system, std::vector<RawEntry>& entries, std::string& error) {
+    std::vector<unsigned char> bytes;
+    if (!system.ReadWhole(path, bytes, error)) return false;
+    std::size_t at = 0;
+    if (TextField(bytes, at) != PackMagic) {
+        error = path + ": " + FatalErrorMessage(static_cast<int>(PackError::Corrupted));
+        return false;
+    }
+    PackReader decoder(system.Files());
+    for (;;) {
+        RawEntry e;
+        e.name = TextField(bytes, at);
+        if (e.name.empty()) return true;
+        e.date = HexValue(TextField(bytes, at));
+        e.attributes = HexValue(TextField(bytes, at));
+        TextField(bytes, at);
+        if (bytes.size() - at < PackBlockHeaderSize || !HasPackBlockMagic(bytes.data() + at)) {
+            error = path + ": " + e.name + ": " + FatalErrorMessage(static_cast<int>(PackError::Corrupted));
+            return false;
+        }
+        const PackBlockHeader h = LoadPackBlockHeader(bytes.data() + at);
+        const std::size_t blockSize = PackBlockHeaderSize + h.packedSize;
+        if (bytes.size() - at < blockSize) {
+            error = path + ": " + e.name + ": " + FatalErrorMessage(static_cast<int>(PackError::CrcMismatch));
+            return false;
+        }
+        e.block.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + blockSize));
+        at += blockSize;
+        if (h.packedSize > 0) {
+            if (!decoder.DecodePackBlock(e.block.data(), e.block.size())) {
+                error = path + ": " + e.name + ": " + FatalErrorMessage(static_cast<int>(decoder.LastPackError()));
+                return false;
+            }
+            e.data.assign(decoder.EntryData(), decoder.EntryData() + decoder.EntrySize());
+        }
+        entries.push_back(std::move(e));
+    }
+}
+
+// Whether packing the entries at these options gives their blocks again.
+bool Repacks(const std::vector<RawEntry>& entries, const PackWriteOptions& options) {
+    std::vector<unsigned char> entry;
+    for (const RawEntry& e : entries) {
+        PackEntryResult result;
+        std::string error;
+        PackEntryInfo info{e.name, static_cast<std::int32_t>(e.date), e.attributes};
+        if (!BuildPackEntry(info, e.data.data(), e.data.size(), options, entry, result, error)) return false;
+        if (entry.size() < e.block.size() ||
+            !std::equal(e.block.begin(), e.block.end(), entry.end() - static_cast<std::ptrdiff_t>(e.block.size())))
+            return false;
+    }
+    return true;
+}
+
+// The code page of a language: a built-in one whose name it spells.
+int GuessCodePage(const std::string& name) {
+    for (const BuiltinLanguage& l : BuiltinLanguages()) {
+        std::string bytes, bad;
+        std::size_t at = 0;
+        if (EncodeToCodePage(l.codePage, l.name, bytes, at, bad) && bytes == name) return l.codePage;
+    }
+    return 1252;
+}
+
+class ScriptText {
+public:
+    void Line(const std::string& line) { text_ += line + "\n"; }
+    void Key(const std::string& key, const std::string& value) { text_ += key + " = " + value + "\n"; }
+    // A text of the script: "$" doubled so that no ${NAME} is read into it.
+    static std::string Value(const std::string& utf8) {
+        std::string escaped;
+        for (char c : utf8) escaped += c == '$' ? std::string("$$") : std::string(1, c);
+        return TomlString(escaped);
+    }
+    static std::string Switch(std::int32_t v) {
+        return v == 0 ? "false" : v == 1 ? "true" : std::to_string(v);
+    }
+    const std::string& text() const { return text_; }
+
+private:
+    std::string text_;
+};
+
+}  // namespace
+
+bool DumpSetupFolder(const std::string& folder, const std::string& target, BuilderSystem& system, std::ostream& out,
+                     std::ostream& err) {
+    std::vector<unsigned char> bytes;
+    std::string error;
+    if (!system.ReadWhole(JoinPath(folder, SettingsFileName), bytes, error)) {
+        err << "setupbuild: " << error << "\n";
+        return false;
+    }
+    SetupSettings s;
+    if (ParseSettings(bytes.data(), bytes.size(), s) != SettingsResult::Loaded) {
+        err << "setupbuild: " << JoinPath(folder, SettingsFileName) << ": outside the limits of the format\n";
+        return false;
+    }
+    if (system.Exists(target) && !system.AbsolutePath(target).empty()) {
+        std::vector<ToolFile> present;
+        if (system.ListTree(target, present, error) && !present.empty()) {
+            err << "setupbuild: " << target << " is not empty\n";
+            return false;
+        }
+    }
+    if (!system.MakeFolder(target, error)) {
+        err << "setupbuild: " << error << "\n";
+        return false;
+    }
+
+    std::vector<int> codePages;
+    for (const LanguageTexts& l : s.languages) codePages.push_back(GuessCodePage(l.languageName));
+    const std::size_t defaultIndex =
+        s.defaultLanguage >= 0 && static_cast<std::size_t>(s.defaultLanguage) < s.languages.size()
+            ? static_cast<std::size_t>(s.defaultLanguage) : 0;
+    const int nameCodePage = codePages.empty() ? 1252 : codePages[defaultIndex];
+    auto shared = [&](const std::string& b) { return ScriptText::Value(DecodeFromCodePage(nameCodePage, b)); };
+
+    // Language keys: their names where those are unique.
+    std::vector<std::string> keys;
+    for (std::size_t i = 0; i < s.languages.size(); ++i) {
+        std::string key = DecodeFromCodePage(codePages[i], s.languages[i].languageName);
+        if (key.empty() || key.find('$') != std::string::npos || std::find(keys.begin(), keys.end(), key) != keys.end())
+            key = "language " + std::to_string(i + 1);
+        keys.push_back(key);
+    }
+
+    ScriptText script;
+    script.Line("# Made by setupbuild dump from " + folder + ". `setupbuild build` on this script makes");
+    script.Line("# the same Settings and packs again.");
+    script.Line("");
+    script.Line("[product]");
+    script.Key("name", shared(s.productName));
+    script.Key("install_directory", s.installDirectory == NoDirectoryPageMarker ? "false" : shared(s.installDirectory));
+    script.Key("uninstaller", ScriptText::Switch(s.createUninstaller));
+    script.Key("program_group", ScriptText::Switch(s.programGroupDefault));
+    script.Key("desktop", ScriptText::Switch(s.desktopDefault));
+    script.Key("quick_launch", ScriptText::Switch(s.quickLaunchDefault));
+    std::vector<unsigned char> logo;
+    if (system.ReadWhole(JoinPath(folder, "Logo.bmp"), logo, error)) {
+        if (!system.WriteWhole(JoinPath(target, "Logo.bmp"), logo, error)) {
+            err << "setupbuild: " << error << "\n";
+            return false;
+        }
+        script.Key("logo", "\"Logo.bmp\"");
+    }
+    script.Line("");
+    script.Line("[programs]");
+    script.Key("after_install", shared(s.afterInstallProgram));
+    script.Key("after_install_parameters", shared(s.afterInstallParameters));
+    script.Key("before_uninstall", shared(s.uninstallProgram));
+    script.Key("before_uninstall_parameters", shared(s.uninstallParameters));
+    script.Key("final", shared(s.finalProgram));
+    script.Key("final_parameters", shared(s.finalParameters));
+    script.Line("");
+    script.Line("[languages]");
+    std::string use;
+    for (const std::string& k : keys) use += (use.empty() ? "" : ", ") + ScriptText::Value(k);
+    script.Key("use", "[" + use + "]");
+    if (!keys.empty()) script.Key("default", ScriptText::Value(keys[defaultIndex]));
+    for (std::size_t i = 0; i < s.languages.size(); ++i) {
+        script.Line("");
+        script.Line("[language." + TomlKey(keys[i]) + "]");
+        script.Key("code_page", std::to_string(codePages[i]));
+        const auto texts = TextsInFileOrder(s.languages[i]);
+        const std::string name = DecodeFromCodePage(codePages[i], *texts[0]);
+        if (name != keys[i]) script.Key("name", ScriptText::Value(name));
+        for (int t = 1; t < LanguageTextCount; ++t) {
+            const std::string& text = *texts[static_cast<std::size_t>(t)];
+            std::string value = ScriptText::Value(DecodeFromCodePage(codePages[i], text));
+            if ((t == IntroTextIndex || t == FinishTextIndex) && !text.empty() && !IsRichText(text))
+                value = "{ rich = " + value + " }";
+            script.Key(std::string(LanguageTextKeys[static_cast<std::size_t>(t)]), value);
+        }
+    }
+    auto names = [&](const std::vector<std::string>& list) {
+        std::vector<std::string> decoded;
+        for (std::size_t i = 0; i < list.size() && i < codePages.size(); ++i)
+            decoded.push_back(DecodeFromCodePage(codePages[i], list[i]));
+        if (std::all_of(decoded.begin(), decoded.end(), [&](const std::string& d) { return d == decoded[0]; }))
+            return ScriptText::Value(decoded.empty() ? "" : decoded[0]);
+        std::string table;
+        for (std::size_t i = 0; i < decoded.size(); ++i)
+            table += (table.empty() ? "" : ", ") + TomlKey(keys[i]) + " = " + ScriptText::Value(decoded[i]);
+        return "{ " + table + " }";
+    };
+
+    std::size_t totalFiles = 0;
+    for (std::size_t c = 0; c < s.components.size(); ++c) {
+        const ComponentEntry& component = s.components[c];
+        const std::string number = std::to_string(c + 1);
+        std::vector<RawEntry> entries;
+        if (system.Exists(JoinPath(folder, number)) && !ReadPack(JoinPath(folder, number), system, entries, error)) {
+            err << "setupbuild: " << error << "\n";
+            return false;
+        }
+        const std::string files = JoinPath(JoinPath(target, "files"), number);
+        if (!system.MakeFolder(JoinPath(target, "files"), error) || !system.MakeFolder(files, error)) {
+            err << "setupbuild: " << error << "\n";
+            return false;
+        }
+        std::string list, attributes;
+        for (const RawEntry& e : entries) {
+            if (!IsSafeEntryName(e.name)) {
+                err << "setupbuild: pack " << number << ": \"" << e.name << "\" could leave its folder\n";
+                return false;
+            }
+            std::string relative = DecodeFromCodePage(nameCodePage, e.name);
+            std::string systemName;
+            if (!Utf8ToSystemName(system.NameCodePage(), relative, systemName)) {
+                err << "setupbuild: pack " << number << ": \"" << relative << "\" has no name on this system\n";
+                return false;
+            }
+            std::replace(relative.begin(), relative.end(), '\\', '/');
+            std::string path;
+            if (!system.PrepareTarget(files, systemName, path, error)) {
+                err << "setupbuild: " << error << "\n";
+                return false;
+            }
+            if (!system.WriteWhole(path, e.data, error)) {
+                err << "setupbuild: " << error << "\n";
+                return false;
+            }
+            // The script's time zone is UTC: the file's time is the date value itself.
+            system.SetModified(path, static_cast<std::int32_t>(e.date));
+            list += "\n    " + ScriptText::Value(relative) + ",";
+            if (e.attributes != PlainFileAttributes)
+                attributes += (attributes.empty() ? "" : ", ") + TomlString(relative) + " = " + std::to_string(e.attributes);
+        }
+        totalFiles += entries.size();
+        script.Line("");
+        script.Line("[[component]]");
+        script.Key("name", names(component.name));
+        script.Key("source", TomlString("files/" + number));
+        script.Key("files", "[" + list + (list.empty() ? "]" : "\n]"));
+        if (!attributes.empty()) script.Key("attributes", "{ " + attributes + " }");
+        script.Key("destination", shared(component.destination));
+        script.Key("selected", ScriptText::Switch(component.selected));
+        script.Key("changeable", ScriptText::Switch(component.changeable));
+        const char* mode = OverwriteModeName(component.overwriteMode);
+        script.Key("overwrite", mode != nullptr ? TomlString(mode) : std::to_string(component.overwriteMode));
+        script.Key("size", std::to_string(component.size));
+        script.Key("program", shared(component.runProgram));
+        script.Key("parameters", shared(component.runParameters));
+        // The packing that gives these blocks again.
+        bool found = false;
+        for (int level : {9, 1, 2, 3, 4, 5, 6, 7, 8}) {
+            if (Repacks(entries, PackWriteOptions{level, false})) {
+                script.Key("level", std::to_string(level));
+                found = true;
+                break;
+            }
+        }
+        if (!found && Repacks(entries, PackWriteOptions{9, true})) {
+            script.Key("store", "true");
+            found = true;
+        }
+        if (!found)
+            err << "setupbuild: warning: pack " << number << " was not made by this builder at one level; "
+                << "a build of the dump packs the same files, but not byte for byte\n";
+    }
+    const std::pair<const char*, const std::vector<ShortcutEntry>*> lists[] = {
+        {"program_group", &s.programGroupShortcuts}, {"desktop", &s.desktopShortcuts},
+        {"quick_launch", &s.quickLaunchShortcuts}};
+    for (const auto& [key, shortcuts] : lists) {
+        for (const ShortcutEntry& e : *shortcuts) {
+            script.Line("");
+            script.Line(std::string("[[") + key + "]]");
+            script.Key("name", names(e.name));
+            script.Key("target", shared(e.target));
+            script.Key("icon_file", shared(e.iconFile));
+            script.Key("icon_number", std::to_string(e.iconNumber));
+        }
+    }
+    script.Line("");
+    script.Line("[build]");
+    script.Key("time_zone", "\"UTC\"");
+    script.Key("code_page", std::to_string(nameCodePage));
+    const std::string path = JoinPath(target, "setup.toml");
+    if (!system.WriteWhole(path, std::vector<unsigned char>(script.text().begin(), script.text().end()), error)) {
+        err << "setupbuild: " << error << "\n";
+        return false;
+    }
+    out << path << ": " << s.languages.size() << " languages, " << s.components.size() << " components, "
+        << totalFiles << " files\n";
+    return true;
+}
+
+}  // namespace suite

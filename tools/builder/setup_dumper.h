@@ -1,0 +1,19 @@
+#pragma once
+// setupbuild dump: a setup folder turned back into a script and its files.
+
+#include <iosfwd>
+#include <string>
+
+#include "builder_system.h"
+
+namespace suite {
+
+// Reads FOLDER's Settings and packs and writes `target`/setup.toml and the
+// packed files below `target`/files/N/. Building that script gives the same
+// Settings, and the same packs where they were made by this builder (its
+// level is found again by packing the entries anew). False with a message
+// on failure.
+bool DumpSetupFolder(const std::string& folder, const std::string& target, BuilderSystem& system,
+                     std::ostream& out, std::ostream& err);
+
+}  // namespace suite

@@ -1,0 +1,500 @@
+#include "setup_folder_builder.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <ostream>
+#include <thread>
+
+#include "byte_order.h"
+#include "code_page.h"
+#include "glob_pattern.h"
+#include "pack_writer.h"
+#include "script_reader.h"
+#include "settings_writer.h"
+
+#ifndef SUITE_WIN32_BIN
+#define SUITE_WIN32_BIN ""
+#endif
+
+namespace suite {
+namespace {
+
+constexpr std::uint32_t AttributeReadOnly = 0x01;
+constexpr int LogoWidth = 590;
+constexpr int LogoHeight = 60;
+
+// One file of one component, as it goes into the pack.
+struct Entry {
+    std::size_t component = 0;
+    std::string path;          // as the system opens it
+    std::uint64_t size = 0;
+    PackEntryInfo info;
+};
+
+std::string ForwardSlashes(std::string name) {
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return name;
+}
+
+std::string Megabytes(std::uint64_t bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
+    return text;
+}
+
+std::string Clock(double seconds) {
+    const long s = static_cast<long>(seconds + 0.5);
+    char text[32];
+    std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
+    return text;
+}
+
+// Progress on the error stream: a bar redrawn in place on a terminal, a
+// plain line per pack otherwise, a line per file with -v, nothing with -q.
+class BuildProgress {
+public:
+    BuildProgress(Verbosity verbosity, bool terminal, std::ostream& err, std::uint64_t files, std::uint64_t bytes)
+        : verbosity_(verbosity), terminal_(terminal), err_(err), totalFiles_(files), totalBytes_(bytes) {}
+    ~BuildProgress() { ClearBar(); }
+
+    void EntryDone(const Entry& entry, const PackEntryResult& result) {
+        ++files_;
+        bytes_ += entry.size;
+        if (verbosity_ == Verbosity::Verbose) {
+            ClearBar();
+            err_ << "  " << entry.info.name << "  " << entry.size << " -> " << result.packedSize << " ("
+                 << PackStorageName(result.storage) << ")\n";
+        }
+        if (verbosity_ != Verbosity::Quiet && terminal_) DrawBar(false);
+    }
+
+    void PackDone(std::size_t number, std::size_t files, std::uint64_t in, std::uint64_t packed) {
+        if (verbosity_ == Verbosity::Quiet) return;
+        ClearBar();
+        err_ << "pack " << number << ": " << files << " files, " << Megabytes(in) << " -> " << Megabytes(packed) << "\n";
+        if (terminal_) DrawBar(true);
+    }
+
+    void ClearBar() {
+        if (width_ == 0) return;
+        err_ << "\r" << std::string(width_, ' ') << "\r" << std::flush;
+        width_ = 0;
+    }
+
+private:
+    void DrawBar(bool force) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!force && now - last_ < std::chrono::milliseconds(100) && files_ != totalFiles_) return;
+        last_ = now;
+        const double elapsed = std::chrono::duration<double>(now - start_).count();
+        const double fraction = totalBytes_ == 0 ? 1.0 : static_cast<double>(bytes_) / static_cast<double>(totalBytes_);
+        const double rate = elapsed > 0 ? static_cast<double>(bytes_) / elapsed : 0;
+        const int filled = static_cast<int>(fraction * 24);
+        std::string line = "[" + std::string(static_cast<std::size_t>(filled), '#') +
+                           std::string(static_cast<std::size_t>(24 - filled), ' ') + "] " + std::to_string(files_) +
+                           "/" + std::to_string(totalFiles_) + " files  " + Megabytes(bytes_) + " of " +
+                           Megabytes(totalBytes_) + "  " + Megabytes(static_cast<std::uint64_t>(rate)) + "/s";
+        if (rate > 0 && bytes_ < totalBytes_)
+            line += "  " + Clock(static_cast<double>(totalBytes_ - bytes_) / rate) + " left";
+        err_ << "\r" << line << std::string(width_ > line.size() ? width_ - line.size() : 0, ' ') << std::flush;
+        width_ = line.size();
+    }
+
+    Verbosity verbosity_;
+    bool terminal_;
+    std::ostream& err_;
+    std::uint64_t totalFiles_;
+    std::uint64_t totalBytes_;
+    std::uint64_t files_ = 0;
+    std::uint64_t bytes_ = 0;
+    std::size_t width_ = 0;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point last_;
+};
+
+class FolderBuilder {
+public:
+    FolderBuilder(BuildPlan& plan, const BuildOptions& options, BuilderSystem& system, Diagnostics& diagnostics,
+                  std::ostream& out, std::ostream& err)
+        : plan_(plan), options_(options), system_(system), diagnostics_(diagnostics), out_(out), err_(err) {}
+
+    bool Run();
+
+private:
+    SourcePlace ScriptPlace() const { return SourcePlace{options_.scriptPath, 0, 0}; }
+    // A file's name as the script spells it: UTF-8 with "/".
+    std::string ScriptPath(const std::string& systemName) {
+        return ForwardSlashes(SystemNameToUtf8(system_.NameCodePage(), systemName));
+    }
+    void SelectFiles();
+    void CheckLogo();
+    std::string FindProgram(const std::string& fromScript, const char* name);
+    std::int64_t DateValue(std::int64_t modified);
+    bool WritePacks(const std::string& folder);
+    bool WriteFolder(const std::string& folder, const std::vector<unsigned char>& settings);
+    bool Fail(const std::string& message) {
+        diagnostics_.Error(ScriptPlace(), message);
+        return false;
+    }
+
+    BuildPlan& plan_;
+    const BuildOptions& options_;
+    BuilderSystem& system_;
+    Diagnostics& diagnostics_;
+    std::ostream& out_;
+    std::ostream& err_;
+    std::vector<Entry> entries_;     // every component's entries in pack order
+    std::vector<std::size_t> entryCounts_;
+    std::string setupExe_;
+    std::string uninstallExe_;
+    std::uint64_t totalBytes_ = 0;
+};
+
+std::int64_t FolderBuilder::DateValue(std::int64_t modified) {
+    // SOURCE_DATE_EPOCH is the latest date a reproducible build may show.
+    if (options_.sourceDateEpoch && modified > *options_.sourceDateEpoch) modified = *options_.sourceDateEpoch;
+    if (plan_.timeZone.local) return system_.LocalDateValue(modified);
+    return modified + plan_.timeZone.offsetSeconds;
+}
+
+void FolderBuilder::SelectFiles() {
+    for (std::size_t c = 0; c < plan_.components.size(); ++c) {
+        const ComponentSource& source = plan_.components[c];
+        ComponentEntry& component = plan_.settings.components[c];
+        const SourcePlace& place = source.source.place.line > 0 ? source.source.place : source.place;
+        std::vector<ToolFile> files;
+        std::string error;
+        entryCounts_.push_back(0);
+        if (source.folder.empty()) continue;
+        if (!system_.ListTree(source.folder, files, error)) {
+            diagnostics_.Error(place, error);
+            continue;
+        }
+        std::vector<const ToolFile*> chosen;
+        if (source.listed) {
+            std::map<std::string, const ToolFile*> byPath;
+            for (const ToolFile& f : files) byPath[ScriptPath(f.name)] = &f;
+            for (const PlacedText& name : source.files) {
+                const auto found = byPath.find(name.text);
+                if (found == byPath.end()) {
+                    diagnostics_.Error(name.place, "\"" + name.text + "\" is not in " + source.source.text);
+                } else {
+                    chosen.push_back(found->second);
+                }
+            }
+        } else {
+            std::vector<std::size_t> includeHits(source.include.size()), excludeHits(source.exclude.size());
+            for (const ToolFile& f : files) {
+                const std::string path = ScriptPath(f.name);
+                bool in = false;
+                for (std::size_t i = 0; i < source.include.size(); ++i) {
+                    if (MatchesPattern(source.include[i].text, path)) {
+                        ++includeHits[i];
+                        in = true;
+                    }
+                }
+                if (!in) continue;
+                bool out = false;
+                for (std::size_t i = 0; i < source.exclude.size(); ++i) {
+                    if (MatchesPattern(source.exclude[i].text, path)) {
+                        ++excludeHits[i];
+                        out = true;
+                    }
+                }
+                if (!out) chosen.push_back(&f);
+            }
+            for (std::size_t i = 0; i < source.include.size(); ++i) {
+                if (includeHits[i] == 0)
+                    diagnostics_.Error(source.include[i].place,
+                                       "\"" + source.include[i].text + "\" matches no file in " + source.source.text);
+            }
+            for (std::size_t i = 0; i < source.exclude.size(); ++i) {
+                if (excludeHits[i] == 0)
+                    diagnostics_.Warning(source.exclude[i].place, "\"" + source.exclude[i].text +
+                                                                      "\" leaves out no file of " + source.source.text);
+            }
+        }
+        std::uint64_t size = 0;
+        for (const ToolFile* f : chosen) {
+            Entry e;
+            e.component = c;
+            e.path = f->path;
+            e.size = f->size;
+            const std::string utf8 = SystemNameToUtf8(system_.NameCodePage(), f->name);
+            e.info.name = f->name;
+            if (system_.NameCodePage() != plan_.nameCodePage) {
+                std::size_t bad = 0;
+                std::string character;
+                if (!EncodeToCodePage(plan_.nameCodePage, utf8, e.info.name, bad, character)) {
+                    diagnostics_.Error(place, "\"" + ForwardSlashes(utf8) + "\": " + character +
+                                                  " has no place in code page " + std::to_string(plan_.nameCodePage) +
+                                                  ", which the installer's file names are in");
+                    continue;
+                }
+            }
+            e.info.date = DateValue(f->modified);
+            const auto attributes = source.attributes.find(ForwardSlashes(utf8));
+            e.info.attributes = attributes != source.attributes.end() ? attributes->second : f->attributes;
+            const std::string problem = PackEntryProblem(e.info, e.size);
+            if (!problem.empty()) {
+                diagnostics_.Error(place, problem);
+                continue;
+            }
+            size += e.size;
+            entries_.push_back(std::move(e));
+            ++entryCounts_.back();
+        }
+        totalBytes_ += size;
+        if (!source.sizeGiven) {
+            if (size > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
+                diagnostics_.Error(place, "the files of component " + std::to_string(c + 1) +
+                                              " take more than 2 GiB, which its size cannot show; give its size");
+            } else {
+                component.size = static_cast<std::int32_t>(size);
+            }
+        }
+    }
+}
+
+void FolderBuilder::CheckLogo() {
+    if (plan_.logoPath.empty()) return;
+    std::vector<unsigned char> bytes;
+    std::string error;
+    if (!system_.ReadWhole(plan_.logoPath, bytes, error)) {
+        diagnostics_.Error(plan_.logoPlace, "cannot read the logo: " + error);
+        return;
+    }
+    if (bytes.size() < 26 || bytes[0] != 'B' || bytes[1] != 'M') {
+        diagnostics_.Warning(plan_.logoPlace, "the logo is not a BMP picture; the installer shows no banner then");
+        return;
+    }
+    const auto width = static_cast<std::int32_t>(LoadLe32(bytes.data() + 18));
+    auto height = static_cast<std::int32_t>(LoadLe32(bytes.data() + 22));
+    if (height < 0) height = -height;
+    if (width != LogoWidth || height != LogoHeight) {
+        diagnostics_.Warning(plan_.logoPlace, "the logo is " + std::to_string(width) + " x " + std::to_string(height) +
+                                                  " pixels; the banner shows 590 x 60");
+    }
+}
+
+std::string FolderBuilder::FindProgram(const std::string& fromScript, const char* name) {
+    if (!fromScript.empty()) {
+        if (!system_.Exists(fromScript)) diagnostics_.Error(ScriptPlace(), std::string(name) + " not found: " + fromScript);
+        return fromScript;
+    }
+    for (const std::string& folder : {system_.OwnFolder(), std::string(SUITE_WIN32_BIN)}) {
+        if (folder.empty()) continue;
+        const std::string path = JoinPath(folder, name);
+        if (system_.Exists(path)) return path;
+    }
+    diagnostics_.Error(ScriptPlace(), std::string(name) + " not found beside setupbuild; name it with --" +
+                                          (std::string(name) == "Setup.exe" ? "setup-exe" : "uninstall-exe") +
+                                          " or in [build]");
+    return "";
+}
+
+bool FolderBuilder::WritePacks(const std::string& folder) {
+    unsigned jobs = options_.jobs != 0 ? options_.jobs : system_.Cores();
+    if (jobs == 0) jobs = 1;
+    jobs = std::min<unsigned>(jobs, static_cast<unsigned>(std::max<std::size_t>(entries_.size(), 1)));
+    // Packed entries wait for the writer, in entry order, within a budget of
+    // bytes: memory holds that much, whatever the number of files, and a
+    // large file that takes long does not hold the other threads up.
+    constexpr std::size_t AheadBytes = 64u << 20;
+    constexpr std::size_t AheadEntries = 4096;
+
+    struct Packed {
+        bool ok = false;
+        std::vector<unsigned char> bytes;
+        PackEntryResult result;
+        std::string error;
+    };
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t next = 0;
+    std::size_t written = 0;
+    std::size_t waitingBytes = 0;
+    bool stop = false;
+    std::map<std::size_t, Packed> ready;
+
+    auto work = [&] {
+        std::vector<unsigned char> data;
+        for (;;) {
+            std::size_t i;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] {
+                    return stop || next >= entries_.size() || next == written ||
+                           (waitingBytes < AheadBytes && next < written + AheadEntries);
+                });
+                if (stop || next >= entries_.size()) return;
+                i = next++;
+            }
+            const Entry& e = entries_[i];
+            Packed p;
+            p.ok = system_.ReadWhole(e.path, data, p.error);
+            if (p.ok && data.size() != e.size) {
+                p.error = e.path + " changed while it was packed";
+                p.ok = false;
+            }
+            if (p.ok) {
+                const ComponentSource& source = plan_.components[e.component];
+                PackWriteOptions packing = source.options;
+                if (options_.level) packing.level = *options_.level;
+                if (options_.store) packing.storeOnly = true;
+                p.ok = BuildPackEntry(e.info, data.data(), data.size(), packing, p.bytes, p.result, p.error);
+            }
+            std::lock_guard<std::mutex> lock(mutex);
+            waitingBytes += p.bytes.size();
+            ready[i] = std::move(p);
+            changed.notify_all();
+        }
+    };
+    std::vector<std::thread> workers;
+    for (unsigned j = 0; j < jobs; ++j) workers.emplace_back(work);
+
+    BuildProgress progress(options_.verbosity, system_.ProgressWanted(), err_, entries_.size(), totalBytes_);
+    bool ok = true;
+    std::size_t index = 0;
+    for (std::size_t c = 0; c < plan_.components.size() && ok; ++c) {
+        const std::string path = JoinPath(folder, std::to_string(c + 1));
+        std::vector<unsigned char> pack = PackStartBytes();
+        std::unique_ptr<PortFile> file = system_.Files().CreateForWriting(path);
+        if (!file || file->Write(pack.data(), pack.size()) != pack.size()) {
+            ok = Fail("cannot write " + path);
+            break;
+        }
+        std::uint64_t in = 0, packed = 0;
+        for (std::size_t n = 0; n < entryCounts_[c]; ++n, ++index) {
+            Packed p;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return ready.count(index) != 0; });
+                p = std::move(ready[index]);
+                ready.erase(index);
+                waitingBytes -= p.bytes.size();
+                ++written;
+                changed.notify_all();
+            }
+            if (!p.ok) {
+                progress.ClearBar();
+                ok = Fail(p.error);
+                break;
+            }
+            if (file->Write(p.bytes.data(), p.bytes.size()) != p.bytes.size()) {
+                progress.ClearBar();
+                ok = Fail("cannot write " + path);
+                break;
+            }
+            in += entries_[index].size;
+            packed += p.result.packedSize;
+            progress.EntryDone(entries_[index], p.result);
+        }
+        if (ok) progress.PackDone(c + 1, entryCounts_[c], in, packed);
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stop = true;
+        changed.notify_all();
+    }
+    for (std::thread& t : workers) t.join();
+    progress.ClearBar();
+    return ok;
+}
+
+bool FolderBuilder::WriteFolder(const std::string& folder, const std::vector<unsigned char>& settings) {
+    std::string error;
+    if (!system_.MakeFolder(folder, error)) return Fail(error);
+    if (!system_.WriteWhole(JoinPath(folder, "Settings"), settings, error)) return Fail(error);
+    if (!WritePacks(folder)) return false;
+    if (!plan_.logoPath.empty()) {
+        std::vector<unsigned char> logo;
+        if (!system_.ReadWhole(plan_.logoPath, logo, error) || !system_.WriteWhole(JoinPath(folder, "Logo.bmp"), logo, error))
+            return Fail(error);
+    }
+    const std::string sign = options_.signCommand ? *options_.signCommand : plan_.signCommand;
+    for (const auto& [from, name] : {std::pair<std::string, const char*>{setupExe_, "Setup.exe"},
+                                     std::pair<std::string, const char*>{uninstallExe_, "UnInstall.exe"}}) {
+        std::vector<unsigned char> program;
+        const std::string to = JoinPath(folder, name);
+        if (!system_.ReadWhole(from, program, error) || !system_.WriteWhole(to, program, error)) return Fail(error);
+        if (sign.empty()) continue;
+        std::string command = sign;
+        for (std::size_t at; (at = command.find("{file}")) != std::string::npos;) command.replace(at, 6, to);
+        if (options_.verbosity != Verbosity::Quiet) err_ << "signing " << name << "\n";
+        const int code = system_.RunCommand(command);
+        if (code != 0) return Fail("the signing command failed with exit code " + std::to_string(code) + " on " + name);
+    }
+    return true;
+}
+
+bool FolderBuilder::Run() {
+    SelectFiles();
+    CheckLogo();
+    setupExe_ = FindProgram(plan_.setupExe, "Setup.exe");
+    uninstallExe_ = FindProgram(plan_.uninstallExe, "UnInstall.exe");
+    std::vector<unsigned char> settings;
+    std::string error;
+    if (!WriteSettings(plan_.settings, settings, error)) diagnostics_.Error(ScriptPlace(), error);
+    diagnostics_.PrintNew(err_, options_.warningsAreErrors);
+    if (diagnostics_.Failed(options_.warningsAreErrors)) return false;
+    if (options_.checkOnly) {
+        if (options_.verbosity != Verbosity::Quiet)
+            out_ << options_.scriptPath << ": " << plan_.settings.components.size() << " components, " << entries_.size()
+                 << " files, " << diagnostics_.WarningCount() << " warnings\n";
+        return true;
+    }
+
+    std::string output = options_.outputFolder;
+    if (output.empty()) output = plan_.outputFolder;
+    if (output.empty()) output = JoinPath(FolderOf(options_.scriptPath), "Setup");
+    while (output.size() > 1 && (output.back() == '/' || output.back() == '\\')) output.pop_back();
+    const std::string temporary = output + ".partial";
+    const std::string previous = output + ".previous";
+    system_.RemoveTree(temporary);
+    const auto start = std::chrono::steady_clock::now();
+    if (!WriteFolder(temporary, settings)) {
+        system_.RemoveTree(temporary);
+        diagnostics_.PrintNew(err_, options_.warningsAreErrors);
+        return false;
+    }
+    // The old folder steps aside only once the new one is complete.
+    system_.RemoveTree(previous);
+    if (system_.Exists(output) && !system_.Rename(output, previous, error)) {
+        system_.RemoveTree(temporary);
+        Fail(error);
+        diagnostics_.PrintNew(err_, options_.warningsAreErrors);
+        return false;
+    }
+    if (!system_.Rename(temporary, output, error)) {
+        system_.Rename(previous, output, error);
+        system_.RemoveTree(temporary);
+        Fail(error);
+        diagnostics_.PrintNew(err_, options_.warningsAreErrors);
+        return false;
+    }
+    system_.RemoveTree(previous);
+    if (options_.verbosity != Verbosity::Quiet) {
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        char time[32];
+        std::snprintf(time, sizeof time, "%.1f s", seconds);
+        out_ << output << ": " << plan_.settings.components.size() << " components, " << entries_.size() << " files, "
+             << Megabytes(totalBytes_) << ", built in " << time << "\n";
+    }
+    return true;
+}
+
+}  // namespace
+
+bool BuildSetupFolder(BuildPlan& plan, const BuildOptions& options, BuilderSystem& system, Diagnostics& diagnostics,
+                      std::ostream& out, std::ostream& err) {
+    FolderBuilder builder(plan, options, system, diagnostics, out, err);
+    return builder.Run();
+}
+
+}  // namespace suite

@@ -1,0 +1,14 @@
+// setupbuild on POSIX.
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "posix_system.h"
+#include "setupbuild.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    auto system = suite::MakePosixSystem();
+    return suite::RunSetupBuild(args, *system, std::cout, std::cerr);
+}

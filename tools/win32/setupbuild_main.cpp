@@ -1,0 +1,14 @@
+// setupbuild on Win32, a console program.
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "setupbuild.h"
+#include "win32_system_tools.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    auto system = suite::MakeWin32ToolSystem();
+    return suite::RunSetupBuild(args, *system, std::cout, std::cerr);
+}
