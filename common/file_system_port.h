@@ -71,6 +71,9 @@ public:
         (void)path;
         return false;
     }
+    // Takes back such a removal, once the file went otherwise: a file of that
+    // name made later must not go at the restart.
+    virtual void CancelRemovalAtRestart(const std::string& path) { (void)path; }
     virtual bool GiveInstallFolderRights(const std::string& folder) {
         (void)folder;
         return true;

@@ -154,6 +154,8 @@ bool ParseInstallJournal(const std::string& bytes, InstallJournal& journal) {
             journal.tempFolders.push_back(f[1]);
         } else if (kind == "Complete" && f.size() == 1) {
             journal.complete = true;
+        } else if (kind == "Restart" && f.size() == 1) {
+            journal.removalAtRestart = true;
         } else if (kind == "Rollback" && f.size() == 1) {
             journal.complete = false;   // a rollback ended by force is finished by the next run
         } else {
@@ -165,6 +167,7 @@ bool ParseInstallJournal(const std::string& bytes, InstallJournal& journal) {
 
 std::string FormatInstallJournal(const InstallJournal& journal) {
     std::string bytes = std::string(JournalFirstLine) + "\r\n" + JournalLine({"Product", journal.productName});
+    if (journal.removalAtRestart) bytes += JournalLine({"Restart"});
     for (const std::string& folder : journal.folders) bytes += JournalLine({"Folder", folder});
     for (const std::string& file : journal.files) bytes += JournalLine({"File", file});
     for (const KeptJournalFile& kept : journal.kept) {
@@ -182,6 +185,7 @@ InstallJournal ReplayInstallJournal(const InstallJournal& journal, FileSystemPor
     (void)filePort;
     InstallJournal left;
     left.productName = journal.productName;
+    left.removalAtRestart = true;   // what is left is set for the restart
     if (journal.complete) {
         for (const KeptJournalFile& kept : journal.kept) files.RemoveFile(kept.copy);
         return left;
@@ -192,7 +196,11 @@ InstallJournal ReplayInstallJournal(const InstallJournal& journal, FileSystemPor
     };
     for (const std::string& path : journal.files) {
         if (isKept(path)) continue;   // its earlier self comes back below
-        if (!RemoveCreatedFile(files, path)) left.files.push_back(path);
+        if (!RemoveCreatedFile(files, path)) {
+            left.files.push_back(path);
+        } else if (journal.removalAtRestart) {
+            files.CancelRemovalAtRestart(path);
+        }
     }
     for (const KeptJournalFile& kept : journal.kept) {
         files.SetFileAttributeBits(kept.original, 0);

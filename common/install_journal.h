@@ -17,6 +17,7 @@
 //   Temp <folder>                           a component's temporary folder
 //   Complete                                the installation completed
 //   Rollback                                ... and is being undone after all
+//   Restart                                 its files are also set for removal at the restart
 
 #include <cstdint>
 #include <memory>
@@ -54,6 +55,9 @@ struct InstallJournal {
     std::vector<SavedRegistryKey> keys;
     std::vector<std::string> tempFolders;
     bool complete = false;
+    // What a rollback left: each file was set for removal at the restart,
+    // which is taken back once the file goes otherwise.
+    bool removalAtRestart = false;
 };
 
 // The key under HKEY_LOCAL_MACHINE that names a product's journal.

@@ -228,6 +228,7 @@ void Installation::CloseJournal() {
     InstallJournal rest;
     rest.productName = settings_.productName;
     rest.files = leftOver_;
+    rest.removalAtRestart = true;
     const std::string bytes = FormatInstallJournal(rest);
     journal_.reset();
     for (const KeptFile& kept : kept_) ports_.fileSystem.RemoveFile(kept.copy);

@@ -24,6 +24,7 @@ public:
     bool GiveInstallFolderRights(const std::string& folder) override;
     bool MakePrivateFolder(const std::string& path) override;
     bool ScheduleRemovalAtRestart(const std::string& path) override;
+    void CancelRemovalAtRestart(const std::string& path) override;
     std::uint32_t FileAttributeBits(const std::string& path) override;
 };
 

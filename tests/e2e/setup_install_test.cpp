@@ -928,6 +928,26 @@ bool HasMachineKey(const std::string& path) {
     return true;
 }
 
+// Whether the system is to delete the file at the next restart.
+bool SetForRemovalAtRestart(const std::string& path) {
+    std::vector<char> pending(256 * 1024);
+    DWORD size = static_cast<DWORD>(pending.size());
+    HKEY sessionManager = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager", 0, KEY_READ,
+                      &sessionManager) != ERROR_SUCCESS) {
+        return false;
+    }
+    const LONG read = RegQueryValueExA(sessionManager, "PendingFileRenameOperations", nullptr, nullptr,
+                                       reinterpret_cast<BYTE*>(pending.data()), &size);
+    RegCloseKey(sessionManager);
+    if (read != ERROR_SUCCESS) return false;
+    auto lower = [](std::string text) {
+        for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    return lower(std::string(pending.data(), size)).find(lower(path)) != std::string::npos;
+}
+
 std::string InterruptedText(const std::string& product) {
     return ReplaceAll(InterruptedInstallationText, "%1", product);
 }
@@ -1017,6 +1037,41 @@ TEST(SetupJournal, ALiveInstallationIsNotTakenForAnInterruptedOne) {
     ASSERT_TRUE(run.WaitForInstalled());
     run.Finish();
     EXPECT_EQ(ReadFile(run.installDir() + "app.exe"), "new app");
+}
+
+// A file that another program holds open through the whole rollback stays
+// in the journal and is set for removal at the next restart; the next Setup
+// removes it once it can.
+TEST(SetupJournal, AFileHeldOpenThroughTheRollbackIsLeftToTheNextSetupAndTheRestart) {
+    SetupSettings s = Product("Install Held", {"EN"});
+    s.components.push_back(Component(s, "Program", "%Install%\\", 0));
+    SetupRun run("install-held", s);
+    CreateDirectoryA(run.installDir().c_str(), nullptr);
+    // The overwrite question holds the installation after held.txt.
+    ASSERT_TRUE(WriteText(run.installDir() + "ask.txt", "the user's"));
+    const auto treeWithAsk = Snapshot(run.parent());
+    run.Pack(1, {{"held.txt", "held"}, {"ask.txt", "ours"}});
+    run.StartInstalling();
+    HWND question = run.WaitForQuestion();
+    ASSERT_NE(question, nullptr);
+    const std::string held = run.installDir() + "held.txt";
+    UniqueFile holder(CreateFileA(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(holder);
+    Click(FindControl(question, CancelButtonId));
+    run.ExpectMessage("EN stop?", IDYES, {IDYES, IDNO});
+    // Five seconds of retries, then the rollback goes on without it.
+    EXPECT_EQ(run.process().WaitForExit(InstallTimeoutMs), 0);
+    EXPECT_TRUE(FileExists(held));
+    EXPECT_TRUE(HasMachineKey(InstallJournalKeyPath("Install Held")));
+    EXPECT_TRUE(SetForRemovalAtRestart(held)) << "held.txt is not set for removal at the restart";
+    holder.reset();
+
+    run.StartInstalling(0, true, false, [&] {
+        run.ExpectMessage(InterruptedText("Install Held"), IDOK, {IDOK});
+        EXPECT_EQ(Snapshot(run.parent()), treeWithAsk);
+        EXPECT_FALSE(HasMachineKey(InstallJournalKeyPath("Install Held")));
+        EXPECT_FALSE(SetForRemovalAtRestart(held)) << "a later file of that name would go at the restart";
+    });
 }
 
 // The same forced ends during a re-installation (after 10 files, and while
