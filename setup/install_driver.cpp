@@ -185,8 +185,19 @@ void Installation::StartJournal() {
 
 bool Installation::Journal(const std::string& line) {
     if (!journal_) return true;
+    // Written at once, a line survives a killed process. On the disk it
+    // must be before the change for a kept copy, a key and the end, so that
+    // a power loss cannot lose what must be put back; a file or folder that
+    // a power loss keeps out of the journal stays as debris at worst, so
+    // those lines reach the disk together, a flush at most every 200 ms
+    // rather than one per file.
+    constexpr std::uint32_t FlushIntervalMs = 200;
+    const bool mayWait = line.compare(0, 5, "File\t") == 0 || line.compare(0, 7, "Folder\t") == 0;
+    const std::uint32_t now = ports_.clock.Milliseconds();
+    const bool flush = !mayWait || now - lastFlushMs_ >= FlushIntervalMs;
     if (journal_->Write(reinterpret_cast<const unsigned char*>(line.data()), line.size()) == line.size() &&
-        journal_->Flush()) {
+        (!flush || journal_->Flush())) {
+        if (flush) lastFlushMs_ = now;
         return true;
     }
     journal_.reset();

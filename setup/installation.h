@@ -190,8 +190,9 @@ private:
     // The journal of this run (install_journal.h), in the folder of the kept
     // copies; without it (the key cannot be written) the run goes on unjournaled.
     void StartJournal();
-    // One line written ahead of the change it names, and flushed. False
-    // after the fatal-error report when the journal cannot be written.
+    // One line written ahead of the change it names, and flushed (lines of
+    // files and folders together, every 200 ms). False after the
+    // fatal-error report when the journal cannot be written.
     bool Journal(const std::string& line);
     bool JournalMissingFolders(const std::string& folder);
     // Closes the journal and removes it, its key and the folder of the kept
@@ -237,6 +238,7 @@ private:
     std::vector<KeptFile> kept_;
     std::unique_ptr<PortFile> journal_;
     std::string journalPath_;
+    std::uint32_t lastFlushMs_ = 0;
     // Files the rollback could not remove, left to the next run and restart.
     std::vector<std::string> leftOver_;
     // The file being extracted when it did not exist before: a failure
