@@ -14,6 +14,7 @@ FUZZ_SECONDS ?= 600
 BENCHDIR := $(BUILD)/bench
 RELEASE  := $(BUILD)/release
 CORPUS   ?= $(CURDIR)/../shared/corpus/payload.tar
+UNINSTALL_FILES ?= 100000
 
 .PHONY: all deps native win32 test demo clean fuzz bench tools screenshots
 
@@ -55,8 +56,9 @@ bench: deps
 	cmake -S . -B $(BENCHDIR)/native -DCMAKE_BUILD_TYPE=Release -DSUITE_SANITIZE=OFF -DSUITE_BENCH=ON
 	cmake --build $(BENCHDIR)/native -j $(JOBS) --target codec_bench setupbuild
 	cmake -S . -B $(BENCHDIR)/win32 -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release -DSUITE_BENCH=ON
-	cmake --build $(BENCHDIR)/win32 -j $(JOBS) --target jc_decode_bench32
+	cmake --build $(BENCHDIR)/win32 -j $(JOBS) --target jc_decode_bench32 removal_timer UnInstall
 	scripts/bench $(BUILD) $(CORPUS)
+	scripts/bench-uninstall $(BUILD) $(BENCHDIR)/win32/bin/UnInstall.exe $(BENCHDIR)/win32/bin/removal_timer.exe $(UNINSTALL_FILES)
 
 clean:
 	rm -rf $(BUILD)

@@ -1,6 +1,7 @@
-// Times one removal run of UnInstall.exe, started in the installation folder
-// as "/Uninstall 0": from its start until its close button is enabled, then
-// closes it. Prints the milliseconds.
+// Times the removal of an installed product as its user sees it: UnInstall.exe
+// started in the installation folder, Yes in its confirmation window, then
+// the removal run from the temporary copy until its close button is enabled.
+// Prints the milliseconds from the click on Yes, then closes the window.
 //   removal_timer FOLDER\ TITLE
 
 #include <windows.h>
@@ -13,15 +14,34 @@
 
 int main(int argc, char** argv) {
     using namespace suite::driver;
+    namespace ids = suite::uninstall_id;
     if (argc != 3) return 2;
     const std::string folder = argv[1];
+    const std::string title = argv[2];
+    TestProcess confirmation = TestProcess::Start(folder + "UnInstall.exe", "", folder);
+    HWND question = WaitForWindow(title, confirmation.id(), 60000);
+    if (question == nullptr) return 1;
+    HWND yes = WaitForControl(question, ids::Yes);
+    if (yes == nullptr) return 1;
     const DWORD start = GetTickCount();
-    TestProcess removal = TestProcess::Start(folder + "UnInstall.exe", "/Uninstall 0", folder);
-    HWND window = nullptr;
-    if (!WaitUntil([&] { return (window = WaitForWindow(argv[2], removal.id(), 0)) != nullptr; }, 600000)) return 1;
-    HWND close = WaitForControl(window, suite::uninstall_id::CloseButton);
+    Click(yes);
+    // The removal window is the one of that title with the progress list.
+    HWND removal = nullptr;
+    if (!WaitUntil([&] {
+            for (HWND candidate : TopWindows(0)) {
+                HWND list = FindControl(candidate, ids::ProgressList);
+                if (WindowTitle(candidate) == title && list != nullptr && ClassName(list) == "ListBox") {
+                    removal = candidate;
+                    return true;
+                }
+            }
+            return false;
+        }, 60000)) {
+        return 1;
+    }
+    HWND close = WaitForControl(removal, ids::CloseButton);
     if (close == nullptr || !WaitUntil([&] { return IsEnabled(close); }, 7200000)) return 1;
     std::printf("%lu\n", static_cast<unsigned long>(GetTickCount() - start));
     Click(close);
-    return removal.WaitForExit(20000) == 0 ? 0 : 1;
+    return 0;
 }

@@ -727,6 +727,38 @@ TEST_F(UninstallTest, AProductInstalledBesideTheProfilesIsNoProfileAndGoes) {
     EXPECT_FALSE(FolderExists(product.folder));
 }
 
+TEST_F(UninstallTest, PathsLongerThanMaxPathAreRemovedToo) {
+    Product product = NewProduct("Long", root_ + "Long\\");
+    const std::string top = product.folder.substr(0, product.folder.size() - 1);
+    std::vector<std::string> chain;
+    std::string folder = top;
+    while (folder.size() < MAX_PATH + 40) {
+        folder += "\\a-folder-name-of-some-forty-characters";
+        chain.push_back(folder);
+    }
+    const std::string file = folder + "\\deep.txt";
+    product.log.files = {file};
+    product.log.folders.assign(chain.rbegin(), chain.rend());
+    product.log.folders.push_back(top);
+    product.missingFiles = {file};
+    // Made through the long form: the ANSI calls of Lay stop at MAX_PATH.
+    CreateDirectoryA(product.folder.c_str(), nullptr);
+    for (const std::string& part : chain) {
+        ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + std::wstring(part.begin(), part.end())).c_str(), nullptr) ||
+                    GetLastError() == ERROR_ALREADY_EXISTS);
+    }
+    Lay(product);
+    const std::wstring wideFile = L"\\\\?\\" + std::wstring(file.begin(), file.end());
+    UniqueFile made(CreateFileW(wideFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(made);
+    made.reset();
+
+    const RemovalOutcome outcome = Uninstall(product, false);
+    EXPECT_EQ(outcome.lines, AllRemovedLines(product));
+    EXPECT_EQ(GetFileAttributesW(wideFile.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(FolderExists(product.folder));
+}
+
 TEST_F(UninstallTest, AMissingLogGivesTheExactMessageInEitherRun) {
     const std::string folder = root_ + "NoLog\\";
     CreateDirectoryA(folder.c_str(), nullptr);
@@ -801,6 +833,40 @@ TEST_F(UninstallTest, NothingIsDeletedThroughALinkInsideAListedFolderOnTheWayToA
     EXPECT_TRUE(FileExists(target + "keep.txt")) << "the link's target was deleted";
     EXPECT_TRUE(FileExists(target + "x.txt")) << "a file was deleted through a link on its way";
     EXPECT_FALSE(FileExists(sub + "\\a.txt"));
+}
+
+TEST_F(UninstallTest, AFolderSwappedForALinkDuringTheDeletionLeavesTheLinksTargetAlone) {
+    // The target holds files of the same names as the folder being deleted,
+    // which deleting by name through the link would take.
+    constexpr int Files = 4000;
+    const std::string target = root_ + "target\\";
+    CreateDirectoryA(target.c_str(), nullptr);
+    Product product = NewProduct("Swapped", root_ + "Swapped\\");
+    const std::string top = product.folder.substr(0, product.folder.size() - 1);
+    const std::string sub = product.folder + "sub";
+    product.log.folders = {top};
+    Lay(product);
+    CreateDirectoryA(sub.c_str(), nullptr);
+    for (int i = 0; i < Files; ++i) {
+        const std::string name = "\\f" + std::to_string(10000 + i) + ".txt";
+        ASSERT_TRUE(WriteText(sub + name, "the product's"));
+        ASSERT_TRUE(WriteText(target + name, "not the product's"));
+    }
+
+    // As soon as the deletion is inside sub, sub is moved aside and a link
+    // to the target takes its place.
+    bool swapped = false;
+    const std::string first = sub + "\\f10000.txt";
+    Uninstall(product, false, {}, false, [&] {
+        if (!WaitUntil([&] { return !FileExists(first); }, 20000)) return;
+        swapped = MoveFileA(sub.c_str(), (product.folder + "moved").c_str()) &&
+                  MakeLinuxLink(target.substr(0, target.size() - 1), sub);
+        if (swapped) links_.push_back(sub);
+    });
+    ASSERT_TRUE(swapped) << "the folder could not be swapped in time";
+    int left = 0;
+    for (int i = 0; i < Files; ++i) left += FileExists(target + "f" + std::to_string(10000 + i) + ".txt") ? 1 : 0;
+    EXPECT_EQ(left, Files) << "files behind the link were deleted";
 }
 
 TEST_F(UninstallTest, AFolderLineNamingAShellFolderOrWhatHoldsItIsNeverDeleted) {

@@ -153,7 +153,12 @@ void ListFolder(const std::string& folder, Visit visit) {
 
 void DeleteContents(const std::string& folder, const std::set<std::string>& keep, int depth) {
     if (depth > MaxDepth) return;
+    bool swapped = false;
     ListFolder(folder, [&](const std::string& path, bool isLink, bool isFolder) {
+        // The held folder cannot be renamed on Windows; Wine does not keep
+        // others from it. A folder that became a link meanwhile names
+        // something else now: nothing more is deleted through it.
+        if (swapped || (swapped = NameIsLink(folder))) return;
         DeleteEntry(path, isLink, isFolder, keep, depth);
     });
 }
