@@ -180,9 +180,7 @@ std::string FormatInstallJournal(const InstallJournal& journal) {
     return bytes;
 }
 
-InstallJournal ReplayInstallJournal(const InstallJournal& journal, FileSystemPort& files, FilePort& filePort,
-                                    RegistryPort& registry) {
-    (void)filePort;
+InstallJournal ReplayInstallJournal(const InstallJournal& journal, FileSystemPort& files, RegistryPort& registry) {
     InstallJournal left;
     left.productName = journal.productName;
     left.removalAtRestart = true;   // what is left is set for the restart
@@ -242,7 +240,7 @@ InterruptedInstallation FinishInterruptedInstallation(const std::string& product
     if (!ParseInstallJournal(bytes, journal) || !EqualIgnoringCase(journal.productName, productName)) {
         return InterruptedInstallation::None;
     }
-    const InstallJournal left = ReplayInstallJournal(journal, files, filePort, registry);
+    const InstallJournal left = ReplayInstallJournal(journal, files, registry);
     if (left.files.empty() && left.kept.empty() && left.keys.empty() && left.tempFolders.empty()) {
         files.RemoveFile(path);
         // The folder of the journal and the kept copies is Setup's own.

@@ -77,8 +77,7 @@ std::string FormatInstallJournal(const InstallJournal& journal);
 // temporary folders deleted; a complete journal only loses its kept copies.
 // What could not be deleted stays in the result, and each such file is
 // scheduled for removal at the next restart; an empty result means done.
-InstallJournal ReplayInstallJournal(const InstallJournal& journal, FileSystemPort& files, FilePort& filePort,
-                                    RegistryPort& registry);
+InstallJournal ReplayInstallJournal(const InstallJournal& journal, FileSystemPort& files, RegistryPort& registry);
 
 enum class InterruptedInstallation {
     None,       // no journal for this product, or its Setup is still running
