@@ -1,5 +1,7 @@
 #include "file_operations.h"
 
+#include "text.h"
+
 #include <vector>
 
 namespace suite {
@@ -68,6 +70,30 @@ bool DeleteFolderTree(FileSystemPort& files, const std::string& folder) {
         files.RemoveFolder(path);
     }
     return files.FileSize(path) == PathMissing;
+}
+
+bool PathPassesThroughLink(FileSystemPort& files, const std::string& base, const std::string& path) {
+    // The root: "C:\", or "\\server\share\"; nothing above it is ours to judge.
+    std::size_t start = 0;
+    if (!base.empty() && path.size() > base.size() && EqualIgnoringCase(path.substr(0, base.size()), base)) {
+        start = base.size();
+    } else if (path.size() >= 2 && path[1] == ':') {
+        start = 3;
+    } else if (path.compare(0, 2, "\\\\") == 0) {
+        const std::size_t share = path.find('\\', 2);
+        const std::size_t afterShare = share == std::string::npos ? std::string::npos : path.find('\\', share + 1);
+        if (afterShare == std::string::npos) return false;
+        start = afterShare + 1;
+    }
+    for (std::size_t end = path.find('\\', start);; end = path.find('\\', end + 1)) {
+        const std::string prefix = path.substr(0, end);
+        if (prefix.size() >= start && !prefix.empty() && prefix.back() != '\\') {
+            // A link first: one whose target is missing still leads elsewhere.
+            if (files.IsLink(prefix)) return true;
+            if (files.FileSize(prefix) == PathMissing) return false;   // nothing further down exists
+        }
+        if (end == std::string::npos) return false;
+    }
 }
 
 std::string FolderPart(const std::string& path) {

@@ -18,6 +18,13 @@ bool IsFolderEmpty(FileSystemPort& files, const std::string& folder);
 // only unlinked. Failures are silent; true when the folder is gone.
 bool DeleteFolderTree(FileSystemPort& files, const std::string& folder);
 
+// True when an existing component of path below base is a link: a junction,
+// a symbolic link or another reparse point, through which a write would land
+// elsewhere. base is a folder ending in a backslash that path begins with, or
+// "" for everything below the path's root (the drive, or the share of a UNC
+// path); what lies above base is the user's or the system's own choice.
+bool PathPassesThroughLink(FileSystemPort& files, const std::string& base, const std::string& path);
+
 // Everything up to and including the last backslash, or "" without one.
 std::string FolderPart(const std::string& path);
 // Everything after the last backslash.

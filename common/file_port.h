@@ -21,6 +21,10 @@ public:
     virtual std::size_t Write(const unsigned char* data, std::size_t size) = 0;
     // Bytes between the current position and the end of the file.
     virtual std::uint64_t BytesLeft() = 0;
+    // What was written reaches the disk; false when the system says it did not.
+    virtual bool Flush() { return true; }
+    // Back to the file's first byte, for reading what was written.
+    virtual bool Rewind() { return false; }
 };
 
 class FilePort {
@@ -32,6 +36,13 @@ public:
     // A new file, or an existing one truncated, opened for writing without
     // sharing; null when it cannot be created.
     virtual std::unique_ptr<PortFile> CreateForWriting(const std::string& path) = 0;
+    // A new file (never one that exists) opened for writing and reading back,
+    // which nobody else may open for writing, delete or rename while it is
+    // open; null when it exists or cannot be created.
+    virtual std::unique_ptr<PortFile> CreateHeld(const std::string& path) {
+        (void)path;
+        return nullptr;
+    }
 };
 
 }  // namespace suite

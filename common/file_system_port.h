@@ -36,6 +36,11 @@ public:
     // The attribute bits as SetFileAttributesA takes them; 0 clears
     // read-only, hidden and system.
     virtual bool SetFileAttributeBits(const std::string& path, std::uint32_t bits) = 0;
+    // The read-only, hidden, system and archive bits; 0 when they cannot be read.
+    virtual std::uint32_t FileAttributeBits(const std::string& path) {
+        (void)path;
+        return 0;
+    }
     virtual bool RemoveFile(const std::string& path) = 0;
     virtual bool MakeFolder(const std::string& path) = 0;
     // Removes an empty folder, or a link to a folder without touching its target.
@@ -49,6 +54,30 @@ public:
     // Sets the last-write time; the creation and last-access times stay.
     // Failures are silent.
     virtual void SetFileDate(const std::string& path, std::int32_t date) = 0;
+    // The full path with every short name in its long form, as the system
+    // names the file; the path as given when that cannot be found.
+    virtual std::string FullLongPath(const std::string& path) { return path; }
+    // For a program that runs elevated: gives a folder it created the rights
+    // of Program Files (administrators and the system full control, users
+    // read and execute, inherited below), so that programs without elevation
+    // cannot change what is installed there. Without elevation nothing is
+    // changed. False when the rights were not taken.
+    // For a program that runs elevated: a new folder for administrators and
+    // the system only, refused when anything of that name exists. Without
+    // elevation a plain new folder.
+    virtual bool MakePrivateFolder(const std::string& path) { return MakeFolder(path); }
+    // Has the system delete the file at the next restart; false when it cannot.
+    virtual bool ScheduleRemovalAtRestart(const std::string& path) {
+        (void)path;
+        return false;
+    }
+    // Takes back such a removal, once the file went otherwise: a file of that
+    // name made later must not go at the restart.
+    virtual void CancelRemovalAtRestart(const std::string& path) { (void)path; }
+    virtual bool GiveInstallFolderRights(const std::string& folder) {
+        (void)folder;
+        return true;
+    }
 };
 
 // A millisecond clock and a pause, for retries that give up after a while.

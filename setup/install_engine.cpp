@@ -18,6 +18,31 @@ constexpr std::uint32_t RetryPauseMs = 1000;
 constexpr std::uint32_t RetryLimitMs = 5000;
 constexpr const char* Gap = "   ";
 
+// Copies what is left of from into to; true when every byte was written.
+bool CopyFileBytes(PortFile& from, PortFile& to) {
+    unsigned char buffer[64 * 1024];
+    for (std::size_t got; (got = from.Read(buffer, sizeof buffer)) != 0;) {
+        if (to.Write(buffer, got) != got) return false;
+    }
+    return true;
+}
+
+// A copy of the file at from in a new held file at to; false unless it is whole.
+bool CopyIntoHeldFile(FilePort& files, const std::string& from, const std::string& to,
+                      std::unique_ptr<PortFile>& held) {
+    std::unique_ptr<PortFile> source = files.OpenForReading(from);
+    if (!source) return false;
+    const std::uint64_t size = source->BytesLeft();
+    held = files.CreateHeld(to);
+    if (!held) return false;
+    if (!CopyFileBytes(*source, *held) || !held->Flush()) return false;
+    std::uint64_t copied = 0;
+    if (!held->Rewind()) return false;
+    unsigned char buffer[64 * 1024];
+    for (std::size_t got; (got = held->Read(buffer, sizeof buffer)) != 0;) copied += got;
+    return copied == size;
+}
+
 }  // namespace
 
 const char* FatalErrorMessage(int code) {
@@ -42,7 +67,7 @@ std::string FatalErrorText(int code, const std::string& path) {
 void Installation::InstallFile(const std::string& path, std::int32_t date, std::uint32_t attributes,
                                std::int32_t size) {
     FileSystemPort& files = ports_.fileSystem;
-    CreateFolders(FolderPart(path));
+    if (!RefuseLink(path) || !CreateFolders(FolderPart(path))) return;
 
     bool write = true;
     std::vector<FolderEntry> found;
@@ -63,9 +88,12 @@ void Installation::InstallFile(const std::string& path, std::int32_t date, std::
         if (write) {
             // Only a file the record will list is deleted by a rollback, so
             // only such a file needs its earlier self back.
-            if (state_.directories.tempDir.empty()) KeepAside(path);
+            if (state_.directories.tempDir.empty() && !KeepAside(path)) return;
             files.SetFileAttributeBits(path, 0);
         }
+    } else {
+        if (!Journal(JournalLine({"File", path}))) return;
+        writing_ = path;
     }
 
     if (write) {
@@ -73,6 +101,7 @@ void Installation::InstallFile(const std::string& path, std::int32_t date, std::
             ShowFatalError(path);
             if (ended_) return;
         }
+        writing_.clear();
         files.SetFileDate(path, date);
         files.SetFileAttributeBits(path, attributes);   // last, so a read-only mark cannot stop the date
         if (state_.directories.tempDir.empty()) RecordFile(path);
@@ -105,6 +134,20 @@ bool Installation::AskOverwrite(const std::string& path, std::int32_t date, std:
     return ApplyOverwriteAnswer(answer, answers_);
 }
 
+bool Installation::RefuseLink(const std::string& path, const std::string& base) {
+    std::string below = base;
+    if (below.empty()) {
+        const std::string& installFolder = state_.directories.installDir;
+        const bool inInstallFolder = installFolder.size() > 1 && path.size() > installFolder.size() &&
+                                     EqualIgnoringCase(path.substr(0, installFolder.size()), installFolder);
+        // The installation folder itself may have been planted as a link.
+        below = inInstallFolder ? FolderPart(installFolder.substr(0, installFolder.size() - 1)) : state_.destinationFolder;
+    }
+    if (!PathPassesThroughLink(ports_.fileSystem, below, path)) return true;
+    ReportFatalError(static_cast<int>(PackError::CannotCreate), path);
+    return false;
+}
+
 void Installation::ShowFatalError(const std::string& path) {
     ReportFatalError(static_cast<int>(reader_.LastPackError()), path);
 }
@@ -117,24 +160,46 @@ void Installation::ReportFatalError(int code, const std::string& path) {
     ports_.ui.EndInstaller();
 }
 
-void Installation::DeleteInstalledFile(const std::string& path) {
+bool Installation::DeleteInstalledFile(const std::string& path) {
     FileSystemPort& files = ports_.fileSystem;
     ClockPort& clock = ports_.clock;
     const std::uint32_t start = clock.Milliseconds();
     for (;;) {
-        if (files.RemoveFile(path) || files.FileSize(path) == PathMissing) return;
+        if (files.RemoveFile(path) || files.FileSize(path) == PathMissing) return true;
         files.SetFileAttributeBits(path, 0);
         clock.Pause(RetryPauseMs);
-        if (clock.Milliseconds() - start > RetryLimitMs) return;
+        if (clock.Milliseconds() - start > RetryLimitMs) return false;
     }
 }
 
 void Installation::RollbackInstallation() {
     if (rolledBack_) return;
     rolledBack_ = true;
+    // After a completed installation the journal said to leave it; from now
+    // on it is to be undone. (Nothing to do when the journal cannot say so.)
+    if (journal_) {
+        const std::string line = JournalLine({"Rollback"});
+        if (journal_->Write(reinterpret_cast<const unsigned char*>(line.data()), line.size()) != line.size()) {
+            journal_.reset();
+        } else {
+            journal_->Flush();
+        }
+    }
     FileSystemPort& files = ports_.fileSystem;
 
-    for (const std::string& path : ownWrites_.installedFiles) DeleteInstalledFile(path);
+    // First the file a failure left half written, so that its folder can go.
+    // A file held open elsewhere through all the retries is left to the next
+    // run (through the journal) and to the next restart.
+    auto remove = [&](const std::string& path) {
+        if (DeleteInstalledFile(path)) return;
+        for (const KeptFile& kept : kept_) {
+            if (EqualIgnoringCase(kept.original, path)) return;   // its earlier self is written back below
+        }
+        files.ScheduleRemovalAtRestart(path);
+        leftOver_.push_back(path);
+    };
+    if (!writing_.empty() && !IsRecorded(ownWrites_, writing_)) remove(writing_);
+    for (const std::string& path : ownWrites_.installedFiles) remove(path);
     RestoreKeptFiles();
 
     for (const std::string& folder : ownWrites_.createdFolders) {
@@ -144,7 +209,12 @@ void Installation::RollbackInstallation() {
         }
     }
 
-    if (settings_.createUninstaller != 0) RestoreRegistration();
+    if (settings_.createUninstaller != 0) {
+        RegistryPort& registry = ports_.system.Registry();
+        // Nothing of this run can be under a key before it was looked at.
+        if (registrationSaved_) RestoreRegistryKey(registry, savedRegistration_);
+        if (digestSaved_) RestoreRegistryKey(registry, savedDigest_);
+    }
 
     // A component's temporary folder is nobody else's; it would stay behind
     // in the user's temporary folder.
@@ -157,33 +227,68 @@ void Installation::RollbackInstallation() {
 
 // ---- Replaced files, kept aside ------------------------------------------
 
-void Installation::KeepAside(const std::string& path) {
+bool Installation::KeepAside(const std::string& path) {
     FileSystemPort& files = ports_.fileSystem;
-    if (files.FileSize(path) < 0) return;          // missing, or a folder
-    if (IsRecorded(ownWrites_, path)) return;      // written by this run: nothing earlier to keep
+    const std::int64_t size = files.FileSize(path);
+    if (size < 0) return true;                        // missing, or a folder
+    if (IsRecorded(ownWrites_, path)) return true;    // written by this run: nothing earlier to keep
     for (const KeptFile& kept : kept_) {
-        if (EqualIgnoringCase(kept.original, path)) return;
+        if (EqualIgnoringCase(kept.original, path)) return true;
     }
-    if (keepFolder_.empty()) {
-        keepFolder_ = CreateTempDirectory(ports_.system);
-        if (keepFolder_.empty()) return;
+    if (keepFolder_.empty()) keepFolder_ = CreatePrivateTempFolder();
+    KeptFile kept;
+    kept.original = path;
+    kept.copy = keepFolder_.empty() ? std::string() : keepFolder_ + std::to_string(kept_.size() + 1);
+    kept.date = files.GetFileDate(path);
+    kept.attributes = files.FileAttributeBits(path);
+    // A file that could not be put back whole must not be replaced.
+    if (kept.copy.empty() || !CopyIntoHeldFile(ports_.files, path, kept.copy, kept.held) ||
+        kept.held == nullptr) {
+        kept.held.reset();
+        if (!kept.copy.empty()) files.RemoveFile(kept.copy);
+        ReportFatalError(static_cast<int>(PackError::CannotCreate), path);
+        return false;
     }
-    const std::string copy = keepFolder_ + std::to_string(kept_.size() + 1);
-    if (files.CopyFileOver(path, copy)) kept_.push_back(KeptFile{path, copy});
+    if (!Journal(JournalLine({"Kept", kept.original, kept.copy, std::to_string(static_cast<std::uint32_t>(kept.date)),
+                              std::to_string(kept.attributes)}))) {
+        return false;
+    }
+    kept_.push_back(std::move(kept));
+    return true;
 }
 
 void Installation::RestoreKeptFiles() {
     FileSystemPort& files = ports_.fileSystem;
-    for (const KeptFile& kept : kept_) {
+    for (KeptFile& kept : kept_) {
+        // From the held copy, which nobody could change meanwhile.
         files.SetFileAttributeBits(kept.original, 0);
-        files.CopyFileOver(kept.copy, kept.original);
+        if (!kept.held || !kept.held->Rewind()) continue;
+        std::unique_ptr<PortFile> out = ports_.files.CreateForWriting(kept.original);
+        if (!out) continue;
+        CopyFileBytes(*kept.held, *out);
+        out.reset();
+        files.SetFileDate(kept.original, kept.date);
+        files.SetFileAttributeBits(kept.original, kept.attributes);
     }
 }
 
 void Installation::DiscardKeptFiles() {
-    if (!keepFolder_.empty()) DeleteFolderTree(ports_.fileSystem, keepFolder_);
+    CloseJournal();   // closes the copies, so that their folder can go
     keepFolder_.clear();
     kept_.clear();
+}
+
+std::string Installation::CreatePrivateTempFolder() {
+    // The unique file reserves the name; the folder takes its place, and a
+    // folder someone made there meanwhile is refused for a fresh name.
+    constexpr int Attempts = 8;
+    for (int attempt = 0; attempt < Attempts; ++attempt) {
+        const std::string name = CreateTempName(ports_.system);
+        if (name.empty()) return std::string();
+        ports_.system.RemoveFile(name);
+        if (ports_.fileSystem.MakePrivateFolder(name)) return name + "\\";
+    }
+    return std::string();
 }
 
 // ---- The product's registration, as it was before ------------------------
@@ -192,40 +297,9 @@ std::string Installation::UninstallKey() const { return UninstallKeyPrefix + set
 
 void Installation::SaveRegistration() {
     if (registrationSaved_) return;
+    savedRegistration_ = SaveRegistryKey(ports_.system.Registry(), UninstallKey(),
+                                         {DisplayNameValue, UninstallStringValue});
     registrationSaved_ = true;
-    RegistryPort& port = ports_.system.Registry();
-    PortKey key(port, port.OpenKey(HkeyLocalMachine, NormaliseKeyPath(UninstallKey())));
-    keyExisted_ = static_cast<bool>(key);
-    if (!key) return;
-    constexpr std::uint32_t MaxValueSize = 65536;
-    for (const char* name : {DisplayNameValue, UninstallStringValue}) {
-        std::string bytes(1024, '\0');
-        std::uint32_t type = 0;
-        std::uint32_t size = static_cast<std::uint32_t>(bytes.size());
-        if (!port.QueryValue(key.get(), name, &type, &bytes[0], &size)) {
-            if (size <= bytes.size() || size > MaxValueSize) continue;   // absent, or beyond reason
-            bytes.assign(size, '\0');
-            if (!port.QueryValue(key.get(), name, &type, &bytes[0], &size)) continue;
-        }
-        bytes.resize(size);
-        savedValues_.push_back(SavedRegistryValue{name, type, bytes});
-    }
-}
-
-void Installation::RestoreRegistration() {
-    // Nothing of this run can be under the key before it was looked at.
-    if (!registrationSaved_) return;
-    RegistryPort& port = ports_.system.Registry();
-    if (!keyExisted_) {
-        RegistryDeleteKeyTree(port, HkeyLocalMachine, UninstallKey(), "");
-        return;
-    }
-    PortKey key(port, port.CreateKey(HkeyLocalMachine, NormaliseKeyPath(UninstallKey())));
-    if (!key) return;
-    for (const SavedRegistryValue& value : savedValues_) {
-        port.SetValue(key.get(), value.name, value.type, value.bytes.data(),
-                      static_cast<std::uint32_t>(value.bytes.size()));
-    }
 }
 
 }  // namespace suite

@@ -6,11 +6,17 @@
 #include "directories.h"
 #include "file_operations.h"
 #include "installation.h"
+#include "log_digest.h"
 #include "registry.h"
 #include "uninstall_log.h"
 
 namespace suite {
 namespace {
+
+// The fatal-error report's code for a file that is not there.
+constexpr int FileMissingError = 6;
+// How a message names a key under HKEY_LOCAL_MACHINE.
+constexpr const char* RegistryRootName = "HKEY_LOCAL_MACHINE\\";
 
 // A log larger than this is no log of ours.
 constexpr std::uint64_t MaxLogBytes = 64u * 1024u * 1024u;
@@ -65,8 +71,8 @@ std::string ShortcutFileName(const std::string& name) {
     return name + ".LNK";
 }
 
-std::string ChooseUninstallerName(FileSystemPort& fileSystem, FilePort& files, const std::string& installFolder,
-                                  const std::string& productName) {
+UninstallerNames FindUninstallerNames(FileSystemPort& fileSystem, FilePort& files, const std::string& installFolder,
+                                      const std::string& productName) {
     std::int64_t next = 0;
     std::string found;
     std::vector<FolderEntry> entries;
@@ -79,12 +85,19 @@ std::string ChooseUninstallerName(FileSystemPort& fileSystem, FilePort& files, c
         std::string bytes;
         if (ReadWholePortFile(files, installFolder + entry.name, bytes)) {
             LogLineReader lines(bytes);
-            if (lines.NextLine() == productName) found = stem;
+            if (lines.NextLine() == OneLine(productName)) found = stem;
         }
     }
-    if (!found.empty()) return found;
-    if (next != 0) return UninstallerStem + std::to_string(next);
-    return UninstallerStem;
+    UninstallerNames names;
+    names.productsOwn = found;
+    names.nextFree = next != 0 ? UninstallerStem + std::to_string(next) : std::string(UninstallerStem);
+    return names;
+}
+
+std::string ChooseUninstallerName(FileSystemPort& fileSystem, FilePort& files, const std::string& installFolder,
+                                  const std::string& productName) {
+    const UninstallerNames names = FindUninstallerNames(fileSystem, files, installFolder, productName);
+    return names.productsOwn.empty() ? names.nextFree : names.productsOwn;
 }
 
 // ---- Shortcuts -------------------------------------------------------------
@@ -98,6 +111,7 @@ void Installation::ShortcutList(const std::string& label, const std::string& fol
     ports_.ui.AppendProgressLine(label);
     const auto language = static_cast<std::size_t>(state_.currentLanguage);
     for (const ShortcutEntry& entry : list) {
+        if (ended_) return;
         InstallShortcut(entry.target, folder, language < entry.name.size() ? entry.name[language] : std::string(),
                         entry.iconFile, entry.iconNumber);
     }
@@ -116,8 +130,13 @@ void Installation::InstallShortcut(const std::string& target, const std::string&
     if (ports_.fileSystem.FileSize(expandedTarget) < 1) return;   // missing, a folder, or empty
 
     const std::string linkFile = folder + ShortcutFileName(name);
-    CreateFolders(folder);
-    KeepAside(linkFile);
+    // The shell's folders are the user's and may well be links; the product's
+    // program group inside them is ours.
+    const std::string programs = ResolveDirectory(ports_.system, ShellPrograms);
+    const bool inPrograms = programs.size() > 1 && folder.size() > programs.size() &&
+                            EqualIgnoringCase(folder.substr(0, programs.size()), programs);
+    if (!RefuseLink(linkFile, inPrograms ? programs : folder) || !CreateFolders(folder)) return;
+    if (!KeepAside(linkFile)) return;
     RecordFile(linkFile);
 
     ShortcutFile shortcut;
@@ -134,11 +153,32 @@ void Installation::InstallShortcut(const std::string& target, const std::string&
 
 // ---- The uninstall log -------------------------------------------------------
 
+bool Installation::IsOwnEarlierLog(const std::string& logPath, const std::string& uninstallString) {
+    std::string bytes;
+    if (!ReadWholePortFile(ports_.files, logPath, bytes)) return false;
+    RegistryPort& registry = ports_.system.Registry();
+    switch (CheckLogDigest(registry, ports_.fileSystem.FullLongPath(logPath), bytes)) {
+    case LogDigestCheck::Matches: return true;
+    case LogDigestCheck::Differs: return false;
+    case LogDigestCheck::NotStored: break;
+    }
+    // A log written before digests existed: ours when the product's
+    // registration, as it was before this run, names its uninstaller.
+    if (!registrationSaved_ || !savedRegistration_.existed) return false;
+    for (const SavedRegistryValue& value : savedRegistration_.values) {
+        if (!EqualIgnoringCase(value.name, UninstallStringValue)) continue;
+        std::string text = value.bytes;
+        while (!text.empty() && text.back() == '\0') text.pop_back();
+        return EqualIgnoringCase(text, uninstallString);
+    }
+    return false;
+}
+
 void Installation::MergeEarlierLog(const std::string& logPath) {
     std::string bytes;
     if (!ReadWholePortFile(ports_.files, logPath, bytes)) return;
     const UninstallLog earlier = ParseUninstallLog(bytes, true);
-    if (earlier.productName != settings_.productName) return;
+    if (earlier.productName != OneLine(settings_.productName)) return;
     if (settings_.uninstallProgram.empty()) settings_.uninstallProgram = earlier.uninstallProgram;
     if (settings_.uninstallParameters.empty()) settings_.uninstallParameters = earlier.uninstallParameters;
     for (const std::string& file : earlier.files) RecordInstalledFile(record_, file);
@@ -152,40 +192,65 @@ void Installation::MergeEarlierLog(const std::string& logPath) {
     }
 }
 
-void Installation::WriteUninstallLog() {
-    if (settings_.createUninstaller == 0) return;
+bool Installation::WriteUninstallLog() {
+    if (settings_.createUninstaller == 0) return true;
     const std::string& installFolder = state_.directories.installDir;
     const std::string& product = settings_.productName;
     const LanguageTexts& texts = Texts();
-    const std::string base = ChooseUninstallerName(ports_.fileSystem, ports_.files, installFolder, product);
+    FileSystemPort& fileSystem = ports_.fileSystem;
+    // A log of this product's name is merged only when it is this
+    // product's: anyone who could write the folder could have planted it.
+    const UninstallerNames names = FindUninstallerNames(fileSystem, ports_.files, installFolder, product);
+    std::string base = names.nextFree;
+    bool merge = false;
+    if (!names.productsOwn.empty()) {
+        merge = IsOwnEarlierLog(installFolder + names.productsOwn + ".inf",
+                                "\"" + installFolder + names.productsOwn + ".EXE\"");
+        if (merge) base = names.productsOwn;
+    }
 
+    // A registration that pointed at a missing or cut uninstaller could
+    // never be removed again: every write here is checked.
     const std::string uninstaller = installFolder + base + ".exe";
-    KeepAside(uninstaller);
-    ports_.fileSystem.CopyFileOver(UninstallerProgram, uninstaller);
+    const std::int64_t programSize = fileSystem.FileSize(UninstallerProgram);
+    if (programSize < 0) {
+        ReportFatalError(FileMissingError, PackPath(UninstallerProgram));
+        return false;
+    }
+    if (!RefuseLink(uninstaller) || !KeepAside(uninstaller)) return false;
     RecordFile(uninstaller);
+    if (!fileSystem.CopyFileOver(UninstallerProgram, uninstaller) || fileSystem.FileSize(uninstaller) != programSize) {
+        ReportFatalError(static_cast<int>(PackError::CannotCreate), uninstaller);
+        return false;
+    }
 
     if (ports_.ui.IsShortcutOptionChecked(ShortcutOption::ProgramGroup)) {
         const std::string target = "%install%\\" + base + ".exe";
         InstallShortcut(target, ProgramGroupFolder(), ReplaceAll(texts.uninstallShortcutName, ProductNamePlaceholder, product),
                         target, 1);
+        if (ended_) return false;
     }
 
     RegistryPort& registry = ports_.system.Registry();
     const std::string key = UninstallKey();
+    const std::string uninstallString = "\"" + installFolder + base + ".EXE\"";
     RegistryStoreValue(registry, ports_.ui, HkeyLocalMachine, key, DisplayNameValue, product, RegString, "");
-    RegistryStoreValue(registry, ports_.ui, HkeyLocalMachine, key, UninstallStringValue,
-                       "\"" + installFolder + base + ".EXE\"", RegString, "");
+    RegistryStoreValue(registry, ports_.ui, HkeyLocalMachine, key, UninstallStringValue, uninstallString, RegString, "");
+    if (!VerifyRegistration(uninstallString)) return false;
 
     const std::string logPath = installFolder + base + ".inf";
-    MergeEarlierLog(logPath);
+    if (merge) MergeEarlierLog(logPath);
 
-    KeepAside(logPath);
-    std::unique_ptr<PortFile> out = ports_.files.CreateForWriting(logPath);
-    if (!out) return;
+    if (!RefuseLink(logPath) || !KeepAside(logPath)) return false;
     RecordFile(logPath);
+    std::unique_ptr<PortFile> out = ports_.files.CreateForWriting(logPath);
+    if (!out) {
+        ReportFatalError(static_cast<int>(PackError::CannotCreate), logPath);
+        return false;
+    }
 
     UninstallLog log;
-    log.productName = product;
+    log.productName = OneLine(product);
     log.confirmText = OneLine(texts.confirmText);
     log.closeText = OneLine(texts.closeText);
     log.folderQuestion = OneLine(texts.folderQuestion);
@@ -197,7 +262,39 @@ void Installation::WriteUninstallLog() {
     log.files = record_.installedFiles;
     log.folders = record_.createdFolders;
     const std::string bytes = FormatUninstallLog(log);
-    out->Write(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    const bool written = out->Write(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) == bytes.size() &&
+                         out->Flush();
+    out.reset();   // closed before a rollback would delete it
+    if (!written) {
+        ReportFatalError(static_cast<int>(PackError::CannotCreate), logPath);
+        return false;
+    }
+    return StoreDigest(logPath, bytes);
+}
+
+bool Installation::VerifyRegistration(const std::string& uninstallString) {
+    RegistryPort& registry = ports_.system.Registry();
+    const std::string key = UninstallKey();
+    if (RegistryReadValue(registry, HkeyLocalMachine, key, DisplayNameValue, "") == settings_.productName &&
+        RegistryReadValue(registry, HkeyLocalMachine, key, UninstallStringValue, "") == uninstallString) {
+        return true;
+    }
+    ReportFatalError(static_cast<int>(PackError::CannotCreate), RegistryRootName + key);
+    return false;
+}
+
+bool Installation::StoreDigest(const std::string& logPath, const std::string& bytes) {
+    RegistryPort& registry = ports_.system.Registry();
+    // Both sides name the log by its full long path.
+    const std::string longPath = ports_.fileSystem.FullLongPath(logPath);
+    if (!digestSaved_) {
+        savedDigest_ = SaveRegistryKey(registry, LogDigestKeyPath(longPath), {LogPathValue, LogDigestValue});
+        digestSaved_ = true;
+        if (!Journal(JournalKeyLine(savedDigest_))) return false;
+    }
+    if (StoreLogDigest(registry, ports_.ui, longPath, bytes)) return true;
+    ReportFatalError(static_cast<int>(PackError::CannotCreate), RegistryRootName + LogDigestKeyPath(longPath));
+    return false;
 }
 
 }  // namespace suite

@@ -11,10 +11,12 @@
 
 #include "file_port.h"
 #include "file_system_port.h"
+#include "install_journal.h"
 #include "installation_record.h"
 #include "message_port.h"
 #include "overwrite_rule.h"
 #include "pack_reader.h"
+#include "saved_registry_key.h"
 #include "run_state.h"
 #include "settings.h"
 #include "system_port.h"
@@ -105,19 +107,24 @@ std::string ShortcutFileName(const std::string& name);
 std::string ChooseUninstallerName(FileSystemPort& fileSystem, FilePort& files, const std::string& installFolder,
                                   const std::string& productName);
 
+struct UninstallerNames {
+    std::string productsOwn;   // the stem of the last log with the product's name, or ""
+    std::string nextFree;      // "UnInstall" with one more than the highest number in use
+};
+UninstallerNames FindUninstallerNames(FileSystemPort& fileSystem, FilePort& files, const std::string& installFolder,
+                                      const std::string& productName);
+
 // Every file of an installation that a cancellation must put back: a file
 // this installation replaced is kept aside in a private temporary folder
 // and restored by the rollback.
 struct KeptFile {
     std::string original;
     std::string copy;
-};
-
-// A registry value as it was before the installation wrote the key.
-struct SavedRegistryValue {
-    std::string name;
-    std::uint32_t type = 0;
-    std::string bytes;
+    std::int32_t date = 0;
+    std::uint32_t attributes = 0;
+    // The copy, open from its creation until it is restored or discarded, so
+    // that nobody can change what the rollback writes back.
+    std::unique_ptr<PortFile> held;
 };
 
 class Installation {
@@ -143,7 +150,9 @@ public:
     // ---- Shortcuts and the uninstall log ----
     void InstallShortcut(const std::string& target, const std::string& folder, const std::string& name,
                          const std::string& iconFile, std::int32_t iconNumber);
-    void WriteUninstallLog();
+    // False after a fatal error: a write that did not reach the disk or the
+    // registry whole.
+    bool WriteUninstallLog();
 
     // Removes the copies of replaced files once they can no longer be
     // needed: at the end of the process.
@@ -158,20 +167,58 @@ private:
     const LanguageTexts& Texts() const;
     std::string Expand(const std::string& text);
     void RecordFile(const std::string& path);
-    void CreateFolders(const std::string& folder);
-    void KeepAside(const std::string& path);
+    // False after the fatal-error report ("Can't create file") when the path
+    // passes through a link below base; "" for the folder this run writes
+    // into: the installation folder and everything in it, or the component's
+    // destination and everything in it.
+    bool RefuseLink(const std::string& path, const std::string& base = std::string());
+    // False after the fatal-error report when the installation folder, made
+    // here, could not be given its rights.
+    bool CreateFolders(const std::string& folder);
+    // False after the fatal-error report when the earlier file cannot be kept.
+    bool KeepAside(const std::string& path);
     void RestoreKeptFiles();
+    // A new temporary folder of Setup's own: for administrators and the
+    // system only when Setup runs elevated, never one that existed; "" when
+    // none could be made.
+    std::string CreatePrivateTempFolder();
     void ReportFatalError(int code, const std::string& path);
     bool AskOverwrite(const std::string& path, std::int32_t date, std::int32_t size, std::int32_t existingDate,
                       std::int64_t existingSize);
-    void DeleteInstalledFile(const std::string& path);
+    // True when the file is gone.
+    bool DeleteInstalledFile(const std::string& path);
+    // The journal of this run (install_journal.h), in the folder of the kept
+    // copies; without it (the key cannot be written) the run goes on unjournaled.
+    void StartJournal();
+    // One line written ahead of the change it names, and flushed (lines of
+    // files and folders together, every 200 ms). False after the
+    // fatal-error report when the journal cannot be written.
+    bool Journal(const std::string& line);
+    bool JournalMissingFolders(const std::string& folder);
+    // Closes the journal and removes it, its key and the folder of the kept
+    // copies; or, when the rollback left files another program held open,
+    // keeps just those in it for the next run.
+    void CloseJournal();
     void SaveRegistration();
-    void RestoreRegistration();
+    // The key's values must read back as written; false after the report.
+    bool VerifyRegistration(const std::string& uninstallString);
+    bool StoreDigest(const std::string& logPath, const std::string& bytes);
     std::string UninstallKey() const;
     std::string ProgramGroupFolder();
     void ShortcutList(const std::string& label, const std::string& folder,
                       const std::vector<ShortcutEntry>& list, bool emptyLineAfter);
     void MergeEarlierLog(const std::string& logPath);
+    // The earlier log is this product's: its digest matches, or without a
+    // digest the registration before this run named its uninstaller.
+    bool IsOwnEarlierLog(const std::string& logPath, const std::string& uninstallString);
+    // The pack's path as a message names it: the current folder and its name.
+    std::string PackPath(const std::string& name);
+    // Every selected pack the integrity record lists has its length and
+    // CRC-32; false (after the fatal-error report) when one has not.
+    bool VerifyPacks();
+    // A pack that is there but cannot be opened or lacks its magic is a
+    // damaged one; false after the fatal-error report.
+    bool OpenComponentPack(const std::string& name);
 
     SetupSettings& settings_;
     RunState& state_;
@@ -184,13 +231,23 @@ private:
     StandingAnswers answers_;
     std::size_t nextComponent_ = 0;
     bool packOpen_ = false;
+    bool packsVerified_ = false;
     bool ended_ = false;
     bool rolledBack_ = false;
     std::string keepFolder_;
     std::vector<KeptFile> kept_;
+    std::unique_ptr<PortFile> journal_;
+    std::string journalPath_;
+    std::uint32_t lastFlushMs_ = 0;
+    // Files the rollback could not remove, left to the next run and restart.
+    std::vector<std::string> leftOver_;
+    // The file being extracted when it did not exist before: a failure
+    // leaves it half written, and the rollback removes it first.
+    std::string writing_;
     bool registrationSaved_ = false;
-    bool keyExisted_ = false;
-    std::vector<SavedRegistryValue> savedValues_;
+    SavedRegistryKey savedRegistration_;
+    bool digestSaved_ = false;
+    SavedRegistryKey savedDigest_;
 };
 
 }  // namespace suite

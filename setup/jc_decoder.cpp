@@ -398,17 +398,17 @@ std::uint32_t UnpackJcBlock(const unsigned char* source, std::size_t sourceSize,
     JcHeader header;
     if (destination == nullptr || !ReadJcHeader(source, sourceSize, header)) return 0;
     if (header.decodedSize > capacity) return 0;
-    std::size_t streamBytes = sourceSize - JcHeaderSize;
-    if (streamBytes % JcWordBytes != 0) return 0;
-    std::size_t words = streamBytes / JcWordBytes;
+    // Bytes after the word that holds the end code are padding, as are the
+    // bytes of a last word the source does not hold whole; other encoders
+    // may leave either.
+    const std::size_t words = (sourceSize - JcHeaderSize) / JcWordBytes;
 
     BitReader<false> in(source + JcStreamOffset, words);
     unsigned char* out = destination;
     if (DecodeStream<false>(in, destination, out, destination + header.decodedSize) != StreamEnd::EndCode)
         return 0;
-    // The end code must lie in the last word: no bits made up, none left over.
-    std::uint64_t used = in.BitsConsumed();
-    if ((used + JcWordBits - 1) / JcWordBits != words) return 0;
+    // A stream that needed bits past the source's whole words ran off its end.
+    if (in.BitsConsumed() > std::uint64_t{words} * JcWordBits) return 0;
     if (static_cast<std::size_t>(out - destination) != header.decodedSize) return 0;
     if (header.checksum != JcNoChecksum && JcChecksum(destination, header.decodedSize) != header.checksum)
         return 0;

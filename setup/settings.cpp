@@ -39,6 +39,9 @@ bool SettingsReader::ReadSettingsText(std::string& text) {
     std::size_t present = available < text.size() ? available : text.size();
     text.replace(0, present, reinterpret_cast<const char*>(data_ + offset_), present);
     offset_ += present;
+    // Texts are used as zero-terminated strings: a zero byte ends one.
+    const std::size_t zero = text.find('\0');
+    if (zero != std::string::npos) text.resize(zero);
     return true;
 }
 
@@ -62,6 +65,28 @@ bool ReadShortcutList(SettingsReader& reader, int languageCount, std::vector<Sho
             return false;
         }
         entry.iconNumber = reader.Word();
+    }
+    return true;
+}
+
+// The record is there only when its marker is; a file that ends, or goes on
+// with anything else, has none.
+bool ReadPackIntegrity(SettingsReader& reader, SetupSettings& settings) {
+    const std::string marker = PackIntegrityMarker;
+    if (reader.BytesLeft() < 2 + marker.size()) return true;
+    std::string text;
+    if (!reader.ReadSettingsText(text) || text != marker) return true;
+    if (reader.BytesLeft() < 2) return false;
+    const int count = reader.Word();
+    if (count < 0 || reader.BytesLeft() < static_cast<std::size_t>(count) * PackIntegrityEntryBytes) return false;
+    settings.hasPackIntegrity = true;
+    for (int i = 0; i < count; ++i) {
+        PackIntegrity& pack = settings.packIntegrity.emplace_back();
+        pack.number = reader.Word();
+        const auto low = static_cast<std::uint32_t>(reader.Long());
+        const auto high = static_cast<std::uint32_t>(reader.Long());
+        pack.length = (std::uint64_t{high} << 32) | low;
+        pack.crc = static_cast<std::uint32_t>(reader.Long());
     }
     return true;
 }
@@ -120,7 +145,7 @@ SettingsResult ParseSettings(const unsigned char* data, std::size_t size, SetupS
                                              &settings.quickLaunchShortcuts}) {
         if (!ReadShortcutList(reader, languageCount, *list)) return invalid;
     }
-    return SettingsResult::Loaded;
+    return ReadPackIntegrity(reader, settings) ? SettingsResult::Loaded : invalid;
 }
 
 }  // namespace suite

@@ -67,6 +67,13 @@ struct ShortcutEntry {
     std::int32_t iconNumber = 0;
 };
 
+// What the integrity record says of one pack container.
+struct PackIntegrity {
+    std::int32_t number = 0;    // the component's 1-based position, the pack's name
+    std::uint64_t length = 0;
+    std::uint32_t crc = 0;
+};
+
 struct SetupSettings {
     std::int32_t createUninstaller = 0;
     std::string installDirectory;
@@ -87,6 +94,9 @@ struct SetupSettings {
     std::vector<ShortcutEntry> programGroupShortcuts;
     std::vector<ShortcutEntry> desktopShortcuts;
     std::vector<ShortcutEntry> quickLaunchShortcuts;
+    // The integrity record after the last item, when the file has one.
+    bool hasPackIntegrity = false;
+    std::vector<PackIntegrity> packIntegrity;
 };
 
 enum class SettingsResult {
@@ -96,7 +106,8 @@ enum class SettingsResult {
 };
 
 // Reads a "Settings" file's bytes. A file that ends early is not an error:
-// missing number bytes read as zero, missing text bytes as spaces.
+// missing number bytes read as zero, missing text bytes as spaces. An
+// integrity record cut short is OutOfLimits: the file was damaged.
 SettingsResult ParseSettings(const unsigned char* data, std::size_t size, SetupSettings& settings);
 
 // Reads the file's items in order. Past the end every number reads as 0.
@@ -105,9 +116,11 @@ public:
     SettingsReader(const unsigned char* data, std::size_t size) : data_(data), size_(size) {}
     std::int16_t Word();
     std::int32_t Long();
-    // A word n, then n bytes; bytes the file no longer holds stay spaces.
-    // False for a negative length, which the format cannot hold.
+    // A word n, then n bytes; bytes the file no longer holds stay spaces, and
+    // the text ends at its first zero byte. False for a negative length,
+    // which the format cannot hold.
     bool ReadSettingsText(std::string& text);
+    std::size_t BytesLeft() const { return offset_ < size_ ? size_ - offset_ : 0; }
 
 private:
     unsigned char Byte() { return offset_ < size_ ? data_[offset_++] : 0; }

@@ -20,4 +20,11 @@ constexpr int MaxTextLength = 32767;      // a text's length is a signed word
 // and shortcut pages.
 constexpr const char NoDirectoryPageMarker[] = "\x01\x02";
 
+// After the last item, a record that installers before it never read: the
+// text "PackIntegrity" (a word length and its bytes), a word count, then per
+// pack its number (word), its length (two longs, low then high) and the
+// CRC-32 of its bytes (long).
+constexpr const char* PackIntegrityMarker = "PackIntegrity";
+constexpr std::size_t PackIntegrityEntryBytes = 2 + 4 + 4 + 4;
+
 }  // namespace suite

@@ -1,5 +1,7 @@
 #include "settings_writer.h"
 
+#include "crc32.h"
+
 namespace suite {
 namespace {
 
@@ -150,7 +152,51 @@ bool WriteSettings(const SetupSettings& s, std::vector<unsigned char>& bytes, st
             out.Word(shortcut.iconNumber);
         }
     }
+
+    if (s.hasPackIntegrity) {
+        if (!out.Text(PackIntegrityMarker, "the integrity record", error) ||
+            !out.Count(s.packIntegrity.size(), "packs in the integrity record", error)) {
+            return false;
+        }
+        for (const PackIntegrity& pack : s.packIntegrity) {
+            if (!ValidWord(pack.number)) {
+                error = "a pack number does not fit in 16 bits";
+                return false;
+            }
+            out.Word(pack.number);
+            out.Long(static_cast<std::int32_t>(static_cast<std::uint32_t>(pack.length)));
+            out.Long(static_cast<std::int32_t>(static_cast<std::uint32_t>(pack.length >> 32)));
+            out.Long(static_cast<std::int32_t>(pack.crc));
+        }
+    }
     return true;
+}
+
+bool MeasurePack(FilePort& files, const std::string& path, std::int32_t number, PackIntegrity& pack) {
+    std::unique_ptr<PortFile> file = files.OpenForReading(path);
+    if (!file) return false;
+    pack = PackIntegrity{};
+    pack.number = number;
+    std::vector<unsigned char> buffer(1 << 16);
+    for (;;) {
+        const std::size_t got = file->Read(buffer.data(), buffer.size());
+        if (got == 0) break;
+        pack.crc = Crc32(buffer.data(), got, pack.crc);
+        pack.length += got;
+    }
+    return true;
+}
+
+void RecordPackIntegrity(SetupSettings& settings, FilePort& files, const std::string& setupFolder) {
+    settings.hasPackIntegrity = true;
+    settings.packIntegrity.clear();
+    for (std::size_t i = 0; i < settings.components.size(); ++i) {
+        const auto number = static_cast<std::int32_t>(i + 1);
+        PackIntegrity pack;
+        // A component without a pack installs nothing; there is nothing to check.
+        if (!MeasurePack(files, setupFolder + std::to_string(number), number, pack)) continue;
+        settings.packIntegrity.push_back(pack);
+    }
 }
 
 }  // namespace suite

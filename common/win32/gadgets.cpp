@@ -340,6 +340,9 @@ HWND AddImage(HWND parent, int id, int x, int y, int width, int height, HBITMAP 
     HWND image = MakeControl(parent, "STATIC", SS_BITMAP, 0, id, x, y, width, height, "");
     if (image != nullptr && bitmap != nullptr) {
         SendMessageA(image, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap));
+        // The control takes the bitmap's size when given one; it keeps its
+        // own, so that a larger image is clipped and cannot cover the page.
+        SetWindowPos(image, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     return image;
 }

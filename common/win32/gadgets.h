@@ -73,7 +73,8 @@ HWND AddDropDownList(HWND parent, int id, int x, int y, int width, int height);
 HWND AddEditField(HWND parent, int id, int x, int y, int width, int height, const std::string& text);
 // An unsorted list box with vertical and horizontal scroll bars.
 HWND AddListBox(HWND parent, int id, int x, int y, int width, int height);
-// Shows bitmap, which the caller keeps alive as long as the control.
+// Shows bitmap at the control's top left, clipped to the control's size; the
+// caller keeps the bitmap alive as long as the control.
 HWND AddImage(HWND parent, int id, int x, int y, int width, int height, HBITMAP bitmap);
 // A 2-pixel horizontal strip with a sunken edge.
 HWND AddSeparator(HWND parent, int id, int x, int y, int width, int height);

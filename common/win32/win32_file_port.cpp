@@ -33,6 +33,9 @@ public:
         return total;
     }
 
+    bool Flush() override { return FlushFileBuffers(file_.get()) != 0; }
+    bool Rewind() override { return SetFilePointer(file_.get(), 0, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER; }
+
     // GetFileSize and SetFilePointer with their high words, which every
     // Windows version has.
     std::uint64_t BytesLeft() override {
@@ -61,6 +64,12 @@ std::unique_ptr<PortFile> Wrap(HANDLE handle) {
 
 std::unique_ptr<PortFile> Win32FilePort::OpenForReading(const std::string& path) {
     return Wrap(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+std::unique_ptr<PortFile> Win32FilePort::CreateHeld(const std::string& path) {
+    // Others may read it, never write, delete or rename it.
+    return Wrap(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 

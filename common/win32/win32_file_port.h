@@ -11,6 +11,8 @@ public:
     std::unique_ptr<PortFile> OpenForReading(const std::string& path) override;
     // No sharing, CREATE_ALWAYS.
     std::unique_ptr<PortFile> CreateForWriting(const std::string& path) override;
+    // Read and write access, FILE_SHARE_READ only, CREATE_NEW.
+    std::unique_ptr<PortFile> CreateHeld(const std::string& path) override;
 };
 
 }  // namespace suite

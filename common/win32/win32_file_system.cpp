@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include "date_value.h"
+#include "folder_security.h"
+#include "text.h"
 #include "unique_handle.h"
 
 namespace suite {
@@ -82,6 +84,80 @@ void Win32FileSystemPort::SetFileDate(const std::string& path, std::int32_t date
     FILETIME written;
     if (!SystemTimeToFileTime(&fields, &local) || !LocalFileTimeToFileTime(&local, &written)) return;
     SetFileTime(file.get(), nullptr, nullptr, &written);
+}
+
+std::string Win32FileSystemPort::FullLongPath(const std::string& path) {
+    char full[MAX_PATH] = {};
+    const DWORD fullLength = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
+    if (fullLength == 0 || fullLength >= MAX_PATH) return path;
+    char longer[MAX_PATH] = {};
+    const DWORD longLength = GetLongPathNameA(full, longer, MAX_PATH);
+    if (longLength == 0 || longLength >= MAX_PATH) return full;
+    return longer;
+}
+
+std::uint32_t Win32FileSystemPort::FileAttributeBits(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return 0;
+    return attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
+}
+
+bool Win32FileSystemPort::ScheduleRemovalAtRestart(const std::string& path) {
+    return MoveFileExA(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
+}
+
+// The system keeps the removals for the restart as pairs of names in one
+// value: the file in its "\\??\\" form, then an empty name.
+void Win32FileSystemPort::CancelRemovalAtRestart(const std::string& path) {
+    constexpr const char* SessionManager = "System\\CurrentControlSet\\Control\\Session Manager";
+    constexpr const char* Operations = "PendingFileRenameOperations";
+    HKEY opened = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, SessionManager, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &opened) != ERROR_SUCCESS)
+        return;
+    UniqueHkey key(opened);
+    DWORD type = 0;
+    DWORD size = 0;
+    if (RegQueryValueExA(key.get(), Operations, nullptr, &type, nullptr, &size) != ERROR_SUCCESS || type != REG_MULTI_SZ)
+        return;
+    std::string value(size, '\0');
+    if (RegQueryValueExA(key.get(), Operations, nullptr, &type, reinterpret_cast<BYTE*>(&value[0]), &size) != ERROR_SUCCESS)
+        return;
+    value.resize(size);
+    std::vector<std::string> names;
+    for (std::size_t start = 0; start < value.size();) {
+        const std::size_t end = value.find('\0', start);
+        names.push_back(value.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    // A multi-string ends with an empty string; the pairs come before it.
+    while (!names.empty() && names.back().empty() && names.size() % 2 != 0) names.pop_back();
+    const std::string target = "\\??\\" + path;
+    std::string kept;
+    bool dropped = false;
+    for (std::size_t i = 0; i + 1 < names.size(); i += 2) {
+        if (names[i + 1].empty() && EqualIgnoringCase(names[i], target)) {
+            dropped = true;
+            continue;
+        }
+        kept += names[i] + '\0' + names[i + 1] + '\0';
+    }
+    if (!dropped) return;
+    if (kept.empty()) {
+        RegDeleteValueA(key.get(), Operations);
+        return;
+    }
+    kept += '\0';
+    RegSetValueExA(key.get(), Operations, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(kept.data()),
+                   static_cast<DWORD>(kept.size()));
+}
+
+bool Win32FileSystemPort::MakePrivateFolder(const std::string& path) {
+    return IsProcessElevated() ? CreatePrivateFolder(path) : CreateDirectoryA(path.c_str(), nullptr) != 0;
+}
+
+bool Win32FileSystemPort::GiveInstallFolderRights(const std::string& folder) {
+    return !IsProcessElevated() || GiveProgramFilesRights(folder);
 }
 
 std::uint32_t Win32ClockPort::Milliseconds() { return GetTickCount(); }

@@ -20,6 +20,12 @@ public:
     // Local file time of the last write, through calendar fields.
     std::int32_t GetFileDate(const std::string& path) override;
     void SetFileDate(const std::string& path, std::int32_t date) override;
+    std::string FullLongPath(const std::string& path) override;
+    bool GiveInstallFolderRights(const std::string& folder) override;
+    bool MakePrivateFolder(const std::string& path) override;
+    bool ScheduleRemovalAtRestart(const std::string& path) override;
+    void CancelRemovalAtRestart(const std::string& path) override;
+    std::uint32_t FileAttributeBits(const std::string& path) override;
 };
 
 class Win32ClockPort : public ClockPort {

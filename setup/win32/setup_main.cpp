@@ -12,6 +12,7 @@
 #include "file_io.h"
 #include "gadgets.h"
 #include "installer.h"
+#include "interrupted_installation.h"
 #include "system_library.h"
 #include "wizard.h"
 #include "wizard_pages.h"
@@ -70,6 +71,7 @@ void RunInstaller(Installer& installer) {
         return;
     }
     state.currentLanguage = installer.settings.defaultLanguage;
+    UndoInterruptedInstallation(installer.settings.productName, installer.settings.productName);
 
     HBITMAP banner = gadgets::LoadBitmapFile(BannerFileName);
     if (banner == nullptr) banner = gadgets::FilledBitmap(BannerWidth, BannerHeight, RGB(0, 0, 0));

@@ -9,14 +9,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "crc32.h"
+#include "folder_security.h"
+#include "install_journal.h"
+#include "log_digest.h"
+#include "text.h"
+#include "win32_registry.h"
+#include "jc_stream_builder.h"
 #include "overwrite_window.h"
 #include "pack_format.h"
 #include "pack_writer.h"
+#include "registry.h"
 #include "settings_writer.h"
 #include "test_files.h"
 #include "uninstall_log.h"
@@ -75,7 +83,12 @@ void Register(const std::string& product, const std::string& uninstallString) {
                    static_cast<DWORD>(uninstallString.size() + 1));
 }
 
-void Unregister(const std::string& product) { RegDeleteKeyA(HKEY_LOCAL_MACHINE, UninstallKey(product).c_str()); }
+// The product's registration, and a journal an earlier test may have left.
+void Unregister(const std::string& product) {
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, UninstallKey(product).c_str());
+    Win32RegistryPort registry;
+    RegistryDeleteKeyTree(registry, HkeyLocalMachine, InstallJournalKeyPath(product), "");
+}
 
 std::string SpecialFolder(int code) {
     Win32SystemPort system;
@@ -124,6 +137,8 @@ struct FileSpec {
     std::int32_t date = Feb2004;
     std::uint32_t attributes = FILE_ATTRIBUTE_ARCHIVE;
     bool storeOnly = false;
+    // For a hand-made pack: a JC block to carry instead of the stored content.
+    std::vector<unsigned char> jcBlock = {};
 };
 
 LanguageTexts Texts(const std::string& tag) {
@@ -226,11 +241,12 @@ std::vector<unsigned char> HandMadePack(const std::vector<FileSpec>& files) {
         text.clear();
         unsigned char header[PackBlockHeaderSize];
         const auto size = static_cast<std::uint32_t>(file.content.size());
-        StorePackBlockHeader(header, PackBlockHeader{size, size,
-                                                     Crc32(reinterpret_cast<const unsigned char*>(file.content.data()),
-                                                           file.content.size())});
+        const std::vector<unsigned char> payload =
+            file.jcBlock.empty() ? std::vector<unsigned char>(file.content.begin(), file.content.end()) : file.jcBlock;
+        StorePackBlockHeader(header, PackBlockHeader{static_cast<std::uint32_t>(payload.size()), size,
+                                                     Crc32(payload.data(), payload.size())});
         bytes.insert(bytes.end(), header, header + sizeof header);
-        bytes.insert(bytes.end(), file.content.begin(), file.content.end());
+        bytes.insert(bytes.end(), payload.begin(), payload.end());
     }
     return bytes;
 }
@@ -242,9 +258,18 @@ std::vector<unsigned char> HandMadePack(const std::vector<FileSpec>& files) {
 // the end.
 class SetupRun {
 public:
-    SetupRun(const std::string& name, SetupSettings settings) : settings_(std::move(settings)) {
+    // parentFolder: where the installation folder goes, instead of a fresh
+    // folder under the temporary one; made empty first.
+    SetupRun(const std::string& name, SetupSettings settings, const std::string& parentFolder = "")
+        : settings_(std::move(settings)) {
         setupFolder_ = FreshFolder(name + "-setup");
-        parent_ = FreshFolder(name);
+        if (parentFolder.empty()) {
+            parent_ = FreshFolder(name);
+        } else {
+            parent_ = parentFolder;
+            DeleteTree(parent_);
+            CreateDirectoryA(parent_.c_str(), nullptr);
+        }
         installDir_ = parent_ + "App\\";
         settings_.installDirectory = installDir_;
         CopyFileA(ProgramPath("UnInstall.exe").c_str(), (setupFolder_ + "UnInstall.exe").c_str(), FALSE);
@@ -279,13 +304,16 @@ public:
     // Starts Setup.exe and walks the wizard up to the installation page:
     // the language of that index, the installation folder, and the shortcut
     // boxes as given when the shortcut page shows.
-    void StartInstalling(int language = 0, bool programGroup = true, bool desktop = false) {
+    // beforeWizard runs once Setup has started, before its window is looked for.
+    void StartInstalling(int language = 0, bool programGroup = true, bool desktop = false,
+                         const std::function<void()>& beforeWizard = {}) {
         std::vector<unsigned char> bytes;
         std::string error;
         ASSERT_TRUE(WriteSettings(settings_, bytes, error)) << error;
         ASSERT_TRUE(WriteBytes(setupFolder_ + "Settings", bytes));
         process_ = TestProcess::Start(ProgramPath("Setup.exe"), "", setupFolder_);
         ASSERT_TRUE(process_.started());
+        if (beforeWizard) beforeWizard();
         window_ = WaitForWindow(settings_.productName, process_.id());
         ASSERT_NE(window_, nullptr);
         if (settings_.lastLanguage != 0) {
@@ -428,6 +456,17 @@ TEST(SetupInstall, TwoComponentsInstallWithTheirDatesAttributesShortcutsLogAndRe
     ExpectFile(dir + "empty.dat", empty);
     ExpectFile(dir + "extras\\extra.txt", extra);
     EXPECT_EQ(ReadFile(dir + "UnInstall.exe"), ReadFile(ProgramPath("UnInstall.exe")));
+    // Setup runs elevated here: the folder it made gets rights of its own.
+    // Windows keeps them as given; Wine maps them to the folder's Unix mode,
+    // which then differs from that of a folder made with inherited rights.
+    ASSERT_TRUE(IsProcessElevated());
+    const std::string rights = ReadFolderRights(dir);
+    if (rights.rfind("D:P", 0) == 0) {
+        EXPECT_EQ(rights, "D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1200a9;;;BU)");
+    } else {
+        EXPECT_NE(rights, ReadFolderRights(run.parent())) << rights;
+        EXPECT_EQ(rights.find(";WD)"), std::string::npos) << rights;
+    }
     for (const std::string& link : {desktopLink, group + "App.LNK", group + "Readme.lnk",
                                     group + "DE remove Install Two.LNK"}) {
         EXPECT_TRUE(FileExists(link)) << link;
@@ -548,6 +587,234 @@ TEST(SetupRollback, AnEntryNameThatWouldLeaveItsFolderIsADamagedPack) {
     }
 }
 
+// Packs that are there but damaged end the installation before their first
+// file with the message naming the pack; whole ones with padding after a JC
+// stream's end code install.
+TEST(SetupRollback, APackDamagedAtItsStartOrAgainstTheIntegrityRecordInstallsNothing) {
+    test::JcStreamBuilder jc;
+    jc.LiteralMode8().Literals("padded").ShortMatch(6, 5).End();
+    std::vector<unsigned char> padded = jc.Block();
+    padded.insert(padded.end(), {0, 0, 0, 0, 0xFF, 0xFF, 0xFF});
+    const FileSpec jcFile{"padded.txt", "paddedpadde", Feb2004, FILE_ATTRIBUTE_ARCHIVE, false, padded};
+    ASSERT_EQ(std::string(jc.Expected().begin(), jc.Expected().end()), jcFile.content);
+
+    enum class Damage { None, NoMagic, CutAfterEntryWithRecord };
+    struct Case {
+        const char* what;
+        Damage damage;
+        const char* message;   // nullptr: the installation completes
+    };
+    const Case cases[] = {
+        {"no magic", Damage::NoMagic, "Corrupted file"},
+        {"cut after a whole entry, with the integrity record", Damage::CutAfterEntryWithRecord, "CRC-Checksum error"},
+        {"JC padding, with the integrity record", Damage::None, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetupSettings s = Product("Install Pack", {"EN"});
+        s.components.push_back(Component(s, "Program", "%Install%\\", 2));
+        s.components.push_back(Component(s, "More", "%Install%\\more\\", 2));
+        SetupRun run("install-pack", s);
+        Register("Install Pack", "\"C:\\Elsewhere\\UnInstall.EXE\"");
+        const auto treeBefore = Snapshot(run.parent());
+        const auto registrationBefore = Registration("Install Pack");
+        run.Pack(1, {{"one.txt", "one"}});
+        std::vector<unsigned char> second = HandMadePack({jcFile, {"two.txt", "two"}});
+        Win32FilePort port;
+        if (c.damage != Damage::NoMagic) {
+            ASSERT_TRUE(WriteBytes(run.PackPath(2), second));
+            RecordPackIntegrity(run.settings(), port, run.PackPath(2).substr(0, run.PackPath(2).size() - 1));
+            ASSERT_EQ(run.settings().packIntegrity.size(), 2u);
+        }
+        if (c.damage == Damage::NoMagic) second[0] = 'p';
+        if (c.damage == Damage::CutAfterEntryWithRecord) {
+            const std::string text(second.begin(), second.end());
+            second.resize(text.find("two.txt"));
+        }
+        run.PackBytes(2, second);
+
+        run.StartInstalling();
+        if (c.message == nullptr) {
+            ASSERT_TRUE(run.WaitForInstalled());
+            run.Finish();
+            EXPECT_EQ(ReadFile(run.installDir() + "more\\padded.txt"), jcFile.content);
+            EXPECT_EQ(ReadFile(run.installDir() + "more\\two.txt"), "two");
+            continue;
+        }
+        run.ExpectMessage(std::string("Fatal Error!\n") + c.message + "\n" + run.PackPath(2) + "\nInstall aborted.", IDOK,
+                          {IDOK});
+        EXPECT_EQ(run.process().WaitForExit(), 0);
+        EXPECT_EQ(Snapshot(run.parent()), treeBefore);
+        EXPECT_EQ(Registration("Install Pack"), registrationBefore);
+    }
+}
+
+// An existing installation folder with links in it (Linux symbolic links
+// stand in for junctions and symbolic links): nothing is written through
+// them, the message names the file, and the folder and the link targets
+// stay as they were.
+TEST(SetupRollback, NothingIsWrittenThroughALinkInAnExistingDestination) {
+    struct Case {
+        const char* what;
+        const char* link;      // in the installation folder
+        bool toFolder;
+        const char* entry;
+    };
+    // Wine shows no reparse-point mark on a link to a file, as Windows does:
+    // that case is one for the unit tests and Windows.
+    const Case cases[] = {
+        {"a folder link", "sub", true, "sub\\x.dll"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetupSettings s = Product("Install Link", {"EN"});
+        s.components.push_back(Component(s, "Program", "%Install%\\", 2));
+        SetupRun run("install-link", s);
+        const std::string victim = FreshFolder("install-link-victim");
+        ASSERT_TRUE(WriteText(victim + "win.ini", "[the system's]"));
+        CreateDirectoryA(run.installDir().c_str(), nullptr);
+        const std::string link = run.installDir() + c.link;
+        ASSERT_TRUE(MakeUnixLink(c.toFolder ? victim.substr(0, victim.size() - 1) : victim + "win.ini", link));
+        ASSERT_TRUE(GetFileAttributesA(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) << "Wine shows the link";
+        const auto victimBefore = Snapshot(victim);
+        run.Pack(1, {{"first.txt", "first"}, {c.entry, "the attacker's"}});
+
+        run.StartInstalling();
+        run.ExpectMessage("Fatal Error!\nCan't create file\n" + run.installDir() + c.entry + "\nInstall aborted.", IDOK,
+                          {IDOK});
+        EXPECT_EQ(run.process().WaitForExit(), 0);
+        EXPECT_EQ(Snapshot(victim), victimBefore);
+        EXPECT_FALSE(FileExists(run.installDir() + "first.txt"));
+        EXPECT_TRUE(Registration("Install Link").empty());
+        RemoveUnixLink(link);
+        DeleteTree(victim);
+    }
+}
+
+// A log with the product's name that no installation of it wrote: the new
+// installation takes the next free name, merges nothing, and its log lists
+// nothing of the planted one.
+TEST(SetupInstall, APlantedLogWithTheProductsNameIsNotMerged) {
+    SetupSettings s = Product("Install Planted", {"EN"});
+    s.components.push_back(Component(s, "Program", "%Install%\\", 2));
+    SetupRun run("install-planted", s);
+    CreateDirectoryA(run.installDir().c_str(), nullptr);
+    UninstallLog planted;
+    planted.productName = "Install Planted";
+    planted.uninstallProgram = "cmd /c echo pwned";
+    planted.files = {"C:\\windows\\win.ini"};
+    planted.folders = {"C:\\windows\\Fonts", "C:"};
+    const std::string plantedBytes = FormatUninstallLog(planted);
+    ASSERT_TRUE(WriteText(run.installDir() + "UnInstall.inf", plantedBytes));
+    run.Pack(1, {{"app.txt", "app"}});
+
+    run.StartInstalling();
+    ASSERT_TRUE(run.WaitForInstalled());
+    run.Finish();
+    const std::string dir = run.installDir();
+    EXPECT_EQ(ReadFile(dir + "UnInstall.inf"), plantedBytes);
+    std::string bytes;
+    ASSERT_TRUE(ReadText(dir + "UnInstall1.inf", bytes));
+    const UninstallLog log = ParseUninstallLog(bytes, true);
+    EXPECT_EQ(log.uninstallProgram, "");
+    EXPECT_EQ(log.files, (Lines{dir + "app.txt", dir + "UnInstall1.exe", dir + "UnInstall1.inf"}));
+    EXPECT_EQ(log.folders, Lines{});
+    EXPECT_EQ(Registration("Install Planted")["UninstallString"],
+              "1:\"" + dir + "UnInstall1.EXE\"" + std::string(1, '\0'));
+}
+
+// While "Fatal Error" shows, another program tries to change, delete and
+// rename the kept copy of the replaced app.exe: each is refused, the folder
+// of the copies is Setup's own, and the rollback writes back the old app.
+TEST(SetupRollback, TheKeptCopyOfAReplacedFileCannotBeSwappedWhileSetupHoldsIt) {
+    SetupSettings s = Product("Install Swap", {"EN"});
+    s.components.push_back(Component(s, "Program", "%Install%\\", 2));
+    SetupRun run("install-swap", s);
+    CreateDirectoryA(run.installDir().c_str(), nullptr);
+    ASSERT_TRUE(WriteText(run.installDir() + "app.exe", "old app"));
+    const auto treeBefore = Snapshot(run.parent());
+    run.Pack(1, {{"app.exe", "new app", 2000000000}, {"last.txt", "last is stored", Feb2004, FILE_ATTRIBUTE_ARCHIVE, true}});
+    std::string pack;
+    ASSERT_TRUE(ReadText(run.PackPath(1), pack));
+    pack.back() ^= 0x01;
+    run.PackBytes(1, std::vector<unsigned char>(pack.begin(), pack.end()));
+
+    run.StartInstalling();
+    MessageBoxView box;
+    ASSERT_TRUE(WaitForMessageBox(box, run.process().id(), InstallTimeoutMs));
+    ASSERT_EQ(box.text.substr(0, 31), "Fatal Error!\nCRC-Checksum error");
+
+    // The copy: a file "1" holding the old app in one of Setup's folders.
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    std::string copy;
+    Win32FileSystemPort files;
+    std::vector<FolderEntry> folders;
+    files.ListFolder(std::string(temp) + "~PB*", folders);
+    for (const FolderEntry& folder : folders) {
+        const std::string candidate = std::string(temp) + folder.name + "\\1";
+        if (folder.isFolder && ReadFile(candidate) == "old app") copy = candidate;
+    }
+    ASSERT_FALSE(copy.empty()) << "no kept copy in " << temp;
+    UniqueFile writer(CreateFileA(copy.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr));
+    EXPECT_FALSE(writer) << "the copy could be opened for writing";
+    EXPECT_FALSE(DeleteFileA(copy.c_str())) << "the copy could be deleted";
+    EXPECT_FALSE(MoveFileA(copy.c_str(), (copy + ".moved").c_str())) << "the copy could be renamed";
+    const std::string folderRights = ReadFolderRights(copy.substr(0, copy.size() - 2));
+    EXPECT_EQ(folderRights.find(";WD)"), std::string::npos) << folderRights;
+    EXPECT_EQ(folderRights.find(";BU)"), std::string::npos) << folderRights;
+
+    ASSERT_TRUE(AnswerMessageBox(box, IDOK));
+    EXPECT_EQ(run.process().WaitForExit(), 0);
+    EXPECT_EQ(Snapshot(run.parent()), treeBefore);
+    EXPECT_FALSE(FileExists(copy)) << "the copies went with Setup";
+}
+
+// A component's program, extracted into Setup's own temporary folder and
+// held there while it runs (the link wrapper's stand-in linker, which waits
+// for a file "polink-release"): another program can neither change, delete
+// nor rename it, and the folder is Setup's own.
+TEST(SetupRollback, AComponentsProgramCannotBeSwappedWhileSetupRunsIt) {
+    SetupSettings s = Product("Install Tool", {"EN"});
+    s.createUninstaller = 0;
+    ComponentEntry tool = Component(s, "Tool", "%Temp%\\", 2);
+    tool.runProgram = "%Temp%\\tool.exe";
+    s.components.push_back(tool);
+    SetupRun run("install-tool", s);
+    run.Pack(1, {{"tool.exe", ReadFile(TestProgramPath("fake_polink.exe")), Feb2004, FILE_ATTRIBUTE_ARCHIVE, true},
+                 {"polink-hold", ""}});
+
+    run.StartInstalling();
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    std::string program;
+    ASSERT_TRUE(WaitUntil([&] {
+        Win32FileSystemPort files;
+        std::vector<FolderEntry> folders;
+        files.ListFolder(std::string(temp) + "~PB*", folders);
+        for (const FolderEntry& folder : folders) {
+            const std::string folderPath = std::string(temp) + folder.name + "\\";
+            if (folder.isFolder && FileExists(folderPath + "polink-record.txt")) program = folderPath + "tool.exe";
+        }
+        return !program.empty();
+    }, InstallTimeoutMs)) << "the program did not start";
+    UniqueFile writer(CreateFileA(program.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr));
+    EXPECT_FALSE(writer) << "the program could be opened for writing";
+    EXPECT_FALSE(DeleteFileA(program.c_str())) << "the program could be deleted";
+    EXPECT_FALSE(MoveFileA(program.c_str(), (program + ".moved").c_str())) << "the program could be renamed";
+    const std::string folder = program.substr(0, program.size() - std::string("\\tool.exe").size());
+    const std::string rights = ReadFolderRights(folder);
+    EXPECT_EQ(rights.find(";WD)"), std::string::npos) << rights;
+    EXPECT_EQ(rights.find(";BU)"), std::string::npos) << rights;
+
+    ASSERT_TRUE(WriteText(folder + "\\polink-release", ""));
+    ASSERT_TRUE(run.WaitForInstalled());
+    run.Finish();
+    EXPECT_FALSE(FolderExists(folder + "\\")) << "the temporary folder goes after the program";
+}
+
 // Four existing files, three in the first component and one in the second,
 // all in mode 0; each run answers the questions its own way.
 TEST(SetupOverwrite, TheQuestionsAnswersAndTheirStandingForLaterComponents) {
@@ -628,6 +895,329 @@ TEST(SetupInstall, AReinstallationIntoTheSameFolderMergesTheEarlierLog) {
                                 dir + "second.txt", dir + "UnInstall.exe", dir + "UnInstall.inf"}));
     EXPECT_EQ(log.folders, (Lines{dir + "new", dir + "old", dir.substr(0, dir.size() - 1)}));
     EXPECT_FALSE(FileExists(dir + "UnInstall1.exe")) << "the same base name";
+}
+
+// ---- A forced end ---------------------------------------------------------------------
+
+// An earlier installation's app.exe and registration in the folder; the new
+// one has many files, so that it can be ended by force in its middle.
+struct ForcedEnd {
+    explicit ForcedEnd(const std::string& product) : settings(Product(product, {"EN"})) {
+        settings.components.push_back(Component(settings, "Program", "%Install%\\", 2));
+        settings.components.push_back(Component(settings, "Data", "%Install%\\data\\", 2));
+    }
+    std::vector<FileSpec> Files() const {
+        std::vector<FileSpec> files = {{"app.exe", "new app", 2000000000}};
+        for (int i = 0; i < 300; ++i) files.push_back({"file" + std::to_string(i) + ".txt", "file " + std::to_string(i)});
+        return files;
+    }
+    SetupSettings settings;
+};
+
+// Waits until the progress list shows at least that many files, then ends
+// Setup by force.
+void KillAfterFiles(SetupRun& run, std::size_t files) {
+    ASSERT_TRUE(WaitUntil([&] { return run.Progress().size() >= files + 1; }, InstallTimeoutMs));
+    run.process().Kill();
+}
+
+bool HasMachineKey(const std::string& path) {
+    HKEY opened = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return false;
+    RegCloseKey(opened);
+    return true;
+}
+
+// Whether the system is to delete the file at the next restart.
+bool SetForRemovalAtRestart(const std::string& path) {
+    std::vector<char> pending(256 * 1024);
+    DWORD size = static_cast<DWORD>(pending.size());
+    HKEY sessionManager = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager", 0, KEY_READ,
+                      &sessionManager) != ERROR_SUCCESS) {
+        return false;
+    }
+    const LONG read = RegQueryValueExA(sessionManager, "PendingFileRenameOperations", nullptr, nullptr,
+                                       reinterpret_cast<BYTE*>(pending.data()), &size);
+    RegCloseKey(sessionManager);
+    if (read != ERROR_SUCCESS) return false;
+    auto lower = [](std::string text) {
+        for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    return lower(std::string(pending.data(), size)).find(lower(path)) != std::string::npos;
+}
+
+std::string InterruptedText(const std::string& product) {
+    return ReplaceAll(InterruptedInstallationText, "%1", product);
+}
+
+// Setup ended by force after 10 files, and again while its own rollback asks
+// about a folder: the next Setup undoes it with one message, the machine is
+// as before, and the installation then completes as usual.
+TEST(SetupJournal, TheNextSetupUndoesAnInstallationEndedByForceThenInstallsAsUsual) {
+    for (const bool duringRollback : {false, true}) {
+        SCOPED_TRACE(duringRollback ? "during the rollback" : "after 10 files");
+        ForcedEnd product("Install Forced");
+        SetupRun run("install-forced", product.settings);
+        run.settings().languages[0].finishText.clear();
+        CreateDirectoryA(run.installDir().c_str(), nullptr);
+        ASSERT_TRUE(WriteText(run.installDir() + "app.exe", "old app"));
+        Register("Install Forced", "\"C:\\Elsewhere\\UnInstall.EXE\"");
+        auto treeBefore = Snapshot(run.parent());
+        const auto registrationBefore = Registration("Install Forced");
+        run.Pack(1, {{"app.exe", "new app", 2000000000}});
+        run.Pack(2, product.Files());
+
+        run.StartInstalling();
+        if (!duringRollback) {
+            KillAfterFiles(run, 10);
+        } else {
+            // A file of someone else's in the folder the installation made
+            // holds up the rollback with its question.
+            ASSERT_TRUE(WaitUntil([&] { return run.Progress().size() >= 12; }, InstallTimeoutMs));
+            ASSERT_TRUE(WriteText(run.installDir() + "data\\user.txt", "the user's"));
+            Close(run.window());
+            run.ExpectMessage("EN stop?", IDYES, {IDYES, IDNO});
+            MessageBoxView box;
+            ASSERT_TRUE(WaitForMessageBox(box, run.process().id(), InstallTimeoutMs));
+            ASSERT_EQ(box.text, "EN delete folder?\n" + run.installDir() + "data");
+            run.process().Kill();
+            // What is not the installation's stays, with its folder.
+            const auto now = Snapshot(run.parent());
+            for (const std::string& kept : {run.installDir() + "data\\", run.installDir() + "data\\user.txt"}) {
+                treeBefore[kept] = now.at(kept);
+            }
+        }
+        // After 10 files their traces; in the rollback, the journal that has
+        // not yet got to the registration.
+        if (!duringRollback) ASSERT_NE(Snapshot(run.parent()), treeBefore);
+        ASSERT_TRUE(HasMachineKey(InstallJournalKeyPath("Install Forced")));
+
+        run.StartInstalling(0, true, false, [&] {
+            run.ExpectMessage(InterruptedText("Install Forced"), IDOK, {IDOK});
+            EXPECT_EQ(Snapshot(run.parent()), treeBefore);
+            EXPECT_EQ(Registration("Install Forced"), registrationBefore);
+        });
+        ASSERT_TRUE(run.WaitForInstalled());
+        run.Finish();
+        EXPECT_FALSE(HasMachineKey(InstallJournalKeyPath("Install Forced"))) << "the journal went with Setup";
+        EXPECT_EQ(ReadFile(run.installDir() + "app.exe"), "new app");
+        EXPECT_EQ(ReadFile(run.installDir() + "data\\file299.txt"), "file 299");
+        EXPECT_NE(Registration("Install Forced")["UninstallString"].find(run.installDir() + "UnInstall.EXE"), std::string::npos);
+    }
+}
+
+// A second Setup of the product started while the first one works (held
+// at its overwrite question) finds a live journal, not an interrupted one:
+// it undoes nothing and says nothing.
+TEST(SetupJournal, ALiveInstallationIsNotTakenForAnInterruptedOne) {
+    SetupSettings s = Product("Install Live", {"EN"});
+    s.components.push_back(Component(s, "Program", "%Install%\\", 0));
+    SetupRun run("install-live", s);
+    CreateDirectoryA(run.installDir().c_str(), nullptr);
+    ASSERT_TRUE(WriteText(run.installDir() + "app.exe", "old app"));
+    run.Pack(1, {{"first.txt", "first"}, {"app.exe", "new app"}});
+    run.StartInstalling();
+    HWND question = run.WaitForQuestion();
+    ASSERT_NE(question, nullptr);
+    ASSERT_TRUE(FileExists(run.installDir() + "first.txt"));
+    ASSERT_TRUE(HasMachineKey(InstallJournalKeyPath("Install Live")));
+
+    TestProcess second = TestProcess::Start(ProgramPath("Setup.exe"), "", run.PackPath(1).substr(0, run.PackPath(1).size() - 1));
+    ASSERT_TRUE(second.started());
+    HWND window = WaitForWindow("Install Live", second.id());
+    EXPECT_NE(window, nullptr) << "the second Setup shows its wizard";
+    MessageBoxView box;
+    EXPECT_FALSE(WaitForMessageBox(box, second.id(), 1000)) << box.text;
+    second.Kill();
+    EXPECT_TRUE(FileExists(run.installDir() + "first.txt")) << "the first Setup's work stays";
+
+    Click(FindControl(question, YesButtonId));
+    ASSERT_TRUE(run.WaitForInstalled());
+    run.Finish();
+    EXPECT_EQ(ReadFile(run.installDir() + "app.exe"), "new app");
+}
+
+// A file that another program holds open through the whole rollback stays
+// in the journal and is set for removal at the next restart; the next Setup
+// removes it once it can.
+TEST(SetupJournal, AFileHeldOpenThroughTheRollbackIsLeftToTheNextSetupAndTheRestart) {
+    SetupSettings s = Product("Install Held", {"EN"});
+    s.components.push_back(Component(s, "Program", "%Install%\\", 0));
+    SetupRun run("install-held", s);
+    CreateDirectoryA(run.installDir().c_str(), nullptr);
+    // The overwrite question holds the installation after held.txt.
+    ASSERT_TRUE(WriteText(run.installDir() + "ask.txt", "the user's"));
+    const auto treeWithAsk = Snapshot(run.parent());
+    run.Pack(1, {{"held.txt", "held"}, {"ask.txt", "ours"}});
+    run.StartInstalling();
+    HWND question = run.WaitForQuestion();
+    ASSERT_NE(question, nullptr);
+    const std::string held = run.installDir() + "held.txt";
+    UniqueFile holder(CreateFileA(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(holder);
+    Click(FindControl(question, CancelButtonId));
+    run.ExpectMessage("EN stop?", IDYES, {IDYES, IDNO});
+    // Five seconds of retries, then the rollback goes on without it.
+    EXPECT_EQ(run.process().WaitForExit(InstallTimeoutMs), 0);
+    EXPECT_TRUE(FileExists(held));
+    EXPECT_TRUE(HasMachineKey(InstallJournalKeyPath("Install Held")));
+    EXPECT_TRUE(SetForRemovalAtRestart(held)) << "held.txt is not set for removal at the restart";
+    holder.reset();
+
+    run.StartInstalling(0, true, false, [&] {
+        run.ExpectMessage(InterruptedText("Install Held"), IDOK, {IDOK});
+        EXPECT_EQ(Snapshot(run.parent()), treeWithAsk);
+        EXPECT_FALSE(HasMachineKey(InstallJournalKeyPath("Install Held")));
+        EXPECT_FALSE(SetForRemovalAtRestart(held)) << "a later file of that name would go at the restart";
+    });
+}
+
+// The same forced ends during a re-installation (after 10 files, and while
+// its rollback asks about a folder), and the installed uninstaller started
+// next: it undoes the interrupted installation first, which leaves the
+// earlier installation whole, log and registration too, and then goes on.
+TEST(SetupJournal, TheProductsUninstallerUndoesAnInterruptedReinstallationFirst) {
+    for (const bool duringRollback : {false, true}) {
+        SCOPED_TRACE(duringRollback ? "during the rollback" : "after 10 files");
+        ForcedEnd product("Install Forced Again");
+        SetupRun run("install-forced-again", product.settings);
+        run.settings().languages[0].finishText.clear();
+        run.Pack(1, {{"app.exe", "first app"}});
+        run.Pack(2, {{"first.txt", "first"}});
+        run.StartInstalling();
+        ASSERT_TRUE(run.WaitForInstalled());
+        run.Finish();
+        auto treeInstalled = Snapshot(run.parent());
+        const auto registrationInstalled = Registration("Install Forced Again");
+
+        run.Pack(1, {{"app.exe", "new app", 2000000000}});
+        std::vector<FileSpec> files = product.Files();
+        // Into a folder of its own, which the rollback asks about.
+        for (FileSpec& file : files) file.name = "more\\" + file.name;
+        run.Pack(2, files);
+        run.StartInstalling();
+        if (!duringRollback) {
+            KillAfterFiles(run, 10);
+        } else {
+            ASSERT_TRUE(WaitUntil([&] { return run.Progress().size() >= 12; }, InstallTimeoutMs));
+            ASSERT_TRUE(WriteText(run.installDir() + "data\\more\\user.txt", "the user's"));
+            Close(run.window());
+            run.ExpectMessage("EN stop?", IDYES, {IDYES, IDNO});
+            MessageBoxView question;
+            ASSERT_TRUE(WaitForMessageBox(question, run.process().id(), InstallTimeoutMs));
+            ASSERT_EQ(question.text, "EN delete folder?\n" + run.installDir() + "data\\more");
+            run.process().Kill();
+            const auto now = Snapshot(run.parent());
+            for (const std::string& kept : {run.installDir() + "data\\more\\", run.installDir() + "data\\more\\user.txt"}) {
+                treeInstalled[kept] = now.at(kept);
+            }
+        }
+        ASSERT_TRUE(HasMachineKey(InstallJournalKeyPath("Install Forced Again")));
+
+        TestProcess uninstaller = TestProcess::Start(run.installDir() + "UnInstall.exe", "", run.installDir());
+        ASSERT_TRUE(uninstaller.started());
+        MessageBoxView box;
+        ASSERT_TRUE(WaitForMessageBox(box, uninstaller.id(), InstallTimeoutMs));
+        EXPECT_EQ(box.title, "Uninstall");
+        EXPECT_EQ(box.text, InterruptedText("Install Forced Again"));
+        EXPECT_EQ(Snapshot(run.parent()), treeInstalled);
+        EXPECT_EQ(Registration("Install Forced Again"), registrationInstalled);
+        EXPECT_FALSE(HasMachineKey(InstallJournalKeyPath("Install Forced Again")));
+        ASSERT_TRUE(AnswerMessageBox(box, IDOK));
+        // Then the uninstaller goes on as usual with the log it trusts: its
+        // confirmation, not the message for a refused log.
+        EXPECT_NE(WaitForWindow("Install Forced Again", uninstaller.id()), nullptr);
+        std::string log;
+        ASSERT_TRUE(ReadText(run.installDir() + "UnInstall.inf", log));
+        Win32RegistryPort registry;
+        Win32FileSystemPort fileSystem;
+        EXPECT_EQ(CheckLogDigest(registry, fileSystem.FullLongPath(run.installDir() + "UnInstall.inf"), log),
+                  LogDigestCheck::Matches);
+    }
+}
+
+// ---- A full disk ------------------------------------------------------------------
+
+// S: is a small tmpfs (scripts/small-drive); a filler file leaves each case
+// the room it needs.
+class SmallDrive {
+public:
+    static constexpr const char* Root = "S:\\";
+    ~SmallDrive() { DeleteFileA(Filler().c_str()); }
+
+    static std::uint64_t Free() {
+        ULARGE_INTEGER available = {}, total = {}, free = {};
+        if (!GetDiskFreeSpaceExA(Root, &available, &total, &free)) return 0;
+        return available.QuadPart;
+    }
+    // Fills the drive until only `bytes` are left.
+    bool LeaveFree(std::uint64_t bytes) {
+        DeleteFileA(Filler().c_str());
+        const std::uint64_t free = Free();
+        if (free < bytes) return false;
+        UniqueFile file(CreateFileA(Filler().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        if (!file) return false;
+        std::vector<char> block(64 * 1024, 'f');
+        for (std::uint64_t left = free - bytes; left > 0;) {
+            const DWORD piece = static_cast<DWORD>(left < block.size() ? left : block.size());
+            DWORD put = 0;
+            if (!WriteFile(file.get(), block.data(), piece, &put, nullptr) || put != piece) return false;
+            left -= piece;
+        }
+        return Free() == bytes;
+    }
+
+private:
+    static std::string Filler() { return std::string(Root) + "filler"; }
+};
+
+// Bytes that a drive of 4096-byte blocks takes for a file of that size.
+std::uint64_t Blocks(std::uint64_t size) { return (size + 4095) / 4096 * 4096; }
+
+// The drive fills in the middle of a file, at the uninstaller's copy, and at
+// the log: each ends with the message for the file that did not fit, the
+// half-written file gone, and the drive and registry as before.
+TEST(SetupDiskFull, AFullDiskDuringTheCopyingOrTheFinishIsAFatalErrorThatLeavesNothing) {
+    ASSERT_GT(SmallDrive::Free(), 0u) << "no small drive S:";
+    std::string big;
+    std::uint32_t noise = 12345;
+    for (int i = 0; i < 600 * 1024; ++i) {
+        noise = noise * 1103515245u + 12345u;
+        big += static_cast<char>(noise >> 24);
+    }
+    const std::uint64_t uninstallerSize = ReadFile(ProgramPath("UnInstall.exe")).size();
+    struct Case {
+        const char* what;
+        bool bigFile;
+        std::uint64_t free;
+        const char* failedFile;
+    };
+    const Case cases[] = {
+        {"in the middle of the copying", true, Blocks(100) + 300 * 1024, "App\\big.bin"},
+        {"at the uninstaller's copy", false, Blocks(100) + 400 * 1024, "App\\UnInstall.exe"},
+        {"at the log", false, Blocks(100) + Blocks(uninstallerSize), "App\\UnInstall.inf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetupSettings s = Product("Install Disk Full", {"EN"});
+        s.components.push_back(Component(s, "Program", "%Install%\\", 2));
+        SmallDrive drive;
+        SetupRun run("install-disk-full", s, std::string(SmallDrive::Root) + "disk-full\\");
+        std::vector<FileSpec> files = {{"a.txt", std::string(100, 'a')}};
+        if (c.bigFile) files.push_back({"big.bin", big, Feb2004, FILE_ATTRIBUTE_ARCHIVE, true});
+        run.Pack(1, files);
+        const auto treeBefore = Snapshot(run.parent());
+        ASSERT_TRUE(drive.LeaveFree(c.free));
+
+        run.StartInstalling();
+        run.ExpectMessage("Fatal Error!\nCan't create file\n" + run.parent() + c.failedFile + "\nInstall aborted.", IDOK,
+                          {IDOK});
+        EXPECT_EQ(run.process().WaitForExit(), 0);
+        EXPECT_EQ(Snapshot(run.parent()), treeBefore);
+        EXPECT_TRUE(Registration("Install Disk Full").empty());
+    }
 }
 
 }  // namespace

@@ -286,16 +286,26 @@ TEST(SetupWizard, OneLanguageStartsOnTheIntroWhoseBackAsksTheCancelQuestion) {
     EXPECT_EQ(setup.process().WaitForExit(), 0);
 }
 
-TEST(SetupWizard, LogoBmpIsTheBanner) {
-    RunningSetup setup("wizard-logo", Product("Wizard Logo", {"EN"}));
-    ASSERT_TRUE(WriteBytes(setup.folder() + "Logo.bmp", BitmapFile(120, 40, 255, 0, 0)));
-    ASSERT_TRUE(setup.Start());
-    HWND banner = setup.Control(Banner);
-    const SIZE size = WindowSize(banner);
-    EXPECT_EQ(size.cx, 120);
-    EXPECT_EQ(size.cy, 40);
-    EXPECT_TRUE(BannerShows(setup.window(), RGB(255, 0, 0)));
-    setup.CancelAndExpectExit();
+// The banner keeps its place and size whatever the logo's: a smaller one
+// shows at its top left, a larger one is clipped and leaves the page free.
+TEST(SetupWizard, LogoBmpIsTheBannerClippedToItsPlace) {
+    struct Case {
+        int width, height;
+        COLORREF colour;
+    };
+    for (const Case& c : {Case{120, 40, RGB(255, 0, 0)}, Case{800, 300, RGB(0, 255, 0)}}) {
+        SCOPED_TRACE(c.height);
+        RunningSetup setup("wizard-logo", Product("Wizard Logo", {"EN"}));
+        ASSERT_TRUE(WriteBytes(setup.folder() + "Logo.bmp",
+                               BitmapFile(c.width, c.height, GetRValue(c.colour), GetGValue(c.colour), GetBValue(c.colour))));
+        ASSERT_TRUE(setup.Start());
+        HWND banner = setup.Control(Banner);
+        const SIZE size = WindowSize(banner);
+        EXPECT_EQ(size.cx, 590);
+        EXPECT_EQ(size.cy, 60);
+        EXPECT_TRUE(BannerShows(setup.window(), c.colour));
+        setup.CancelAndExpectExit();
+    }
 }
 
 TEST(SetupWizard, LanguagePagePreselectsTheSystemLanguageAndAChoiceRewritesEveryText) {

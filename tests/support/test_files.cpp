@@ -111,4 +111,58 @@ ProgramImage ReadProgramImage(const std::string& path) {
     return result;
 }
 
+namespace {
+
+std::string UnixName(const std::string& path) {
+    using UnixNameFn = char*(CDECL*)(LPCWSTR);
+    auto unixName = reinterpret_cast<UnixNameFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    if (unixName == nullptr) return std::string();
+    std::wstring wide(path.begin(), path.end());
+    char* name = unixName(wide.c_str());
+    std::string result = name != nullptr ? name : "";
+    HeapFree(GetProcessHeap(), 0, name);
+    return result;
+}
+
+// Starts a Linux program; Wine splits its command line by the Windows rules.
+bool RunUnixCommand(const std::string& command) {
+    std::vector<char> line(command.begin(), command.end());
+    line.push_back('\0');
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+        return false;
+    }
+    if (info.hThread) CloseHandle(info.hThread);
+    if (info.hProcess) CloseHandle(info.hProcess);
+    return true;
+}
+
+// A Linux program started this way gives no handle that tells its end.
+template <typename Condition>
+bool WaitFor(Condition condition) {
+    for (int i = 0; i < 250; ++i) {
+        if (condition()) return true;
+        Sleep(20);
+    }
+    return false;
+}
+
+}  // namespace
+
+bool MakeUnixLink(const std::string& target, const std::string& link) {
+    const std::string folder = link.substr(0, link.rfind('\\'));
+    const std::string unixLink = UnixName(folder) + "/" + link.substr(link.rfind('\\') + 1);
+    if (!RunUnixCommand("Z:\\bin\\ln -s \"" + UnixName(target) + "\" \"" + unixLink + "\"")) return false;
+    return WaitFor([&] { return GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES; });
+}
+
+void RemoveUnixLink(const std::string& link) {
+    if (GetFileAttributesA(link.c_str()) == INVALID_FILE_ATTRIBUTES) return;
+    if (!RunUnixCommand("Z:\\bin\\rm -f \"" + UnixName(link) + "\"")) return;
+    WaitFor([&] { return GetFileAttributesA(link.c_str()) == INVALID_FILE_ATTRIBUTES; });
+}
+
 }  // namespace suite::driver

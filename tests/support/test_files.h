@@ -28,6 +28,12 @@ struct ProgramImage {
 };
 ProgramImage ReadProgramImage(const std::string& path);
 bool FileExists(const std::string& path);
+
+// A symbolic link made on the Linux side of the prefix, which Wine shows with
+// the reparse-point mark, as Windows shows a junction or a symbolic link;
+// true once the link is there. RemoveUnixLink removes it without its target.
+bool MakeUnixLink(const std::string& target, const std::string& link);
+void RemoveUnixLink(const std::string& link);
 bool FolderExists(const std::string& path);
 
 }  // namespace suite::driver

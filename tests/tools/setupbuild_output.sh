@@ -80,6 +80,21 @@ ls "$a/out" | tr '\n' ' ' | grep -qx '1 2 Settings Setup.exe UnInstall.exe ' || 
 ! "$packtool" list "$a/out/2" | grep -q 'notes.bak' || fail "the excluded file was packed"
 "$packtool" verify "$a/out/1" > /dev/null
 
+# Settings ends with the integrity record: each pack's number, length and CRC-32.
+python3 - "$a/out" <<'PY' || fail "Settings lacks the packs' integrity record"
+import struct, sys, zlib, os
+out = sys.argv[1]
+settings = open(os.path.join(out, "Settings"), "rb").read()
+marker = b"PackIntegrity"
+tail = settings[settings.rindex(struct.pack("<h", len(marker)) + marker) + 2 + len(marker):]
+count, = struct.unpack_from("<h", tail)
+assert count == 2 and len(tail) == 2 + count * 14, tail
+for i in range(count):
+    number, low, high, crc = struct.unpack_from("<hIII", tail, 2 + i * 14)
+    pack = open(os.path.join(out, str(number)), "rb").read()
+    assert (number, low | high << 32, crc) == (i + 1, len(pack), zlib.crc32(pack)), (number, low, crc)
+PY
+
 # SOURCE_DATE_EPOCH (2001-01-01 00:00 UTC) is the latest date, shown at +01:00.
 SOURCE_DATE_EPOCH=978307200 "$tool" build "$a/setup.toml" -o "$work/epoch" -q
 later=$("$packtool" list "$work/epoch/1" | awk '/^[0-9][0-9][0-9][0-9]-/ { print $1 " " $2 }' | sort -u | tail -1)

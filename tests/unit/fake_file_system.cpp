@@ -60,16 +60,52 @@ private:
 
 class AppendingWriter : public PortFile {
 public:
-    explicit AppendingWriter(std::string& bytes) : bytes_(bytes) {}
+    AppendingWriter(std::string& bytes, std::int64_t& spaceLeft, bool flushFails)
+        : bytes_(bytes), spaceLeft_(spaceLeft), flushFails_(flushFails) {}
     std::size_t Read(unsigned char*, std::size_t) override { return 0; }
     std::size_t Write(const unsigned char* data, std::size_t size) override {
+        if (spaceLeft_ >= 0 && static_cast<std::uint64_t>(spaceLeft_) < size) size = static_cast<std::size_t>(spaceLeft_);
+        if (spaceLeft_ >= 0) spaceLeft_ -= static_cast<std::int64_t>(size);
         bytes_.append(reinterpret_cast<const char*>(data), size);
         return size;
     }
     std::uint64_t BytesLeft() override { return 0; }
+    bool Flush() override { return !flushFails_; }
 
 private:
     std::string& bytes_;
+    std::int64_t& spaceLeft_;
+    bool flushFails_;
+};
+
+class HeldWriter : public PortFile {
+public:
+    HeldWriter(std::string& onDisk, std::int64_t& spaceLeft) : onDisk_(onDisk), spaceLeft_(spaceLeft) {}
+    std::size_t Read(unsigned char* buffer, std::size_t size) override {
+        const std::size_t n = std::min(size, held_.size() - position_);
+        if (n != 0) std::memcpy(buffer, held_.data() + position_, n);
+        position_ += n;
+        return n;
+    }
+    std::size_t Write(const unsigned char* data, std::size_t size) override {
+        if (spaceLeft_ >= 0 && static_cast<std::uint64_t>(spaceLeft_) < size) size = static_cast<std::size_t>(spaceLeft_);
+        if (spaceLeft_ >= 0) spaceLeft_ -= static_cast<std::int64_t>(size);
+        held_.append(reinterpret_cast<const char*>(data), size);
+        onDisk_ = held_;
+        position_ = held_.size();
+        return size;
+    }
+    std::uint64_t BytesLeft() override { return held_.size() - position_; }
+    bool Rewind() override {
+        position_ = 0;
+        return true;
+    }
+
+private:
+    std::string& onDisk_;
+    std::int64_t& spaceLeft_;
+    std::string held_;
+    std::size_t position_ = 0;
 };
 
 }  // namespace
@@ -287,7 +323,9 @@ bool FakeFileSystem::RemoveFolder(const std::string& path) {
 
 bool FakeFileSystem::IsLink(const std::string& path) {
     auto it = nodes_.find(Key(path));
-    return it != nodes_.end() && it->second.kind == Kind::FolderLink;
+    if (it == nodes_.end()) return false;
+    return it->second.kind == Kind::FolderLink ||
+           std::find(fileLinks_.begin(), fileLinks_.end(), it->first) != fileLinks_.end();
 }
 
 bool FakeFileSystem::CopyFileOver(const std::string& from, const std::string& to) {
@@ -304,6 +342,11 @@ bool FakeFileSystem::CopyFileOver(const std::string& from, const std::string& to
     }
     Node node = copy;
     node.path = target != nodes_.end() ? target->second.path : Absolute(to);
+    std::int64_t& space = SpaceFor(key);
+    if (space >= 0) {
+        if (static_cast<std::uint64_t>(space) < node.bytes.size()) node.bytes.resize(static_cast<std::size_t>(space));
+        space -= static_cast<std::int64_t>(node.bytes.size());
+    }
     nodes_[key] = node;
     return true;
 }
@@ -339,7 +382,7 @@ std::unique_ptr<PortFile> FakeFileSystem::CreateForWriting(const std::string& pa
         node.attributes = ArchiveBit;
         it = nodes_.emplace(key, node).first;
     }
-    return std::unique_ptr<PortFile>(new AppendingWriter(it->second.bytes));
+    return std::unique_ptr<PortFile>(new AppendingWriter(it->second.bytes, SpaceFor(key), flushFails));
 }
 
 std::string FakeDiskSystem::CreateUniqueTempFile(const std::string& folder, const std::string& prefix) {
@@ -347,6 +390,23 @@ std::string FakeDiskSystem::CreateUniqueTempFile(const std::string& folder, cons
     const std::string name = folder + prefix + std::to_string(++tempCounter) + ".TMP";
     disk_.AddFile(name, "");
     return name;
+}
+
+}  // namespace suite::testing
+
+namespace suite::testing {
+
+std::unique_ptr<PortFile> FakeFileSystem::CreateHeld(const std::string& path) {
+    const std::string key = Key(path);
+    if (nodes_.count(key) != 0) return nullptr;
+    if (std::find(uncreatable_.begin(), uncreatable_.end(), key) != uncreatable_.end()) return nullptr;
+    auto parent = nodes_.find(ParentKey(key));
+    if (parent == nodes_.end() || parent->second.kind == Kind::File) return nullptr;
+    Node node;
+    node.path = Absolute(path);
+    node.attributes = ArchiveBit;
+    auto it = nodes_.emplace(key, node).first;
+    return std::unique_ptr<PortFile>(new HeldWriter(it->second.bytes, SpaceFor(key)));
 }
 
 }  // namespace suite::testing

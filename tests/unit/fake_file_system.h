@@ -33,6 +33,9 @@ public:
                  std::uint32_t attributes = ArchiveBit);   // with its missing parent folders
     // A link at path to the folder target.
     void AddFolderLink(const std::string& path, const std::string& target);
+    // An existing file shown with the reparse-point mark, as a symbolic link
+    // to a file is; what is written to it lands in it as in a plain file.
+    void MarkAsFileLink(const std::string& path) { fileLinks_.push_back(Key(path)); }
     bool Exists(const std::string& path) const;
     bool IsFile(const std::string& path) const;
     bool IsFolderAt(const std::string& path) const;
@@ -45,6 +48,23 @@ public:
     void RefuseDeletion(const std::string& path, int times) { refusals_[Key(path)] = times; }
     int DeleteAttempts(const std::string& path) const;
     void MakeUncreatable(const std::string& path) { uncreatable_.push_back(Key(path)); }
+    // Bytes the disk still takes; below 0 it never fills. A write past it
+    // is cut short, and a copy past it leaves the part that fitted, as a
+    // full disk does (the copy still reports success, the worst case).
+    std::int64_t spaceLeft = -1;
+    // The drive that spaceLeft is the room of, in lower case; others never fill.
+    std::string limitedDrive = "c:";
+    // The folders given the installation folder's rights, and whether the
+    // system refuses to take them.
+    std::vector<std::string> foldersWithRights;
+    bool refuseRights = false;
+    bool GiveInstallFolderRights(const std::string& folder) override {
+        if (refuseRights) return false;
+        foldersWithRights.push_back(folder);
+        return true;
+    }
+    // Created files whose Flush fails, as when the disk drops what was cached.
+    bool flushFails = false;
 
     std::string currentFolder = "C:\\Setup";
 
@@ -52,6 +72,7 @@ public:
     bool ListFolder(const std::string& pattern, std::vector<FolderEntry>& entries) override;
     std::int64_t FileSize(const std::string& path) override;
     bool SetFileAttributeBits(const std::string& path, std::uint32_t bits) override;
+    std::uint32_t FileAttributeBits(const std::string& path) override { return Attributes(path); }
     bool RemoveFile(const std::string& path) override;
     bool MakeFolder(const std::string& path) override;
     bool RemoveFolder(const std::string& path) override;
@@ -63,6 +84,16 @@ public:
     // ---- FilePort ----
     std::unique_ptr<PortFile> OpenForReading(const std::string& path) override;
     std::unique_ptr<PortFile> CreateForWriting(const std::string& path) override;
+    // Reads give back what was written through it, whatever a test then
+    // does to the file on the disk, as the system's sharing rules ensure.
+    std::unique_ptr<PortFile> CreateHeld(const std::string& path) override;
+    // Private folders, as an elevated Setup makes them (see MakePrivateFolder).
+    std::vector<std::string> privateFolders;
+    bool MakePrivateFolder(const std::string& path) override {
+        if (!MakeFolder(path)) return false;
+        privateFolders.push_back(path);
+        return true;
+    }
 
 private:
     enum class Kind { File, Folder, FolderLink };
@@ -88,6 +119,9 @@ private:
     std::map<std::string, int> refusals_;
     std::map<std::string, int> deleteAttempts_;
     std::vector<std::string> uncreatable_;
+    std::vector<std::string> fileLinks_;
+    std::int64_t unlimited_ = -1;
+    std::int64_t& SpaceFor(const std::string& key) { return key.rfind(limitedDrive, 0) == 0 ? spaceLeft : unlimited_; }
 };
 
 // The system port over the fake disk: temporary files and folders made on it.

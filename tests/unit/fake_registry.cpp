@@ -91,7 +91,7 @@ RegHandle FakeRegistry::CreateKey(RegHandle parent, const std::string& path) {
 bool FakeRegistry::SetValue(RegHandle handle, const std::string& name, std::uint32_t type, const void* data,
                             std::uint32_t size) {
     auto key = Resolve(handle);
-    if (!key) return false;
+    if (!key || refusedValues.count(Lower(name)) != 0) return false;
     key->values[Lower(name)] = {type, std::string(static_cast<const char*>(data), size)};
     return true;
 }

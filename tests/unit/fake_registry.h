@@ -45,6 +45,8 @@ public:
     std::vector<std::string> SubKeys(RegHandle root, const std::string& path) const;
     std::size_t OpenHandles() const { return handles_.size(); }
     int DeleteAttempts() const { return deleteAttempts_; }
+    // Values of these names (in lower case) are never taken, as by a full registry.
+    std::set<std::string> refusedValues;
 
 private:
     struct Key {

@@ -11,6 +11,8 @@
 #include <memory>
 
 #include "fake_file_system.h"
+#include "crc32.h"
+#include "log_digest.h"
 #include "pack_builder.h"
 #include "uninstall_log.h"
 
@@ -29,6 +31,7 @@ class FakeUi : public InstallerUi {
 public:
     void ShowMessage(const std::string& title, const std::string& text) override {
         events.push_back("message " + title + ": " + text);
+        if (onMessage) onMessage();
     }
     OverwriteAnswer AskOverwrite(const OverwriteQuestion& question) override {
         questions.push_back(question);
@@ -82,6 +85,7 @@ public:
     std::deque<OverwriteAnswer> overwriteAnswers;
     std::deque<bool> yesNoAnswers;
     std::function<void()> onProgram;
+    std::function<void()> onMessage;
     std::string directoryField = "C:\\Apps\\Demo\\";
     std::vector<bool> componentChecks;
     bool programGroup = false;
@@ -176,6 +180,10 @@ class Bench {
 public:
     Bench() {
         disk.AddFile("C:\\Setup\\UnInstall.exe", "MZ uninstaller");
+        // Setup's own folders (the journal, kept copies) on a drive of their
+        // own, so that the disk of the installation shows only its files.
+        system.tempPath = "D:\\TEMP\\";
+        disk.AddFolder("D:\\TEMP");
         system.specialFolders[0] = "C:\\Users\\me\\Desktop";
         system.specialFolders[26] = "C:\\Users\\me\\AppData";
         system.specialFolders[2] = "C:\\Users\\me\\Programs";
@@ -435,7 +443,7 @@ TEST(InstallationEngine, AnEntryNameThatLeavesItsFolderIsADamagedPack) {
 
 TEST(InstallationEngine, AFatalErrorAlsoRemovesTheTemporaryFolderOfTheComponentAtWork) {
     Bench bench;
-    bench.disk.AddFolder("C:\\TEMP");
+    bench.disk.AddFolder("D:\\TEMP");
     bench.settings.components[0].destination = "%Temp%\\";
     bench.settings.components[0].runProgram = "%Temp%\\setup.exe";
     test::PackBuilder pack;
@@ -524,7 +532,7 @@ TEST(InstallationRollback, AFolderHoldingOnlyDotNamesCountsAsEmpty) {
 
 TEST(InstallationRollback, ReplacedFilesAndAnEarlierRegistrationArePutBack) {
     Bench bench;
-    bench.disk.AddFolder("C:\\TEMP");
+    bench.disk.AddFolder("D:\\TEMP");
     bench.disk.AddFile(Install + "a.txt", "old", 100, ReadOnlyBit | ArchiveBit);
     bench.system.registry.AddString(HkeyLocalMachine, Key, "DisplayName", "Demo");
     bench.system.registry.AddString(HkeyLocalMachine, Key, "UninstallString", "\"C:\\Elsewhere\\UnInstall.EXE\"");
@@ -570,7 +578,7 @@ TEST(InstallationRollback, ARegistrationThisInstallationMadeIsRemovedWhenCancell
 
 TEST(InstallationRollback, ACancelledReinstallationLeavesTheEarlierInstallationAsItWas) {
     Bench bench;
-    bench.disk.AddFolder("C:\\TEMP");
+    bench.disk.AddFolder("D:\\TEMP");
     UninstallLog earlier;
     earlier.productName = "Demo";
     earlier.files = {Install + "old.txt", Install + "UnInstall.exe", Install + "UnInstall.inf"};
@@ -581,19 +589,218 @@ TEST(InstallationRollback, ACancelledReinstallationLeavesTheEarlierInstallationA
     bench.disk.AddFile(Install + "UnInstall.inf", earlierLog);
     bench.system.registry.AddString(HkeyLocalMachine, Key, "DisplayName", "Demo");
     bench.system.registry.AddString(HkeyLocalMachine, Key, "UninstallString", "\"C:\\Apps\\Demo\\UnInstall.EXE\"");
+    ASSERT_TRUE(StoreLogDigest(bench.system.registry, bench.ui, Install + "UnInstall.inf", earlierLog));
     test::PackBuilder pack;
     Entry(pack, "new.txt", "new");
     bench.Pack(1, pack);
     const Lines before = bench.disk.AllPaths();
     bench.StartAndRun();
     ASSERT_NE(bench.Log().find(Install + "old.txt\r\n"), std::string::npos) << "merged";
+    EXPECT_EQ(CheckLogDigest(bench.system.registry, Install + "UnInstall.inf", bench.Log()), LogDigestCheck::Matches);
 
     bench.installation->CancelInstallation();
+    EXPECT_EQ(CheckLogDigest(bench.system.registry, Install + "UnInstall.inf", earlierLog), LogDigestCheck::Matches);
     EXPECT_EQ(bench.disk.AllPaths(), before);
     EXPECT_EQ(bench.disk.Bytes(Install + "old.txt"), "old");
     EXPECT_EQ(bench.disk.Bytes(Install + "UnInstall.exe"), "old uninstaller");
     EXPECT_EQ(bench.Log(), earlierLog);
     EXPECT_TRUE(bench.system.registry.HasKey(HkeyLocalMachine, Key));
+}
+
+// The entry for sub\big.bin does not fit on the disk: the half-written file
+// goes first, so its folder goes without a question.
+TEST(InstallationRollback, AFileCutShortByAFullDiskIsRemovedBeforeTheFolders) {
+    Bench bench;
+    test::PackBuilder pack;
+    Entry(pack, "a.txt", "aaaaaaaaaa");
+    Entry(pack, "sub\\big.bin", std::string(100, 'b'));
+    bench.Pack(1, pack);
+    const Lines before = bench.disk.AllPaths();
+    bench.disk.spaceLeft = 50;
+    bench.StartAndRun();
+    EXPECT_EQ(bench.ui.events[bench.ui.events.size() - 2],
+              "message Demo: Fatal Error!\nCan't create file\n" + Install + "sub\\big.bin\nInstall aborted.");
+    EXPECT_EQ(bench.disk.AllPaths(), before);
+    EXPECT_FALSE(bench.system.registry.HasKey(HkeyLocalMachine, Key));
+}
+
+// The earlier file cannot be kept aside: it is not replaced, and nothing
+// else stays.
+TEST(InstallationRollback, AFileThatCannotBeKeptAsideIsNotReplaced) {
+    Bench bench;
+    bench.disk.AddFolder("D:\\TEMP");
+    bench.disk.AddFile(Install + "a.txt", "the user's");
+    test::PackBuilder pack;
+    Entry(pack, "a.txt", "ours");
+    bench.Pack(1, pack);
+    const Lines before = bench.disk.AllPaths();
+    bench.disk.MakeUncreatable("D:\\TEMP\\~PB1.TMP\\1");   // the first copy
+    bench.StartAndRun();
+    EXPECT_EQ(bench.ui.events[bench.ui.events.size() - 2],
+              "message Demo: Fatal Error!\nCan't create file\n" + Install + "a.txt\nInstall aborted.");
+    EXPECT_EQ(bench.disk.AllPaths(), before);
+    EXPECT_EQ(bench.disk.Bytes(Install + "a.txt"), "the user's");
+}
+
+// C:\Apps existed; C:\Apps\Demo and its sub are made by the installation.
+TEST(InstallationEngine, TheInstallationFolderItMadeGetsTheRightsOfProgramFiles) {
+    for (const bool refused : {false, true}) {
+        Bench bench;
+        bench.disk.AddFolder("C:\\Apps");
+        bench.disk.refuseRights = refused;
+        test::PackBuilder pack;
+        Entry(pack, "sub\\a.txt", "a");
+        bench.Pack(1, pack);
+        const Lines before = bench.disk.AllPaths();
+        bench.StartAndRun();
+        if (!refused) {
+            EXPECT_EQ(bench.state.installState, Finished);
+            EXPECT_EQ(bench.disk.foldersWithRights, Lines{"C:\\Apps\\Demo"}) << "the folders below inherit them";
+            continue;
+        }
+        EXPECT_EQ(bench.ui.events[bench.ui.events.size() - 2],
+                  "message Demo: Fatal Error!\nCan't create file\nC:\\Apps\\Demo\nInstall aborted.");
+        EXPECT_EQ(bench.disk.AllPaths(), before);
+    }
+}
+
+// The kept copy of a replaced file is changed on the disk while the fatal
+// error shows: the rollback writes back what it held, with the file's date
+// and attributes. The folders Setup keeps copies and runs programs in are
+// private ones.
+TEST(InstallationRollback, TheRollbackRestoresTheCopyItHeldNotWhatIsOnTheDiskThen) {
+    Bench bench;
+    bench.disk.AddFolder("D:\\TEMP");
+    bench.disk.AddFile(Install + "a.txt", "the user's", 77, ArchiveBit | ReadOnlyBit);
+    bench.settings.components.push_back(Component("Tool"));
+    bench.settings.components[1].runProgram = "%Temp%\\tool.exe";
+    bench.settings.components[1].destination = "%Temp%\\";
+    test::PackBuilder first;
+    Entry(first, "a.txt", "ours");
+    bench.Pack(1, first);
+    test::PackBuilder second;
+    Entry(second, "tool.exe", "MZ tool");
+    DamagedEntry(second, "broken.dat", "broken");
+    bench.Pack(2, second);
+    bench.ui.onMessage = [&] {
+        for (const std::string& path : bench.disk.AllPaths()) {
+            if (path.rfind("D:\\TEMP\\", 0) == 0 && bench.disk.IsFile(path) && bench.disk.Bytes(path) == "the user's") {
+                auto file = bench.disk.CreateForWriting(path);
+                ASSERT_TRUE(file);
+                file->Write(reinterpret_cast<const unsigned char*>("swapped!"), 8);
+            }
+        }
+    };
+    bench.StartAndRun();
+    EXPECT_EQ(bench.disk.Bytes(Install + "a.txt"), "the user's");
+    EXPECT_EQ(bench.disk.Date(Install + "a.txt"), 77);
+    EXPECT_EQ(bench.disk.Attributes(Install + "a.txt"), ArchiveBit | ReadOnlyBit);
+    ASSERT_EQ(bench.disk.privateFolders.size(), 2u);
+    for (const std::string& folder : bench.disk.privateFolders) {
+        EXPECT_EQ(folder.rfind("D:\\TEMP\\~PB", 0), 0u) << folder;
+        EXPECT_FALSE(bench.disk.Exists(folder)) << folder;
+    }
+}
+
+// ---- Journal -----------------------------------------------------------------
+
+// A re-installation over an earlier one (a replaced file, the registration
+// and the digest of its log), ended by force after `steps` steps: the next
+// run undoes it from the journal alone, whatever the step.
+TEST(InstallationJournal, TheNextRunUndoesAnInstallationEndedByForceAtAnyStep) {
+    for (int steps = 1; steps <= 12; ++steps) {
+        SCOPED_TRACE(steps);
+        Bench bench;
+        bench.disk.AddFile(Install + "a.txt", "the user's", 77, ArchiveBit | ReadOnlyBit);
+        bench.system.registry.AddString(HkeyLocalMachine, Key, "DisplayName", "Demo");
+        bench.system.registry.AddString(HkeyLocalMachine, Key, "UninstallString", "\"C:\\Elsewhere\\UnInstall.EXE\"");
+        test::PackBuilder pack;
+        Entry(pack, "a.txt", "ours");
+        Entry(pack, "sub\\deeper\\b.txt", "b");
+        Entry(pack, "c.txt", "c");
+        bench.Pack(1, pack);
+        const Lines before = bench.disk.AllPaths();
+        const auto registrationBefore = bench.system.registry.Value(HkeyLocalMachine, Key, "UninstallString");
+
+        bench.Start();
+        for (int i = 0; i < steps && bench.state.installState != Finished; ++i) bench.installation->RunInstallStep();
+        const bool finished = bench.state.installState == Finished;
+        bench.installation.reset();   // the forced end: nothing of the process runs any more
+
+        const InterruptedInstallation result =
+            FinishInterruptedInstallation("Demo", bench.disk, bench.disk, bench.system.registry);
+        EXPECT_FALSE(bench.system.registry.HasKey(HkeyLocalMachine, InstallJournalKeyPath("Demo")));
+        if (finished) {
+            EXPECT_EQ(result, InterruptedInstallation::None) << "a completed installation stays";
+            EXPECT_EQ(bench.disk.Bytes(Install + "a.txt"), "ours");
+            continue;
+        }
+        EXPECT_EQ(result, InterruptedInstallation::Undone);
+        Lines after = bench.disk.AllPaths();
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(bench.disk.Bytes(Install + "a.txt"), "the user's");
+        EXPECT_EQ(bench.disk.Date(Install + "a.txt"), 77);
+        EXPECT_EQ(bench.disk.Attributes(Install + "a.txt"), ArchiveBit | ReadOnlyBit);
+        EXPECT_EQ(bench.system.registry.Value(HkeyLocalMachine, Key, "UninstallString"), registrationBefore);
+        EXPECT_TRUE(bench.system.registry.SubKeys(HkeyLocalMachine, LogDigestsKey).empty());
+        EXPECT_EQ(FinishInterruptedInstallation("Demo", bench.disk, bench.disk, bench.system.registry),
+                  InterruptedInstallation::None) << "once";
+    }
+}
+
+// A file another program holds open through the rollback stays in the
+// journal for the next run, which removes it once it can.
+TEST(InstallationJournal, AFileHeldOpenThroughTheRollbackIsLeftToTheNextRun) {
+    Bench bench;
+    test::PackBuilder pack;
+    Entry(pack, "a.txt", "a");
+    Entry(pack, "held.txt", "held");
+    bench.Pack(1, pack);
+    bench.disk.AddFolder(Install);
+    bench.Start();
+    bench.installation->RunInstallStep();
+    bench.installation->RunInstallStep();
+    bench.installation->RunInstallStep();
+    ASSERT_TRUE(bench.disk.Exists(Install + "held.txt"));
+    bench.disk.RefuseDeletion(Install + "held.txt", 100);
+    bench.installation->CancelInstallation();
+    bench.installation->DiscardKeptFiles();
+    EXPECT_FALSE(bench.disk.Exists(Install + "a.txt"));
+    EXPECT_TRUE(bench.disk.Exists(Install + "held.txt"));
+    ASSERT_TRUE(bench.system.registry.HasKey(HkeyLocalMachine, InstallJournalKeyPath("Demo")));
+    bench.installation.reset();
+
+    EXPECT_EQ(FinishInterruptedInstallation("Demo", bench.disk, bench.disk, bench.system.registry),
+              InterruptedInstallation::LeftOver);
+    bench.disk.RefuseDeletion(Install + "held.txt", 0);
+    EXPECT_EQ(FinishInterruptedInstallation("Demo", bench.disk, bench.disk, bench.system.registry),
+              InterruptedInstallation::Undone);
+    EXPECT_FALSE(bench.disk.Exists(Install + "held.txt"));
+    EXPECT_FALSE(bench.system.registry.HasKey(HkeyLocalMachine, InstallJournalKeyPath("Demo")));
+}
+
+TEST(InstallationJournal, LinesRoundTripAndALineCutShortIsNeverActedOn) {
+    InstallJournal journal;
+    journal.productName = "Demo";
+    journal.folders = {"C:\\A", "C:\\A\\B"};
+    journal.files = {"C:\\A\\B\\x.txt"};
+    journal.kept = {KeptJournalFile{"C:\\A\\y.txt", "D:\\T\\1", -5, 0x21}};
+    journal.keys = {SavedRegistryKey{"Software\\K", true, {SavedRegistryValue{"V", 1, std::string("a\0\tb", 4)}}}};
+    journal.tempFolders = {"D:\\T2\\"};
+    const std::string bytes = FormatInstallJournal(journal);
+    InstallJournal read;
+    ASSERT_TRUE(ParseInstallJournal(bytes, read));
+    EXPECT_EQ(FormatInstallJournal(read), bytes);
+    EXPECT_EQ(read.kept[0].date, -5);
+    EXPECT_EQ(read.keys[0].values[0].bytes, std::string("a\0\tb", 4));
+    ASSERT_TRUE(ParseInstallJournal(bytes + "File\tC:\\half", read));
+    EXPECT_EQ(read.files, journal.files);
+    ASSERT_TRUE(ParseInstallJournal(bytes + "Complete\r\n", read));
+    EXPECT_TRUE(read.complete);
+    ASSERT_TRUE(ParseInstallJournal(bytes + "Complete\r\nRollback\r\n", read));
+    EXPECT_FALSE(read.complete) << "a rollback after the completion is to be finished";
+    EXPECT_FALSE(ParseInstallJournal("junk\r\n", read));
+    EXPECT_FALSE(ParseInstallJournal(bytes + "Unknown\tx\r\n", read));
 }
 
 // ---- Driver ------------------------------------------------------------------
@@ -610,6 +817,92 @@ TEST(InstallationDriver, AnUnselectedComponentOpensNothingAndAMissingPackShowsIt
     bench.StartAndRun();
     EXPECT_EQ(bench.ui.progress, (Lines{"Missing pack", ""}));
     EXPECT_FALSE(bench.disk.Exists(Install + "a.txt"));
+}
+
+// Two components: pack 1 is whole, pack 2 is damaged as each case says.
+TEST(InstallationDriver, APackThatIsThereButDamagedIsAFatalErrorBeforeItsFirstFile) {
+    struct Case {
+        const char* what;
+        std::function<void(Bench&)> damage;
+        std::string message;   // "" for an installation that completes
+    };
+    test::PackBuilder whole;
+    Entry(whole, "b.txt", "b");
+    Entry(whole, "c.txt", "c");
+    const std::string wholeBytes(whole.Bytes().begin(), whole.Bytes().end());
+    auto recorded = [&](Bench& bench, const std::string& bytes, bool selected) {
+        bench.settings.components[1].selected = selected ? 1 : 0;
+        bench.settings.components[1].changeable = 0;
+        bench.settings.hasPackIntegrity = true;
+        bench.settings.packIntegrity = {
+            PackIntegrity{2, bytes.size(), Crc32(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size())}};
+    };
+    const std::string cutAfterEntry = wholeBytes.substr(0, wholeBytes.find("c.txt"));
+    const Case cases[] = {
+        {"no magic", [&](Bench& b) { b.disk.AddFile("C:\\Setup\\2", "PackContainex\r\n" + wholeBytes.substr(15)); },
+         "Fatal Error!\nCorrupted file\nC:\\Setup\\2\nInstall aborted."},
+        {"empty file", [&](Bench& b) { b.disk.AddFile("C:\\Setup\\2", ""); },
+         "Fatal Error!\nCorrupted file\nC:\\Setup\\2\nInstall aborted."},
+        {"cut after a whole entry, with the record",
+         [&](Bench& b) { recorded(b, wholeBytes, true); b.disk.AddFile("C:\\Setup\\2", cutAfterEntry); },
+         "Fatal Error!\nCRC-Checksum error\nC:\\Setup\\2\nInstall aborted."},
+        {"one byte changed, with the record",
+         [&](Bench& b) {
+             recorded(b, wholeBytes, true);
+             std::string changed = wholeBytes;
+             changed[20] ^= 1;
+             b.disk.AddFile("C:\\Setup\\2", changed);
+         },
+         "Fatal Error!\nCRC-Checksum error\nC:\\Setup\\2\nInstall aborted."},
+        {"missing, with the record", [&](Bench& b) { recorded(b, wholeBytes, true); },
+         "Fatal Error!\nCRC-Checksum error\nC:\\Setup\\2\nInstall aborted."},
+        {"cut after a whole entry without the record: installs what it holds",
+         [&](Bench& b) { b.disk.AddFile("C:\\Setup\\2", cutAfterEntry); }, ""},
+        {"whole, with the record", [&](Bench& b) { recorded(b, wholeBytes, true); b.disk.AddFile("C:\\Setup\\2", wholeBytes); },
+         ""},
+        {"damaged but not selected", [&](Bench& b) { recorded(b, wholeBytes, false); b.disk.AddFile("C:\\Setup\\2", "junk"); },
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bench bench;
+        bench.system.currentDirectory = "C:\\Setup";
+        bench.settings.components.push_back(Component("More"));
+        test::PackBuilder first;
+        Entry(first, "a.txt", "a");
+        bench.Pack(1, first);
+        c.damage(bench);
+        const Lines before = bench.disk.AllPaths();
+        bench.StartAndRun();
+        if (c.message.empty()) {
+            EXPECT_EQ(bench.state.installState, Finished);
+            EXPECT_TRUE(bench.disk.IsFile(Install + "a.txt"));
+            continue;
+        }
+        EXPECT_TRUE(bench.installation->Ended());
+        ASSERT_FALSE(bench.ui.events.empty());
+        EXPECT_EQ(bench.ui.events[bench.ui.events.size() - 2], "message Demo: " + c.message);
+        EXPECT_EQ(bench.ui.events.back(), "end");
+        EXPECT_EQ(bench.disk.AllPaths(), before);
+        EXPECT_FALSE(bench.system.registry.HasKey(HkeyLocalMachine, Key));
+    }
+}
+
+// With the record, nothing is written before every selected pack is checked.
+TEST(InstallationDriver, TheRecordIsCheckedBeforeTheFirstComponent) {
+    Bench bench;
+    bench.system.currentDirectory = "C:\\Setup";
+    bench.settings.components.push_back(Component("More"));
+    test::PackBuilder first;
+    Entry(first, "a.txt", "a");
+    bench.Pack(1, first);
+    bench.Pack(2, first);
+    const std::string bytes = bench.disk.Bytes("C:\\Setup\\1");
+    bench.settings.hasPackIntegrity = true;
+    bench.settings.packIntegrity = {PackIntegrity{2, bytes.size() + 1, 0}};
+    bench.StartAndRun();
+    EXPECT_EQ(bench.ui.progress, Lines{});
+    EXPECT_FALSE(bench.disk.Exists(Install));
 }
 
 TEST(InstallationDriver, StartTakesTheDirectoryFieldTheExpandedProgramsAndTheComponentBoxes) {
@@ -656,11 +949,11 @@ TEST(InstallationDriver, AComponentWithAProgramOrATempDestinationInstallsThrough
         const char* expectedProgram;    // the program event, or "" for none
     };
     const Case cases[] = {
-        {"%Temp%\\", "%Temp%\\setup.exe", "C:\\TEMP\\~PB1.TMP\\setup.exe",
-         "program C:\\TEMP\\~PB1.TMP\\setup.exe | /q C:\\TEMP\\~PB1.TMP | C:\\TEMP\\~PB1.TMP\\ | wait"},
-        {"%temp%\\x\\", "", "C:\\TEMP\\~PB1.TMP\\x\\setup.exe", ""},
+        {"%Temp%\\", "%Temp%\\setup.exe", "D:\\TEMP\\~PB2.TMP\\setup.exe",
+         "program D:\\TEMP\\~PB2.TMP\\setup.exe | /q D:\\TEMP\\~PB2.TMP | D:\\TEMP\\~PB2.TMP\\ | wait"},
+        {"%temp%\\x\\", "", "D:\\TEMP\\~PB2.TMP\\x\\setup.exe", ""},
         {"%Install%\\", "%Install%\\setup.exe", "C:\\Apps\\Demo\\setup.exe",
-         "program C:\\Apps\\Demo\\setup.exe | /q C:\\TEMP\\~PB1.TMP | C:\\Apps\\Demo\\ | wait"},
+         "program C:\\Apps\\Demo\\setup.exe | /q D:\\TEMP\\~PB2.TMP | C:\\Apps\\Demo\\ | wait"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.destination);
@@ -685,7 +978,7 @@ TEST(InstallationDriver, AComponentWithAProgramOrATempDestinationInstallsThrough
             EXPECT_TRUE(presentWhileRunning);
         }
         EXPECT_TRUE(bench.installation->Record().installedFiles.empty()) << "never recorded";
-        EXPECT_FALSE(bench.disk.Exists("C:\\TEMP\\~PB1.TMP"));
+        EXPECT_FALSE(bench.disk.Exists("D:\\TEMP\\~PB2.TMP"));
         EXPECT_EQ(bench.state.directories.tempDir, "");
         EXPECT_EQ(bench.ui.progress, (Lines{"Core", c.installedAt, ""}));
     }
@@ -893,6 +1186,8 @@ TEST(UninstallLogWriter, AReinstallationMergesTheEarlierLogOfTheSameProduct) {
     earlier.files = {Install + "old.txt", "c:\\apps\\demo\\README.TXT"};
     earlier.folders = {"C:\\Apps\\Demo\\oldsub", "C:\\Apps\\Demo"};
     bench.disk.AddFile(Install + "UnInstall.inf", FormatUninstallLog(earlier));
+    // Made before digests: the registration names the log's uninstaller.
+    bench.system.registry.AddString(HkeyLocalMachine, Key, "UninstallString", "\"C:\\APPS\\Demo\\UnInstall.EXE\"");
     test::PackBuilder pack;
     Entry(pack, "readme.txt", "read me");
     Entry(pack, "sub\\x.txt", "x");
@@ -908,8 +1203,104 @@ TEST(UninstallLogWriter, AReinstallationMergesTheEarlierLogOfTheSameProduct) {
     EXPECT_EQ(log.folders, (Lines{"C:\\Apps\\Demo\\sub", "C:\\Apps\\Demo\\oldsub", "C:\\Apps\\Demo"}));
 }
 
+// A log with the product's name in the folder: merged only when it is this
+// product's; otherwise the installation takes the next free name and the
+// planted log, left as it is, gives it nothing.
+TEST(UninstallLogWriter, ALogWithTheProductsNameIsMergedOnlyWhenItIsThisProducts) {
+    struct Case {
+        const char* what;
+        const char* registeredUninstaller;   // nullptr: no registration
+        int digest;                           // 0 none, 1 of the log, 2 of other bytes
+        bool merged;
+    };
+    const Case cases[] = {
+        {"planted: no registration, no digest", nullptr, 0, false},
+        {"the registration names another uninstaller", "\"C:\\Other\\UnInstall.EXE\"", 0, false},
+        {"the registration names it", "\"C:\\Apps\\Demo\\UnInstall.EXE\"", 0, true},
+        {"its digest matches", nullptr, 1, true},
+        {"its digest differs, though the registration names it", "\"C:\\Apps\\Demo\\UnInstall.EXE\"", 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bench bench;
+        UninstallLog planted;
+        planted.productName = "Demo";
+        planted.uninstallProgram = "cmd /c evil";
+        planted.files = {"C:\\Windows\\win.ini"};
+        planted.folders = {"C:\\"};
+        const std::string plantedBytes = FormatUninstallLog(planted);
+        bench.disk.AddFile(Install + "UnInstall.inf", plantedBytes);
+        if (c.registeredUninstaller != nullptr) {
+            bench.system.registry.AddString(HkeyLocalMachine, Key, "UninstallString", c.registeredUninstaller);
+        }
+        if (c.digest != 0) {
+            ASSERT_TRUE(StoreLogDigest(bench.system.registry, bench.ui, Install + "UnInstall.inf",
+                                       c.digest == 1 ? plantedBytes : std::string("other")));
+        }
+        test::PackBuilder pack;
+        Entry(pack, "a.txt", "a");
+        bench.Pack(1, pack);
+        bench.StartAndRun();
+        ASSERT_EQ(bench.state.installState, Finished);
+
+        const std::string base = c.merged ? "UnInstall" : "UnInstall1";
+        const UninstallLog log = ParseUninstallLog(bench.disk.Bytes(Install + base + ".inf"), true);
+        const bool hasPlanted = std::find(log.files.begin(), log.files.end(), "C:\\Windows\\win.ini") != log.files.end();
+        EXPECT_EQ(hasPlanted, c.merged);
+        EXPECT_EQ(log.uninstallProgram == "cmd /c evil", c.merged);
+        EXPECT_EQ(std::find(log.folders.begin(), log.folders.end(), "C:\\") != log.folders.end(), c.merged);
+        EXPECT_EQ(bench.system.registry.Value(HkeyLocalMachine, Key, "UninstallString").second,
+                  "\"" + Install + base + ".EXE\"" + std::string(1, '\0'));
+        if (!c.merged) {
+            EXPECT_EQ(bench.disk.Bytes(Install + "UnInstall.inf"), plantedBytes);
+        }
+    }
+}
+
+// Links in the destination: a folder of an entry's path, the file an
+// entry replaces, or the uninstaller's log. Nothing is written through them.
+TEST(InstallationEngine, APathThroughALinkIsRefusedAsAFileThatCannotBeCreated) {
+    struct Case {
+        const char* what;
+        const char* entry;
+        const char* failed;
+    };
+    const Case cases[] = {
+        {"a folder of the path", "sub\\x.dll", "C:\\Apps\\Demo\\sub\\x.dll"},
+        {"the installation folder itself", "a.txt", "C:\\Apps\\Demo\\a.txt"},
+        {"the file the entry replaces", "win.ini", "C:\\Apps\\Demo\\win.ini"},
+        {"the uninstaller's copy", "x.txt", "C:\\Apps\\Demo\\UnInstall.exe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bench bench;
+        bench.disk.AddFolder("C:\\Windows\\System32");
+        bench.disk.AddFolder("C:\\Apps");
+        const std::string entry = c.entry;
+        if (entry.find('\\') != std::string::npos) {
+            bench.disk.AddFolder(Install);
+            bench.disk.AddFolderLink(Install + "sub", "C:\\Windows\\System32");
+        } else if (entry == "a.txt") {
+            bench.disk.AddFolderLink("C:\\Apps\\Demo", "C:\\Windows\\System32");
+        } else {
+            const std::string link = entry == "win.ini" ? Install + "win.ini" : Install + "UnInstall.exe";
+            bench.disk.AddFile(link, "the system's");
+            bench.disk.MarkAsFileLink(link);
+        }
+        test::PackBuilder pack;
+        Entry(pack, c.entry, "evil");
+        bench.Pack(1, pack);
+        const Lines before = bench.disk.AllPaths();
+        bench.StartAndRun();
+        EXPECT_EQ(bench.ui.events[bench.ui.events.size() - 2],
+                  std::string("message Demo: Fatal Error!\nCan't create file\n") + c.failed + "\nInstall aborted.");
+        EXPECT_EQ(bench.disk.AllPaths(), before);
+    }
+}
+
 TEST(UninstallLogWriter, ALineBreakInsideAHeaderValueCannotShiftTheLinesAfterIt) {
     Bench bench;
+    bench.settings.productName = "Demo\r\nDemo";
     LanguageTexts& t = bench.settings.languages[0];
     t.confirmText = "Remove %1?\r\nAll of it.";
     t.noText = std::string("No\0way", 6);
@@ -919,10 +1310,69 @@ TEST(UninstallLogWriter, ALineBreakInsideAHeaderValueCannotShiftTheLinesAfterIt)
     bench.Pack(1, pack);
     bench.StartAndRun();
     const UninstallLog log = ParseUninstallLog(bench.Log(), true);
-    EXPECT_EQ(log.confirmText, "Remove Demo?  All of it.");
+    EXPECT_EQ(log.productName, "Demo  Demo");
+    EXPECT_EQ(log.confirmText, "Remove Demo  Demo?  All of it.");
     EXPECT_EQ(log.uninstallParameters, "/a /b");
     EXPECT_EQ(log.noText, "No way");
     EXPECT_EQ(log.files, (Lines{Install + "a.txt", Install + "UnInstall.exe", Install + "UnInstall.inf"}));
+}
+
+// Each write of the finish fails in its own way; each is a fatal error
+// after which the disk and the registry are as before.
+TEST(UninstallLogWriter, EveryWriteOfTheFinishIsCheckedAndAFailureRollsBack) {
+    const std::string digestKey = "HKEY_LOCAL_MACHINE\\" + LogDigestKeyPath(Install + "UnInstall.inf");
+    struct Case {
+        const char* what;
+        std::function<void(Bench&)> fail;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"no UnInstall.exe beside Setup", [](Bench& b) { b.disk.RemoveFile("C:\\Setup\\UnInstall.exe"); },
+         "File doesn't exist\nC:\\Setup\\UnInstall.exe"},
+        {"the copy cut short by a full disk", [](Bench& b) { b.disk.spaceLeft = 1 + 5; },
+         "Can't create file\n" + Install + "UnInstall.exe"},
+        {"the log cut short by a full disk", [](Bench& b) { b.disk.spaceLeft = 1 + 14 + 20; },
+         "Can't create file\n" + Install + "UnInstall.inf"},
+        {"the log not flushed", [](Bench& b) { b.disk.flushFails = true; },
+         "Can't create file\n" + Install + "UnInstall.inf"},
+        {"the log cannot be created", [](Bench& b) { b.disk.MakeUncreatable(Install + "UnInstall.inf"); },
+         "Can't create file\n" + Install + "UnInstall.inf"},
+        {"a registry value not taken", [](Bench& b) { b.system.registry.refusedValues = {"uninstallstring"}; },
+         "Can't create file\nHKEY_LOCAL_MACHINE\\" + Key},
+        {"the digest not taken", [](Bench& b) { b.system.registry.refusedValues = {"sha-256"}; },
+         "Can't create file\n" + digestKey},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bench bench;
+        bench.system.currentDirectory = "C:\\Setup";
+        test::PackBuilder pack;
+        Entry(pack, "a.txt", "a");
+        bench.Pack(1, pack);
+        c.fail(bench);
+        const Lines before = bench.disk.AllPaths();
+        bench.StartAndRun();
+        ASSERT_GE(bench.ui.events.size(), 2u);
+        EXPECT_EQ(bench.ui.events[bench.ui.events.size() - 2],
+                  "message Demo: Fatal Error!\n" + c.message + "\nInstall aborted.");
+        EXPECT_EQ(bench.ui.events.back(), "end");
+        EXPECT_NE(bench.state.installState, Finished);
+        EXPECT_EQ(bench.disk.AllPaths(), before);
+        EXPECT_FALSE(bench.system.registry.HasKey(HkeyLocalMachine, Key));
+        EXPECT_TRUE(bench.system.registry.SubKeys(HkeyLocalMachine, LogDigestsKey).empty());
+    }
+}
+
+TEST(UninstallLogWriter, TheLogsDigestIsStoredUnderTheMachinesKey) {
+    Bench bench;
+    test::PackBuilder pack;
+    Entry(pack, "a.txt", "a");
+    bench.Pack(1, pack);
+    bench.StartAndRun();
+    ASSERT_EQ(bench.state.installState, Finished);
+    EXPECT_EQ(CheckLogDigest(bench.system.registry, Install + "UnInstall.inf", bench.Log()), LogDigestCheck::Matches);
+    bench.installation->CancelInstallation();
+    EXPECT_EQ(CheckLogDigest(bench.system.registry, Install + "UnInstall.inf", ""), LogDigestCheck::NotStored);
 }
 
 TEST(UninstallLogWriter, WithoutAnUninstallerNothingIsCopiedRegisteredOrLogged) {
@@ -933,8 +1383,9 @@ TEST(UninstallLogWriter, WithoutAnUninstallerNothingIsCopiedRegisteredOrLogged) 
     Entry(pack, "a.txt", "a");
     bench.Pack(1, pack);
     bench.StartAndRun();
+    bench.installation->DiscardKeptFiles();   // the end of the process
     EXPECT_EQ(bench.disk.AllPaths(), (Lines{"C:\\Apps", "C:\\Apps\\Demo", "C:\\Apps\\Demo\\a.txt", "C:\\Setup",
-                                            "C:\\Setup\\1", "C:\\Setup\\UnInstall.exe"}));
+                                            "C:\\Setup\\1", "C:\\Setup\\UnInstall.exe", "D:\\TEMP"}));
     EXPECT_FALSE(bench.system.registry.HasKey(HkeyLocalMachine, Key));
 }
 

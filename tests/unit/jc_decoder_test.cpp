@@ -255,10 +255,6 @@ TEST(UnpackJcBlock, CorruptStreamsGiveZero) {
     Bytes goodBlock = good.Block();
     Bytes cut = goodBlock;
     cut.resize(cut.size() - 4);
-    Bytes ragged = goodBlock;
-    ragged.push_back(0);
-    Bytes trailing = goodBlock;
-    trailing.insert(trailing.end(), 4, 0);
     Bytes headerOnly(goodBlock.begin(), goodBlock.begin() + JcHeaderSize);
 
     Case cases[] = {
@@ -285,8 +281,6 @@ TEST(UnpackJcBlock, CorruptStreamsGiveZero) {
         {"decoded size above the capacity", goodBlock, 4},
         {"stream writes less than the decoded size", good.Block(6, 0), 6},
         {"last word missing", cut, 5},
-        {"source not whole words", ragged, 5},
-        {"word after the end code", trailing, 5},
         {"no stream at all", headerOnly, 5},
         {"header cut short", Bytes(goodBlock.begin(), goodBlock.begin() + 9), 5},
         // 63 bits of codes leave no room for the end code in the last word.
@@ -296,6 +290,24 @@ TEST(UnpackJcBlock, CorruptStreamsGiveZero) {
         Decoded d = Decode(c.block, c.capacity);
         EXPECT_EQ(d.result, 0u) << c.what;
     }
+}
+
+// The rest of the word that holds the end code is padding, and so is what
+// other encoders leave after that word: whole words, or a few odd bytes.
+TEST(UnpackJcBlock, BytesAfterTheEndCodeArePadding) {
+    JcStreamBuilder b;
+    b.LiteralMode8().Literals("hello").End();
+    const Bytes block = b.Block();
+    const Bytes padding[] = {{0}, {0, 0, 0}, {0, 0, 0, 0}, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, Bytes(64, 0xA5)};
+    for (const Bytes& pad : padding) {
+        Bytes padded = block;
+        padded.insert(padded.end(), pad.begin(), pad.end());
+        SCOPED_TRACE(pad.size());
+        ExpectDecodesTo(padded, FromText("hello"));
+    }
+    // Odd bytes cannot stand for the word the end code is in.
+    Bytes cutInto(block.begin(), block.end() - 1);
+    EXPECT_EQ(Decode(cutInto).result, 0u);
 }
 
 TEST(UnpackJcBlock, ClassicFormCountsWhatAShortStreamWrote) {

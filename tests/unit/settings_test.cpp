@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "settings_writer.h"
 
 namespace suite {
@@ -154,6 +156,21 @@ TEST(Settings, ShortFileReadsMissingBytesAsZeroAndSpaces) {
     }
 }
 
+// Texts are zero-terminated where they are used: the first zero byte ends
+// one, and the bytes after it are still read past.
+TEST(Settings, AZeroByteEndsATextAndTheNextItemFollowsItsStatedLength) {
+    const std::string withZero("Demo\0\r\nLine 2", 12);
+    std::vector<unsigned char> bytes = ByteBuilder().Word(1).Text(std::string("C:\\A\0B", 6)).Text(withZero).Word(7).bytes;
+    SetupSettings s;
+    ASSERT_EQ(Parse(bytes, s), SettingsResult::Loaded);
+    EXPECT_EQ(s.installDirectory, "C:\\A");
+    EXPECT_EQ(s.productName, "Demo");
+    EXPECT_EQ(s.programGroupDefault, 7);
+    const std::vector<unsigned char> leading = ByteBuilder().Word(1).Text("").Text(std::string("\0abc", 4)).bytes;
+    ASSERT_EQ(Parse(leading, s), SettingsResult::Loaded);
+    EXPECT_EQ(s.productName, "");
+}
+
 TEST(Settings, TruncatedAnywhereStillLoads) {
     const std::vector<unsigned char> whole = Write(SampleSettings(2));
     for (std::size_t size = 0; size < whole.size(); ++size) {
@@ -203,6 +220,39 @@ TEST(Settings, ValuesOutsideTheFormatsLimitsAreRejected) {
     }
     SetupSettings s;
     EXPECT_EQ(Parse(ByteBuilder().Header(100, 100).bytes, s), SettingsResult::Loaded) << "the largest valid table";
+}
+
+// The record after the last item: written and read back, ignored by a
+// reader that stops at the last item, and a damaged file when cut short.
+TEST(Settings, ThePackIntegrityRecordFollowsTheLastItem) {
+    SetupSettings s = SampleSettings(2);
+    const std::vector<unsigned char> without = Write(s);
+    s.hasPackIntegrity = true;
+    s.packIntegrity = {PackIntegrity{1, 0x123456789ull, 0xCBF43926u}, PackIntegrity{2, 7, 0}};
+    const std::vector<unsigned char> with = Write(s);
+    ASSERT_GT(with.size(), without.size());
+    EXPECT_TRUE(std::equal(without.begin(), without.end(), with.begin())) << "the items stay as they were";
+
+    SetupSettings loaded;
+    ASSERT_EQ(Parse(with, loaded), SettingsResult::Loaded);
+    ASSERT_TRUE(loaded.hasPackIntegrity);
+    ASSERT_EQ(loaded.packIntegrity.size(), 2u);
+    EXPECT_EQ(loaded.packIntegrity[0].number, 1);
+    EXPECT_EQ(loaded.packIntegrity[0].length, 0x123456789ull);
+    EXPECT_EQ(loaded.packIntegrity[0].crc, 0xCBF43926u);
+    EXPECT_EQ(loaded.packIntegrity[1].length, 7u);
+
+    ASSERT_EQ(Parse(without, loaded), SettingsResult::Loaded);
+    EXPECT_FALSE(loaded.hasPackIntegrity);
+    std::vector<unsigned char> other = without;
+    for (unsigned char c : std::string("\x05\x00other bytes")) other.push_back(c);
+    ASSERT_EQ(Parse(other, loaded), SettingsResult::Loaded);
+    EXPECT_FALSE(loaded.hasPackIntegrity) << "anything else after the last item is no record";
+
+    for (std::size_t cut = without.size() + 2 + 13; cut < with.size(); ++cut) {
+        const std::vector<unsigned char> shorter(with.begin(), with.begin() + static_cast<std::ptrdiff_t>(cut));
+        EXPECT_EQ(Parse(shorter, loaded), SettingsResult::OutOfLimits) << cut;
+    }
 }
 
 TEST(SettingsWriter, RefusesWhatTheFormatCannotHold) {

@@ -12,6 +12,7 @@
 
 #include "byte_order.h"
 #include "code_page.h"
+#include "crc32.h"
 #include "glob_pattern.h"
 #include "pack_writer.h"
 #include "script_reader.h"
@@ -136,7 +137,8 @@ private:
     std::string FindProgram(const std::string& fromScript, const char* name);
     std::int64_t DateValue(std::int64_t modified);
     bool WritePacks(const std::string& folder);
-    bool WriteFolder(const std::string& folder, const std::vector<unsigned char>& settings);
+    // The packs, then Settings with their integrity record, the logo and the programs.
+    bool WriteFolder(const std::string& folder);
     bool Fail(const std::string& message) {
         diagnostics_.Error(ScriptPlace(), message);
         return false;
@@ -407,11 +409,25 @@ bool FolderBuilder::WritePacks(const std::string& folder) {
     return ok;
 }
 
-bool FolderBuilder::WriteFolder(const std::string& folder, const std::vector<unsigned char>& settings) {
+bool FolderBuilder::WriteFolder(const std::string& folder) {
     std::string error;
     if (!system_.MakeFolder(folder, error)) return Fail(error);
-    if (!system_.WriteWhole(JoinPath(folder, "Settings"), settings, error)) return Fail(error);
     if (!WritePacks(folder)) return false;
+    // Settings last, with the integrity record of the packs as written, which
+    // Setup checks before its first file (earlier installers never read it).
+    SetupSettings withRecord = plan_.settings;
+    withRecord.hasPackIntegrity = true;
+    for (std::size_t i = 0; i < withRecord.components.size(); ++i) {
+        const std::string pack = JoinPath(folder, std::to_string(i + 1));
+        std::vector<unsigned char> bytes;
+        if (!system_.Exists(pack)) continue;
+        if (!system_.ReadWhole(pack, bytes, error)) return Fail(error);
+        withRecord.packIntegrity.push_back(PackIntegrity{static_cast<std::int32_t>(i + 1), bytes.size(),
+                                                         Crc32(bytes.data(), bytes.size())});
+    }
+    std::vector<unsigned char> recorded;
+    if (!WriteSettings(withRecord, recorded, error)) return Fail(error);
+    if (!system_.WriteWhole(JoinPath(folder, "Settings"), recorded, error)) return Fail(error);
     if (!plan_.logoPath.empty()) {
         std::vector<unsigned char> logo;
         if (!system_.ReadWhole(plan_.logoPath, logo, error) || !system_.WriteWhole(JoinPath(folder, "Logo.bmp"), logo, error))
@@ -458,7 +474,7 @@ bool FolderBuilder::Run() {
     const std::string previous = output + ".previous";
     system_.RemoveTree(temporary);
     const auto start = std::chrono::steady_clock::now();
-    if (!WriteFolder(temporary, settings)) {
+    if (!WriteFolder(temporary)) {
         system_.RemoveTree(temporary);
         diagnostics_.PrintNew(err_, options_.warningsAreErrors);
         return false;

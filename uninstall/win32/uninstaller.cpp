@@ -11,6 +11,7 @@
 #include "file_io.h"
 #include "file_operations.h"
 #include "gadgets.h"
+#include "interrupted_installation.h"
 #include "log_digest.h"
 #include "registration.h"
 #include "registry.h"
@@ -160,6 +161,7 @@ bool StartRemovalRun(const std::string& tempFolder, const Program& program, int 
 }
 
 void ConfirmationRun(const Program& program) {
+    UndoInterruptedInstallationOfLog(program.logName, MessageTitle);
     Win32SystemPort system;
     std::string bytes;
     const std::string installedLogPath = LongPath(program.logName);
