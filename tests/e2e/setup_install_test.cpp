@@ -731,7 +731,7 @@ TEST(SetupRollback, TheKeptCopyOfAReplacedFileCannotBeSwappedWhileSetupHoldsIt) 
     s.components.push_back(Component(s, "Program", "%Install%\\", 2));
     SetupRun run("install-swap", s);
     CreateDirectoryA(run.installDir().c_str(), nullptr);
-    ASSERT_TRUE(WriteText(run.installDir() + "app.exe", "old app"));
+    ASSERT_TRUE(WriteText(run.installDir() + "app.exe", "old app, kept aside"));
     const auto treeBefore = Snapshot(run.parent());
     run.Pack(1, {{"app.exe", "new app", 2000000000}, {"last.txt", "last is stored", Feb2004, FILE_ATTRIBUTE_ARCHIVE, true}});
     std::string pack;
@@ -753,7 +753,7 @@ TEST(SetupRollback, TheKeptCopyOfAReplacedFileCannotBeSwappedWhileSetupHoldsIt) 
     files.ListFolder(std::string(temp) + "~PB*", folders);
     for (const FolderEntry& folder : folders) {
         const std::string candidate = std::string(temp) + folder.name + "\\1";
-        if (folder.isFolder && ReadFile(candidate) == "old app") copy = candidate;
+        if (folder.isFolder && ReadFile(candidate) == "old app, kept aside") copy = candidate;
     }
     ASSERT_FALSE(copy.empty()) << "no kept copy in " << temp;
     UniqueFile writer(CreateFileA(copy.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
