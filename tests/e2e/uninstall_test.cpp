@@ -795,6 +795,15 @@ TEST_F(UninstallTest, AReadOnlyUninstallerAndAnOddTemporaryPathLeaveNothingBehin
     EXPECT_TRUE(TempFolderEmptiesSoon()) << "the batch did not end its work";
 }
 
+std::string ShellFolder(int code) {
+    char path[MAX_PATH] = {};
+    LPITEMIDLIST items = nullptr;
+    if (SHGetSpecialFolderLocation(nullptr, code, &items) != S_OK) return std::string();
+    SHGetPathFromIDListA(items, path);
+    CoTaskMemFree(items);
+    return std::string(path) + "\\";
+}
+
 // The removal line of a folder: plain when it is gone, "-- " when it is still there.
 std::string FolderLine(const std::string& folder) {
     return (FolderExists(folder + "\\") ? "-- " : "") + folder + "\\";
@@ -810,7 +819,10 @@ TEST_F(UninstallTest, NothingIsDeletedThroughALinkInsideAListedFolderOnTheWayToA
     const std::string sub = product.folder + "sub";
     const std::string onTheWay = product.folder + "way";       // a link in the middle of a file line
     const std::string asFolder = product.folder + "linked";    // a folder line that is a link
-    product.log.files = {sub + "\\a.txt", onTheWay + "\\x.txt"};
+    // The system's own folders may be links (Wine links the desktop to the
+    // Linux home folder): a path through one of them is the system's, not a trick.
+    const std::string onDesktop = ShellFolder(CSIDL_DESKTOPDIRECTORY) + "Uninstall Test Link.txt";
+    product.log.files = {sub + "\\a.txt", onTheWay + "\\x.txt", onDesktop};
     product.log.folders = {sub, asFolder, top};
     product.missingFiles = {onTheWay + "\\x.txt"};  // reached through the link only
     Lay(product);
@@ -833,6 +845,7 @@ TEST_F(UninstallTest, NothingIsDeletedThroughALinkInsideAListedFolderOnTheWayToA
     EXPECT_TRUE(FileExists(target + "keep.txt")) << "the link's target was deleted";
     EXPECT_TRUE(FileExists(target + "x.txt")) << "a file was deleted through a link on its way";
     EXPECT_FALSE(FileExists(sub + "\\a.txt"));
+    EXPECT_FALSE(FileExists(onDesktop));
 }
 
 TEST_F(UninstallTest, AFolderSwappedForALinkDuringTheDeletionLeavesTheLinksTargetAlone) {
@@ -924,14 +937,6 @@ TEST_F(UninstallTest, AFolderLineNamingAShellFolderOrWhatHoldsItIsNeverDeleted) 
 
 // ---- logs that someone else changed or that were cut short ----
 
-std::string ShellFolder(int code) {
-    char path[MAX_PATH] = {};
-    LPITEMIDLIST items = nullptr;
-    if (SHGetSpecialFolderLocation(nullptr, code, &items) != S_OK) return std::string();
-    SHGetPathFromIDListA(items, path);
-    CoTaskMemFree(items);
-    return std::string(path) + "\\";
-}
 
 std::string ShortPath(const std::string& path) {
     char buffer[MAX_PATH * 4] = {};

@@ -235,6 +235,8 @@ void HeldFolders::Release() {
     parentFinal_.clear();
 }
 
+bool IsLinkByName(const std::string& path) { return NameIsLink(path); }
+
 HeldFolders::Outcome HeldFolders::Hold(const std::string& path) {
     const std::size_t lastSlash = path.rfind('\\');
     const std::string parent = lastSlash == std::string::npos ? std::string() : path.substr(0, lastSlash);
@@ -257,7 +259,8 @@ HeldFolders::Outcome HeldFolders::Hold(const std::string& path) {
             Release();
             return IsMissingError(error) ? Outcome::Missing : Outcome::Link;
         }
-        if (IsLinkAttribute(AttributesOf(handle.get())) || NameIsLink(folder)) {
+        if ((IsLinkAttribute(AttributesOf(handle.get())) || NameIsLink(folder)) &&
+            systemLinks_->count(ComparableLogPath(folder)) == 0) {
             Release();
             return Outcome::Link;
         }
@@ -266,7 +269,8 @@ HeldFolders::Outcome HeldFolders::Hold(const std::string& path) {
     }
 }
 
-FileRemoval RemoveFileSafely(const std::string& path, HeldFolders& parents) {
+FileRemoval LinkSafeFiles::RemoveFile(const std::string& path) {
+    HeldFolders& parents = fileParents_;
     const HeldFolders::Outcome outcome = parents.Hold(path);
     if (outcome == HeldFolders::Outcome::Link) return FileRemoval::Refused;
     if (outcome == HeldFolders::Outcome::Missing) return FileRemoval::Failed;
@@ -290,8 +294,8 @@ PathState StateOfPath(const std::string& path) {
     return IsMissingError(GetLastError()) ? PathState::Missing : PathState::Unknown;
 }
 
-bool SetAttributesSafely(const std::string& path, DWORD attributes) {
-    HeldFolders held;
+bool LinkSafeFiles::SetAttributes(const std::string& path, DWORD attributes) {
+    HeldFolders held(systemLinks_);
     if (held.Hold(path) != HeldFolders::Outcome::Held) return false;
     UniqueFile item = OpenItself(path, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES);
     if (!item || IsLinkAttribute(AttributesOf(item.get())) || NameIsLink(path)) return false;
@@ -300,8 +304,9 @@ bool SetAttributesSafely(const std::string& path, DWORD attributes) {
     return SetFileAttributesW(LongWidePath(path).c_str(), attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes) != 0;
 }
 
-void RemoveEmptyFolderSafely(const std::string& folder) {
-    HeldFolders held;
+void LinkSafeFiles::RemoveEmptyFolder(const std::string& folder) {
+    fileParents_.Release();
+    HeldFolders held(systemLinks_);
     if (held.Hold(folder) != HeldFolders::Outcome::Held) return;
     UniqueFile item = OpenItself(folder, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES);
     if (!item) return;
@@ -311,8 +316,9 @@ void RemoveEmptyFolderSafely(const std::string& folder) {
     RemoveItem(folder, true, isLink, held.ParentFinalPath());
 }
 
-void RemoveEmptyFoldersSafely(const std::string& folder) {
-    HeldFolders held;
+void LinkSafeFiles::RemoveEmptyFolders(const std::string& folder) {
+    fileParents_.Release();
+    HeldFolders held(systemLinks_);
     if (held.Hold(folder) != HeldFolders::Outcome::Held) return;
     {
         UniqueFile top = OpenItself(folder, FILE_READ_ATTRIBUTES);
@@ -322,15 +328,16 @@ void RemoveEmptyFoldersSafely(const std::string& folder) {
     RemoveItem(folder, true, false, held.ParentFinalPath());
 }
 
-void DeleteTreeSafely(const std::string& folder, const std::set<std::string>& keep) {
-    HeldFolders held;
+void LinkSafeFiles::DeleteTree(const std::string& folder, const std::set<std::string>& keep) {
+    fileParents_.Release();
+    HeldFolders held(systemLinks_);
     if (held.Hold(folder) != HeldFolders::Outcome::Held) return;
     DeleteEntry(folder, false, true, held.ParentFinalPath(), keep, 0);
 }
 
-std::vector<std::string> FindUninstallLogsSafely(const std::string& folder, bool wholeTree) {
+std::vector<std::string> LinkSafeFiles::FindUninstallLogs(const std::string& folder, bool wholeTree) {
     std::vector<std::string> logs;
-    HeldFolders held;
+    HeldFolders held(systemLinks_);
     if (held.Hold(folder) != HeldFolders::Outcome::Held) return logs;
     UniqueFile top = OpenItself(folder, FILE_READ_ATTRIBUTES);
     if (top && !IsLinkAttribute(AttributesOf(top.get())) && !NameIsLink(folder)) CollectLogs(folder, logs, wholeTree, 0);

@@ -22,11 +22,19 @@ namespace suite {
 // absolute path.
 std::wstring LongWidePath(const std::string& path);
 
+// True when the system reports the path itself as a link (a reparse point).
+bool IsLinkByName(const std::string& path);
+
 // The folders from the first one below the root to the parent of the path,
-// each opened and held. Broken when one is missing or is a link.
+// each opened and held. Broken when one is missing or is a link, unless the
+// link is one of the system's own folders (Wine links the desktop and the
+// documents to the Linux home folder).
 class HeldFolders {
 public:
     enum class Outcome { Held, Missing, Link };
+    // systemLinks: ComparableLogPath forms of the system's folders that are
+    // links; it must outlive the object.
+    explicit HeldFolders(const std::set<std::string>& systemLinks) : systemLinks_(&systemLinks) {}
     // Holds the folders on the way to path; those already held for the
     // previous path stay held when they are the same (consecutive files of
     // one folder cost no further opening).
@@ -39,25 +47,41 @@ public:
     const std::wstring& ParentFinalPath() const { return parentFinal_; }
 
 private:
+    const std::set<std::string>* systemLinks_;
     std::vector<UniqueFile> folders_;
     std::string heldParent_;  // the folder the held chain ends in, "" when none
     std::wstring parentFinal_;
 };
 
-// Deletes the file, its folders held through parents.
-FileRemoval RemoveFileSafely(const std::string& path, HeldFolders& parents);
+// The removal's file operations, each through held folders.
+class LinkSafeFiles {
+public:
+    explicit LinkSafeFiles(std::set<std::string> systemLinks)
+        : systemLinks_(std::move(systemLinks)), fileParents_(systemLinks_) {}
+    LinkSafeFiles(const LinkSafeFiles&) = delete;
+    LinkSafeFiles& operator=(const LinkSafeFiles&) = delete;
+
+    // Deletes a file; the folders of consecutive files stay held between
+    // calls, until a folder is worked on.
+    FileRemoval RemoveFile(const std::string& path);
+    bool SetAttributes(const std::string& path, DWORD attributes);
+    // Removes the folder when it is empty, or the link when it is one.
+    void RemoveEmptyFolder(const std::string& folder);
+    // Every folder of the tree without files, deepest first, then the folder
+    // itself when it is empty; links inside are left alone.
+    void RemoveEmptyFolders(const std::string& folder);
+    // The forced recursive delete: links inside are removed as links; every
+    // file whose ComparableLogPath is in keep stays, with the folders above it.
+    void DeleteTree(const std::string& folder, const std::set<std::string>& keep);
+    // Every file of the folder (with wholeTree, of its tree) whose name passes
+    // IsUninstallLogName.
+    std::vector<std::string> FindUninstallLogs(const std::string& folder, bool wholeTree);
+
+private:
+    const std::set<std::string> systemLinks_;
+    HeldFolders fileParents_;
+};
+
 PathState StateOfPath(const std::string& path);
-bool SetAttributesSafely(const std::string& path, DWORD attributes);
-// Removes the folder when it is empty, or the link when it is one.
-void RemoveEmptyFolderSafely(const std::string& folder);
-// Every folder of the tree without files, deepest first, then the folder
-// itself when it is empty; links inside are left alone.
-void RemoveEmptyFoldersSafely(const std::string& folder);
-// The forced recursive delete: links inside are removed as links; every
-// file whose ComparableLogPath is in keep stays, with the folders above it.
-void DeleteTreeSafely(const std::string& folder, const std::set<std::string>& keep);
-// Every file of the folder (with wholeTree, of its tree) whose name passes
-// IsUninstallLogName.
-std::vector<std::string> FindUninstallLogsSafely(const std::string& folder, bool wholeTree);
 
 }  // namespace suite

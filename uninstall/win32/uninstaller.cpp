@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -242,8 +243,10 @@ void RemovalRun(const Program& program) {
             job.folders = log.folders;
             job.askFolders = askFolders;
             job.ownLogPath = installedLogPath;
-            Win32RemovalPort port(w, list);
-            RemoveInstalledItems(job, SystemProtectedFolders(system), port);
+            std::set<std::string> systemLinks;
+            const ProtectedFolders protectedFolders = SystemProtectedFolders(system, systemLinks);
+            Win32RemovalPort port(w, list, std::move(systemLinks));
+            RemoveInstalledItems(job, protectedFolders, port);
             port.ShowNewestLine();
 
             gadgets::Enable(close, true);

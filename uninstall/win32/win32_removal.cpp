@@ -7,6 +7,7 @@
 #include "file_operations.h"
 #include "gadgets.h"
 #include "link_safe_files.h"
+#include "log_digest.h"
 #include "registry.h"
 #include "unique_handle.h"
 
@@ -52,33 +53,26 @@ std::string FinalPath(const std::string& path) {
 
 }  // namespace
 
-FileRemoval Win32RemovalPort::RemoveFile(const std::string& path) { return RemoveFileSafely(path, fileParents_); }
+FileRemoval Win32RemovalPort::RemoveFile(const std::string& path) { return safeFiles_.RemoveFile(path); }
 
 PathState Win32RemovalPort::StateOf(const std::string& path) { return StateOfPath(path); }
 
 void Win32RemovalPort::SetFileAttributeBits(const std::string& path, std::uint32_t bits) {
-    SetAttributesSafely(path, bits);
+    safeFiles_.SetAttributes(path, bits);
 }
 
 bool Win32RemovalPort::IsFolderEmpty(const std::string& folder) { return suite::IsFolderEmpty(files_, folder); }
 
-void Win32RemovalPort::RemoveEmptyFolder(const std::string& folder) {
-    fileParents_.Release();
-    RemoveEmptyFolderSafely(folder);
-}
+void Win32RemovalPort::RemoveEmptyFolder(const std::string& folder) { safeFiles_.RemoveEmptyFolder(folder); }
 
-void Win32RemovalPort::RemoveEmptyFolders(const std::string& folder) {
-    fileParents_.Release();
-    RemoveEmptyFoldersSafely(folder);
-}
+void Win32RemovalPort::RemoveEmptyFolders(const std::string& folder) { safeFiles_.RemoveEmptyFolders(folder); }
 
 void Win32RemovalPort::DeleteFolderTree(const std::string& folder, const std::set<std::string>& keep) {
-    fileParents_.Release();
-    DeleteTreeSafely(folder, keep);
+    safeFiles_.DeleteTree(folder, keep);
 }
 
 std::vector<std::string> Win32RemovalPort::FindUninstallLogs(const std::string& folder, bool wholeTree) {
-    return FindUninstallLogsSafely(folder, wholeTree);
+    return safeFiles_.FindUninstallLogs(folder, wholeTree);
 }
 
 bool Win32RemovalPort::ReadSmallFile(const std::string& path, std::string& bytes) {
@@ -152,13 +146,15 @@ void DrainEvents() {
     }
 }
 
-ProtectedFolders SystemProtectedFolders(SystemPort& system) {
+ProtectedFolders SystemProtectedFolders(SystemPort& system, std::set<std::string>& systemLinks) {
     ProtectedFolders folders;
     // Each as the system names it, with its short names resolved, and as it
     // is reached through its links.
-    auto add = [&folders](const std::string& folder) {
+    auto add = [&folders, &systemLinks](const std::string& folder) {
         if (folder.empty()) return;
         folders.AddTree(folder);
+        const std::string named = folder.size() > 3 && folder.back() == '\\' ? folder.substr(0, folder.size() - 1) : folder;
+        if (IsLinkByName(named)) systemLinks.insert(ComparableLogPath(named));
         char longForm[MAX_PATH * 4] = {};
         const DWORD length = GetLongPathNameA(folder.c_str(), longForm, sizeof longForm);
         if (length != 0 && length < sizeof longForm) folders.AddTree(std::string(longForm, length));

@@ -15,7 +15,9 @@ namespace suite {
 class Win32RemovalPort : public RemovalPort {
 public:
     // window owns the folder question; list receives the progress lines.
-    Win32RemovalPort(HWND window, HWND list) : window_(window), list_(list) {}
+    // systemLinks: the system's own folders that are links (SystemProtectedFolders).
+    Win32RemovalPort(HWND window, HWND list, std::set<std::string> systemLinks)
+        : window_(window), list_(list), safeFiles_(std::move(systemLinks)) {}
 
     FileRemoval RemoveFile(const std::string& path) override;
     PathState StateOf(const std::string& path) override;
@@ -45,8 +47,7 @@ private:
     HWND list_;
     int newestLine_ = -1;
     bool redrawHeld_ = false;
-    // The folders of the file last removed, held until a folder is worked on.
-    HeldFolders fileParents_;
+    LinkSafeFiles safeFiles_;
     DWORD lastShown_ = 0;
     Win32FileSystemPort files_;
     Win32ClockPort clock_;
@@ -56,7 +57,9 @@ private:
 // views, ProgramData, the profiles' folder, every user profile and every
 // shell folder, as far as this system names them: none of them is ever
 // deleted, and a folder inside one only when it is empty.
-ProtectedFolders SystemProtectedFolders(SystemPort& system);
+// systemLinks receives those of them that are links, in ComparableLogPath
+// form: a path may go through them.
+ProtectedFolders SystemProtectedFolders(SystemPort& system, std::set<std::string>& systemLinks);
 
 // Every pending window event, handled and discarded.
 void DrainEvents();
