@@ -1233,7 +1233,17 @@ TEST_F(UninstallTest, AProductInstalledBySetupIsRemovedByItsOwnUninstaller) {
     const std::string group = programs + settings.productName + "\\";
     extraFolders_.push_back(group);
     const std::set<std::string> treeBefore = Tree(root_);
-    const std::set<std::string> programsBefore = Tree(programs);
+    // Other tests make and remove program groups of their own meanwhile:
+    // what is compared is everything of this fixture's products, whose
+    // names all begin alike.
+    auto ours = [](const std::set<std::string>& tree) {
+        std::set<std::string> paths;
+        for (const std::string& path : tree) {
+            if (path.find("Uninstall Test ") != std::string::npos) paths.insert(path);
+        }
+        return paths;
+    };
+    const std::set<std::string> programsBefore = ours(Tree(programs));
     ASSERT_FALSE(KeyExists(named.KeyPath()));
 
     // The installation, through the wizard as a user walks it.
@@ -1287,7 +1297,8 @@ TEST_F(UninstallTest, AProductInstalledBySetupIsRemovedByItsOwnUninstaller) {
     EXPECT_TRUE(outcome.questions.empty());
     EXPECT_TRUE(TempFolderEmptiesSoon());
     EXPECT_EQ(Tree(root_), treeBefore);
-    EXPECT_EQ(Tree(programs), programsBefore);
+    EXPECT_EQ(ours(Tree(programs)), programsBefore);
+    EXPECT_FALSE(FolderExists(group));
     EXPECT_FALSE(KeyExists(named.KeyPath()));
 }
 
