@@ -45,4 +45,8 @@ public:
     }
 };
 
+// The whole file into bytes; false when it cannot be opened or is larger
+// than maxBytes.
+bool ReadWholePortFile(FilePort& files, const std::string& path, std::uint64_t maxBytes, std::string& bytes);
+
 }  // namespace suite

@@ -60,22 +60,6 @@ std::uint32_t Number(const std::string& text) {
     return value;
 }
 
-bool ReadWhole(FilePort& filePort, const std::string& path, std::string& bytes) {
-    std::unique_ptr<PortFile> file = filePort.OpenForReading(path);
-    if (!file) return false;
-    const std::uint64_t size = file->BytesLeft();
-    if (size > MaxJournalBytes) return false;
-    bytes.assign(static_cast<std::size_t>(size), '\0');
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        const std::size_t n = file->Read(reinterpret_cast<unsigned char*>(&bytes[got]), bytes.size() - got);
-        if (n == 0) break;
-        got += n;
-    }
-    bytes.resize(got);
-    return true;
-}
-
 // A file this installation created: gone, or (held open elsewhere) left to
 // the next restart and kept in the journal.
 bool RemoveCreatedFile(FileSystemPort& files, const std::string& path) {
@@ -230,7 +214,7 @@ InterruptedInstallation FinishInterruptedInstallation(const std::string& product
     const std::string path = RegistryReadValue(registry, HkeyLocalMachine, key, JournalPathValue, "");
     if (path.empty()) return InterruptedInstallation::None;
     std::string bytes;
-    if (!ReadWhole(filePort, path, bytes)) {
+    if (!ReadWholePortFile(filePort, path, MaxJournalBytes, bytes)) {
         // Held for writing: its Setup still runs. Gone: nothing to undo.
         if (files.FileSize(path) != PathMissing) return InterruptedInstallation::None;
         RegistryDeleteKeyTree(registry, HkeyLocalMachine, key, "");

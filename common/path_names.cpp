@@ -3,19 +3,14 @@
 #include <cstring>
 #include <vector>
 
+#include "text.h"
+
 namespace suite {
 namespace {
 
 // The superscript digits one, two and three of code page 1252, which the
 // system reads as COM1 to COM3 and LPT1 to LPT3 as well.
 bool IsDeviceDigit(unsigned char c) { return (c >= '0' && c <= '9') || c == 0xB9 || c == 0xB2 || c == 0xB3; }
-
-std::string UpperAscii(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return text;
-}
 
 std::vector<std::string> SplitAtBackslashes(const std::string& text) {
     std::vector<std::string> parts;
@@ -41,11 +36,11 @@ bool AllPlain(const std::vector<std::string>& names, std::size_t from) {
 bool IsReservedDeviceName(const std::string& component) {
     std::string stem = component.substr(0, component.find('.'));
     while (!stem.empty() && stem.back() == ' ') stem.pop_back();
-    stem = UpperAscii(stem);
-    if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL" || stem == "CONIN$" || stem == "CONOUT$") {
-        return true;
+    for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
+        if (EqualIgnoringCase(stem, device)) return true;
     }
-    return stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) &&
+    const std::string prefix = stem.substr(0, 3);
+    return stem.size() == 4 && (EqualIgnoringCase(prefix, "COM") || EqualIgnoringCase(prefix, "LPT")) &&
            IsDeviceDigit(static_cast<unsigned char>(stem[3]));
 }
 

@@ -6,6 +6,7 @@
 // CR LF; the reader also takes a lone CR, a lone LF or a NUL as a line end.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@ namespace suite {
 
 constexpr const char* LogLineEnd = "\r\n";
 constexpr std::size_t LogHeaderLines = 9;
+// A log larger than this is no log of ours.
+constexpr std::uint64_t MaxLogBytes = 64u * 1024u * 1024u;
 // In line 2, each occurrence stands for the product name (line 1).
 constexpr const char* ProductNamePlaceholder = "%1";
 constexpr const char* UninstallerStem = "UnInstall";      // base names: UnInstall, UnInstall1, ...

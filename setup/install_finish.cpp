@@ -18,25 +18,6 @@ constexpr int FileMissingError = 6;
 // How a message names a key under HKEY_LOCAL_MACHINE.
 constexpr const char* RegistryRootName = "HKEY_LOCAL_MACHINE\\";
 
-// A log larger than this is no log of ours.
-constexpr std::uint64_t MaxLogBytes = 64u * 1024u * 1024u;
-
-bool ReadWholePortFile(FilePort& files, const std::string& path, std::string& bytes) {
-    std::unique_ptr<PortFile> file = files.OpenForReading(path);
-    if (!file) return false;
-    const std::uint64_t left = file->BytesLeft();
-    if (left > MaxLogBytes) return false;
-    bytes.assign(static_cast<std::size_t>(left), '\0');
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        const std::size_t n = file->Read(reinterpret_cast<unsigned char*>(&bytes[got]), bytes.size() - got);
-        if (n == 0) break;
-        got += n;
-    }
-    bytes.resize(got);
-    return true;
-}
-
 // What follows "UnInstall" in a log's stem, read as a number: leading
 // spaces, an optional sign, the digits up to the first other character,
 // kept in 32 bits.
@@ -83,7 +64,7 @@ UninstallerNames FindUninstallerNames(FileSystemPort& fileSystem, FilePort& file
         const std::int64_t n = StemNumber(stem);
         if (n >= next) next = n + 1;
         std::string bytes;
-        if (ReadWholePortFile(files, installFolder + entry.name, bytes)) {
+        if (ReadWholePortFile(files, installFolder + entry.name, MaxLogBytes, bytes)) {
             LogLineReader lines(bytes);
             if (lines.NextLine() == OneLine(productName)) found = stem;
         }
@@ -155,7 +136,7 @@ void Installation::InstallShortcut(const std::string& target, const std::string&
 
 bool Installation::IsOwnEarlierLog(const std::string& logPath, const std::string& uninstallString) {
     std::string bytes;
-    if (!ReadWholePortFile(ports_.files, logPath, bytes)) return false;
+    if (!ReadWholePortFile(ports_.files, logPath, MaxLogBytes, bytes)) return false;
     RegistryPort& registry = ports_.system.Registry();
     switch (CheckLogDigest(registry, ports_.fileSystem.FullLongPath(logPath), bytes)) {
     case LogDigestCheck::Matches: return true;
@@ -176,7 +157,7 @@ bool Installation::IsOwnEarlierLog(const std::string& logPath, const std::string
 
 void Installation::MergeEarlierLog(const std::string& logPath) {
     std::string bytes;
-    if (!ReadWholePortFile(ports_.files, logPath, bytes)) return;
+    if (!ReadWholePortFile(ports_.files, logPath, MaxLogBytes, bytes)) return;
     const UninstallLog earlier = ParseUninstallLog(bytes, true);
     if (earlier.productName != OneLine(settings_.productName)) return;
     if (settings_.uninstallProgram.empty()) settings_.uninstallProgram = earlier.uninstallProgram;

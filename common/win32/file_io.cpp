@@ -18,4 +18,11 @@ bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes) {
     }
 }
 
+bool ReadWholeFile(const std::string& path, std::string& bytes) {
+    std::vector<unsigned char> content;
+    if (!ReadWholeFile(path, content)) return false;
+    bytes.assign(content.begin(), content.end());
+    return true;
+}
+
 }  // namespace suite

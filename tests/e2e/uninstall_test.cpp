@@ -20,6 +20,7 @@
 #include "test_files.h"
 #include "uninstall_log.h"
 #include "win32_file_port.h"
+#include "win32_file_system.h"
 #include "win32_registry.h"
 #include "wizard_pages.h"
 #include "unique_handle.h"
@@ -131,67 +132,9 @@ private:
     DWORD holdMs_;
 };
 
-// A symbolic link made on the Linux side of the prefix, which Wine shows as a
-// folder with the reparse-point mark, as Windows shows a junction.
-bool MakeLinuxLink(const std::string& target, const std::string& link) {
-    using UnixNameFn = char*(CDECL*)(LPCWSTR);
-    auto unixName = reinterpret_cast<UnixNameFn>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-    if (unixName == nullptr) return false;
-    auto toUnix = [&](const std::string& path) {
-        std::wstring wide(path.begin(), path.end());
-        char* name = unixName(wide.c_str());
-        std::string result = name != nullptr ? name : "";
-        HeapFree(GetProcessHeap(), 0, name);
-        return result;
-    };
-    const std::string folder = link.substr(0, link.rfind('\\'));
-    // Wine splits the command line by the Windows rules: double quotes.
-    std::string command = "Z:\\bin\\ln -s \"" + toUnix(target) + "\" \"" + toUnix(folder) + "/" +
-                          link.substr(link.rfind('\\') + 1) + "\"";
-    std::vector<char> line(command.begin(), command.end());
-    line.push_back('\0');
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info = {};
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
-        return false;
-    }
-    if (info.hThread) CloseHandle(info.hThread);
-    if (info.hProcess) CloseHandle(info.hProcess);
-    // A Linux program started this way gives no handle that tells its end.
-    return WaitUntil([&] { return GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES; }, 5000);
-}
-
-// Removes such a link through Linux again, without touching its target.
-void RemoveLinuxLink(const std::string& link) {
-    if (GetFileAttributesA(link.c_str()) == INVALID_FILE_ATTRIBUTES) return;
-    using UnixNameFn = char*(CDECL*)(LPCWSTR);
-    auto unixName = reinterpret_cast<UnixNameFn>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-    if (unixName == nullptr) return;
-    std::wstring wide(link.begin(), link.end());
-    char* name = unixName(wide.c_str());
-    std::string command = std::string("Z:\\bin\\rm -f \"") + (name != nullptr ? name : "") + "\"";
-    HeapFree(GetProcessHeap(), 0, name);
-    std::vector<char> line(command.begin(), command.end());
-    line.push_back('\0');
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info = {};
-    if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
-        if (info.hThread) CloseHandle(info.hThread);
-        if (info.hProcess) CloseHandle(info.hProcess);
-    }
-    WaitUntil([&] { return GetFileAttributesA(link.c_str()) == INVALID_FILE_ATTRIBUTES; }, 5000);
-}
 
 // The full path with short names resolved, as the uninstaller names logs.
-std::string LongPath(const std::string& path) {
-    char buffer[MAX_PATH * 4] = {};
-    const DWORD length = GetLongPathNameA(path.c_str(), buffer, sizeof buffer);
-    return length == 0 || length >= sizeof buffer ? path : std::string(buffer, length);
-}
+std::string LongPath(const std::string& path) { return Win32FileSystemPort().FullLongPath(path); }
 
 class NoMessages : public MessagePort {
 public:
@@ -365,7 +308,7 @@ protected:
             SetEnvironmentVariableA("TMP", oldTmp_.empty() ? nullptr : oldTmp_.c_str());
             SetEnvironmentVariableA("TEMP", oldTemp_.empty() ? nullptr : oldTemp_.c_str());
         }
-        for (const std::string& link : links_) RemoveLinuxLink(link);
+        for (const std::string& link : links_) RemoveUnixLink(link);
         for (const std::string& name : products_) DeleteRegistration(name);
         for (const std::string& log : logs_) DeleteDigest(log);
         for (const std::string& folder : extraFolders_) DeleteTree(folder);
@@ -828,7 +771,7 @@ TEST_F(UninstallTest, NothingIsDeletedThroughALinkInsideAListedFolderOnTheWayToA
     Lay(product);
     RemoveDirectoryA(asFolder.c_str());
     for (const std::string& link : {sub + "\\link", onTheWay, asFolder}) {
-        ASSERT_TRUE(MakeLinuxLink(target.substr(0, target.size() - 1), link));
+        ASSERT_TRUE(MakeUnixLink(target.substr(0, target.size() - 1), link));
         links_.push_back(link);
     }
 
@@ -873,7 +816,7 @@ TEST_F(UninstallTest, AFolderSwappedForALinkDuringTheDeletionLeavesTheLinksTarge
     Uninstall(product, false, {}, false, [&] {
         if (!WaitUntil([&] { return !FileExists(first); }, 20000)) return;
         swapped = MoveFileA(sub.c_str(), (product.folder + "moved").c_str()) &&
-                  MakeLinuxLink(target.substr(0, target.size() - 1), sub);
+                  MakeUnixLink(target.substr(0, target.size() - 1), sub);
         if (swapped) links_.push_back(sub);
     });
     ASSERT_TRUE(swapped) << "the folder could not be swapped in time";

@@ -33,13 +33,6 @@ UniqueFile WriteHeldCopy(const std::string& path, const std::string& bytes) {
     return held;
 }
 
-bool ReadOwnImage(const std::string& ownPath, std::string& bytes) {
-    std::vector<unsigned char> content;
-    if (!ReadWholeFile(ownPath, content)) return false;
-    bytes.assign(content.begin(), content.end());
-    return true;
-}
-
 // The temporary folder: a unique name reserved by the system, taken by a
 // folder made new. Elevated, with rights of its own.
 std::string MakeTempFolder(SystemPort& system) {
@@ -85,7 +78,7 @@ SelfDeletionCopies PrepareSelfDeletion(SystemPort& system, const std::string& ow
                                        const std::string& logBytes) {
     SelfDeletionCopies copies;
     std::string program;
-    if (!ReadOwnImage(ownPath, program)) return copies;
+    if (!ReadWholeFile(ownPath, program)) return copies;
     copies.tempFolder_ = MakeTempFolder(system);
     if (copies.tempFolder_.empty()) return copies;
     const std::string& folder = copies.tempFolder_;

@@ -21,6 +21,7 @@
 #include "self_deletion.h"
 #include "uninstall_log.h"
 #include "unique_handle.h"
+#include "win32_file_system.h"
 #include "win32_removal.h"
 #include "win32_system.h"
 #include "window_ids.h"
@@ -54,24 +55,9 @@ Program StartUp() {
     return program;
 }
 
-bool ReadLogBytes(const std::string& logName, std::string& bytes) {
-    std::vector<unsigned char> content;
-    if (!ReadWholeFile(logName, content)) return false;
-    bytes.assign(content.begin(), content.end());
-    return true;
-}
-
 // The full path with short names resolved: the form the installer's digest
 // is stored under.
-std::string LongPath(const std::string& path) {
-    char full[MAX_PATH * 4] = {};
-    char* filePart = nullptr;
-    const DWORD fullLength = GetFullPathNameA(path.c_str(), sizeof full, full, &filePart);
-    const std::string absolute = fullLength == 0 || fullLength >= sizeof full ? path : std::string(full, fullLength);
-    char longForm[MAX_PATH * 4] = {};
-    const DWORD length = GetLongPathNameA(absolute.c_str(), longForm, sizeof longForm);
-    return length == 0 || length >= sizeof longForm ? absolute : std::string(longForm, length);
-}
+std::string LongPath(const std::string& path) { return Win32FileSystemPort().FullLongPath(path); }
 
 // How far a log is obeyed. Its own digest, stored by the installation where
 // only administrators write, says that nobody changed it; a log of an
@@ -166,7 +152,7 @@ void ConfirmationRun(const Program& program) {
     Win32SystemPort system;
     std::string bytes;
     const std::string installedLogPath = LongPath(program.logName);
-    if (!ReadLogBytes(program.logName, bytes) ||
+    if (!ReadWholeFile(program.logName, bytes) ||
         JudgeLog(system.Registry(), installedLogPath, bytes) == LogTrust::Refused) {
         gadgets::MessageOk(nullptr, MessageTitle, "Can't find " + program.logName + "!");
         return;
@@ -215,7 +201,7 @@ void RemovalRun(const Program& program) {
     const UniqueFile heldBatch = HoldSelfDeleteBatch(ResolveDirectory(system, DirCurrent));
     std::string bytes;
     const LogTrust trust =
-        ReadLogBytes(program.logName, bytes) ? JudgeLog(system.Registry(), installedLogPath, bytes) : LogTrust::Refused;
+        ReadWholeFile(program.logName, bytes) ? JudgeLog(system.Registry(), installedLogPath, bytes) : LogTrust::Refused;
     if (trust == LogTrust::Refused) {
         gadgets::MessageOk(nullptr, MessageTitle, "Fatal error with " + program.logName + "!");
         return;

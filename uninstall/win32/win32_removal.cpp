@@ -9,6 +9,7 @@
 #include "link_safe_files.h"
 #include "log_digest.h"
 #include "registry.h"
+#include "uninstall_log.h"
 #include "unique_handle.h"
 
 namespace suite {
@@ -18,8 +19,6 @@ namespace {
 // disk give no path.
 constexpr int LastShellFolder = 0x3F;
 constexpr const char* ProfileListKey = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList";
-// A log larger than this is no log of ours.
-constexpr std::uint64_t MaxLogBytes = 64u * 1024u * 1024u;
 
 std::string ExpandedEnvironment(const std::string& text) {
     char buffer[MAX_PATH * 4] = {};
@@ -76,10 +75,7 @@ std::vector<std::string> Win32RemovalPort::FindUninstallLogs(const std::string& 
 }
 
 bool Win32RemovalPort::ReadSmallFile(const std::string& path, std::string& bytes) {
-    std::vector<unsigned char> content;
-    if (!ReadWholeFile(path, content) || content.size() > MaxLogBytes) return false;
-    bytes.assign(content.begin(), content.end());
-    return true;
+    return ReadWholeFile(path, bytes) && bytes.size() <= MaxLogBytes;
 }
 
 std::vector<std::string> Win32RemovalPort::PathForms(const std::string& path) {
@@ -90,9 +86,7 @@ std::vector<std::string> Win32RemovalPort::PathForms(const std::string& path) {
     const std::string full = length == 0 || length >= sizeof buffer ? path : std::string(buffer, length);
     forms.push_back(full);
     // Short (8.3) names resolved.
-    char longForm[MAX_PATH * 4] = {};
-    const DWORD longLength = GetLongPathNameA(full.c_str(), longForm, sizeof longForm);
-    if (longLength != 0 && longLength < sizeof longForm) forms.push_back(std::string(longForm, longLength));
+    forms.push_back(files_.FullLongPath(path));
     const std::string final = FinalPath(path);
     if (!final.empty()) forms.push_back(final);
     return forms;
@@ -155,9 +149,7 @@ ProtectedFolders SystemProtectedFolders(SystemPort& system, std::set<std::string
         folders.AddTree(folder);
         const std::string named = folder.size() > 3 && folder.back() == '\\' ? folder.substr(0, folder.size() - 1) : folder;
         if (IsLinkByName(named)) systemLinks.insert(ComparableLogPath(named));
-        char longForm[MAX_PATH * 4] = {};
-        const DWORD length = GetLongPathNameA(folder.c_str(), longForm, sizeof longForm);
-        if (length != 0 && length < sizeof longForm) folders.AddTree(std::string(longForm, length));
+        folders.AddTree(Win32FileSystemPort().FullLongPath(folder));
         folders.AddTree(FinalPath(folder));
     };
     add(ResolveDirectory(system, DirWindows));
