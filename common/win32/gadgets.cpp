@@ -467,16 +467,14 @@ int SelectedItem(HWND dropDown) {
 int AddLine(HWND listBox, const std::string& text) {
     const LRESULT index = SendMessageA(listBox, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
     // The horizontal scroll bar needs the widest line's width to scroll.
-    HDC dc = GetDC(listBox);
-    if (dc != nullptr) {
-        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(listBox, WM_GETFONT, 0, 0)));
+    WindowDc dc(listBox);
+    if (dc) {
+        SelectedObject font(dc.get(), reinterpret_cast<HGDIOBJ>(SendMessageA(listBox, WM_GETFONT, 0, 0)));
         SIZE extent = {};
-        if (GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &extent)) {
+        if (GetTextExtentPoint32A(dc.get(), text.c_str(), static_cast<int>(text.size()), &extent)) {
             const LRESULT current = SendMessageA(listBox, LB_GETHORIZONTALEXTENT, 0, 0);
             if (extent.cx + 8 > current) SendMessageA(listBox, LB_SETHORIZONTALEXTENT, extent.cx + 8, 0);
         }
-        SelectObject(dc, old);
-        ReleaseDC(listBox, dc);
     }
     return index < 0 ? -1 : static_cast<int>(index);
 }

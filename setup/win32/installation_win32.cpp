@@ -22,18 +22,22 @@ public:
     explicit WizardUi(Installer& installer) : installer_(installer) {}
 
     void ShowMessage(const std::string& title, const std::string& text) override {
+        ShowNewestProgress(installer_);
         gadgets::MessageOk(MainWindow(installer_), title, text);
     }
     OverwriteAnswer AskOverwrite(const OverwriteQuestion& question) override {
+        ShowNewestProgress(installer_);
         return AskOverwriteQuestion(MainWindow(installer_), question);
     }
     bool AskYesNo(const std::string& title, const std::string& text) override {
+        ShowNewestProgress(installer_);
         return gadgets::MessageYesNo(MainWindow(installer_), title, text);
     }
     void AppendProgressLine(const std::string& text) override { suite::AppendProgressLine(installer_, text); }
     void PlayAsteriskSound() override { suite::PlayAsteriskSound(); }
     void StartProgram(const std::string& file, const std::string& parameters, const std::string& folder,
                       bool wait) override {
+        ShowNewestProgress(installer_);
         suite::StartProgram(file, parameters, folder, wait);
     }
     std::string DirectoryFieldText() override { return suite::DirectoryFieldText(installer_); }

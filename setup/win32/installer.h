@@ -12,6 +12,7 @@
 
 #include "gadgets.h"
 #include "installation_state.h"
+#include "progress_lines.h"
 #include "run_state.h"
 #include "settings.h"
 #include "win32_system.h"
@@ -26,6 +27,7 @@ struct WizardState {
     std::vector<HWND> controls;        // indexed by identifier, 0 to 220; null where none is made
     std::vector<HWND> componentBoxes;  // one check box per component, in list order
     SpaceInfoMemory space;             // the last total and drive root shown
+    ProgressLines progress;            // the installation page's list
 };
 
 struct Installer {
@@ -43,9 +45,15 @@ struct Installer {
 // The main window: owner of the installation's question windows, which
 // disable it while they show. Null before it is open.
 HWND MainWindow(const Installer& installer);
-// One line at the end of the progress list, scrolled to the top of the list
-// and painted at once; an empty text adds an empty line.
+// One line at the end of the progress list; an empty text adds an empty
+// line. The list shows the newest lines a few times a second, and at once
+// through ShowNewestProgress.
 void AppendProgressLine(Installer& installer, const std::string& text);
+// The progress list painted now with its newest line in view: before the
+// installer waits for the user, and when the installation is over.
+void ShowNewestProgress(Installer& installer);
+// ShowNewestProgress when the list has not been shown for a while.
+void ShowProgressWhenDue(Installer& installer);
 // The directory field's text as typed.
 std::string DirectoryFieldText(const Installer& installer);
 // The state of component index's check box (0-based, list order).

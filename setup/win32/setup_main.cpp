@@ -31,15 +31,33 @@ SettingsResult LoadSettings(SetupSettings& settings) {
     return ParseSettings(bytes.data(), bytes.size(), settings);
 }
 
-// The next window event; on the installation page, one installation step
-// for each time the window has none waiting.
+// Installation steps for about budgetMs, so that a window event waits at
+// most that long (plus one step): asking the window system for events
+// between every two small files would cost more than the files.
+void RunInstallSteps(Installer& installer, double budgetMs) {
+    const RunState& state = installer.state;
+    LARGE_INTEGER frequency, start, now;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    const double ticksPerMs = static_cast<double>(frequency.QuadPart) / 1000.0;
+    do {
+        RunInstallStep(installer);
+        if (state.page != InstallPage || state.installState == Finished || state.quitRequest != KeepRunning) return;
+        QueryPerformanceCounter(&now);
+    } while (static_cast<double>(now.QuadPart - start.QuadPart) < budgetMs * ticksPerMs);
+}
+
+// The next window event; on the installation page, installation steps for
+// each time the window has none waiting.
 gadgets::Event NextEvent(Installer& installer) {
+    constexpr double StepBudgetMs = 10;
     RunState& state = installer.state;
     if (state.page != InstallPage || state.installState == Finished) return gadgets::WaitEvent();
     for (;;) {
         const gadgets::Event event = gadgets::PollEvent();
         if (event.kind != gadgets::EventKind::None) return event;
-        RunInstallStep(installer);
+        RunInstallSteps(installer, StepBudgetMs);
+        ShowProgressWhenDue(installer);
         if (state.installState == Finished || state.quitRequest != KeepRunning) return event;
     }
 }
@@ -49,6 +67,7 @@ void RunEventLoop(Installer& installer) {
     while (state.quitRequest == KeepRunning) {
         HandleEvent(installer, NextEvent(installer));
         if (state.quitRequest != CancelRequested) continue;
+        ShowNewestProgress(installer);
         if (!gadgets::MessageYesNo(MainWindow(installer), installer.settings.productName,
                                    CurrentTexts(installer).cancelQuestion)) {
             state.quitRequest = KeepRunning;  // an installation goes on where it stopped

@@ -183,6 +183,7 @@ bool BuildWizard(Installer& installer) {
         !Keep(installer, FinishBox, g::AddRichEdit(window, FinishBox, 5, 75, 590, 278))) {
         return false;
     }
+    installer.wizard.progress.Attach(ControlOf(installer, ProgressList));
     g::SetRichText(ControlOf(installer, FinishBox), t.finishText);
 
     struct ShortcutBox {
@@ -262,13 +263,11 @@ void HandleEvent(Installer& installer, const g::Event& event) {
 
 HWND MainWindow(const Installer& installer) { return installer.wizard.window.get(); }
 
-void AppendProgressLine(Installer& installer, const std::string& text) {
-    HWND list = ControlOf(installer, ProgressList);
-    if (list == nullptr) return;
-    const int index = g::AddLine(list, text);
-    if (index >= 0) g::SetTopLine(list, index);
-    g::RepaintNow(list);
-}
+void AppendProgressLine(Installer& installer, const std::string& text) { installer.wizard.progress.Add(text); }
+
+void ShowNewestProgress(Installer& installer) { installer.wizard.progress.ShowNewest(); }
+
+void ShowProgressWhenDue(Installer& installer) { installer.wizard.progress.ShowWhenDue(); }
 
 std::string DirectoryFieldText(const Installer& installer) { return g::Text(ControlOf(installer, DirectoryField)); }
 
@@ -289,6 +288,7 @@ bool IsShortcutBoxChecked(const Installer& installer, int boxId) {
 }
 
 void ShowInstallationFinished(Installer& installer) {
+    ShowNewestProgress(installer);
     const LanguageTexts& t = CurrentTexts(installer);
     HWND next = ControlOf(installer, Next);
     g::Enable(next, true);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "gadgets.h"
+#include "progress_lines.h"
 
 namespace suite::gadgets {
 namespace {
@@ -119,6 +120,41 @@ TEST_F(RealGadgets, WaitingEndsAtItsLimitAndPollingDoesNotWait) {
     EXPECT_EQ(WaitEvent(200).kind, EventKind::None);
     EXPECT_GE(GetTickCount() - start, 190u);
     EXPECT_EQ(PollEvent().kind, EventKind::None);
+}
+
+// Lines come faster than the list is drawn: each is in the list at once, in
+// order; the newest comes into view, and the widest can be scrolled to, at the
+// next show, which a line after the interval makes by itself.
+TEST_F(RealGadgets, ProgressLinesAreListedAtOnceAndShownTogether) {
+    HWND list = AddListBox(window(), 12, 5, 5, 200, 100);
+    Show(window(), true);
+    ProgressLines lines(list);
+    const std::string wide(120, 'W');
+    for (int i = 0; i < 200; ++i) lines.Add(i == 50 ? wide : "line " + std::to_string(i));
+    ASSERT_EQ(LineCount(list), 200);
+    char text[32] = {};
+    SendMessageA(list, LB_GETTEXT, 199, reinterpret_cast<LPARAM>(text));
+    EXPECT_STREQ(text, "line 199");
+
+    lines.ShowNewest();
+    RECT client = {};
+    GetClientRect(list, &client);
+    const LRESULT lineHeight = SendMessageA(list, LB_GETITEMHEIGHT, 0, 0);
+    ASSERT_GT(lineHeight, 0);
+    const LRESULT top = SendMessageA(list, LB_GETTOPINDEX, 0, 0);
+    EXPECT_GE(top + client.bottom / lineHeight, 199) << "the newest line is in view";
+    EXPECT_GT(SendMessageA(list, LB_GETHORIZONTALEXTENT, 0, 0), client.right) << "the widest line can be scrolled to";
+
+    // The interval grows with the cost of a paint: lines every 50 ms for up to 10 s.
+    int count = 200;
+    bool shownByItself = false;
+    while (!shownByItself && count < 400) {
+        Sleep(50);
+        shownByItself = lines.Add("after a while");
+        ++count;
+    }
+    EXPECT_TRUE(shownByItself);
+    EXPECT_GE(SendMessageA(list, LB_GETTOPINDEX, 0, 0) + client.bottom / lineHeight, count - 1);
 }
 
 TEST_F(RealGadgets, ListLinesAndDropDownItemsKeepTheirOrder) {

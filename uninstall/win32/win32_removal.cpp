@@ -98,27 +98,12 @@ bool Win32RemovalPort::AskYesNo(const std::string& title, const std::string& tex
 }
 
 void Win32RemovalPort::AddProgressLine(const std::string& text) {
-    if (!redrawHeld_) {
-        // Every line would otherwise repaint the list and its scroll bars.
-        SendMessageA(list_, WM_SETREDRAW, FALSE, 0);
-        redrawHeld_ = true;
-    }
-    const int index = gadgets::AddLine(list_, text);
-    if (index >= 0) newestLine_ = index;
-    // Scrolling and repainting for every line would cost far more than the
-    // deletion itself; a few times a second keeps the list as current to the eye.
-    if (GetTickCount() - lastShown_ >= RepaintIntervalMs) ShowNewestLine();
+    if (progress_.Add(text)) DrainEvents();
 }
 
 void Win32RemovalPort::ShowNewestLine() {
-    if (redrawHeld_) {
-        SendMessageA(list_, WM_SETREDRAW, TRUE, 0);
-        redrawHeld_ = false;
-    }
-    if (newestLine_ >= 0) gadgets::SetTopLine(list_, newestLine_);
-    gadgets::RepaintNow(list_);
+    progress_.ShowNewest();
     DrainEvents();
-    lastShown_ = GetTickCount();
 }
 
 std::uint32_t Win32RemovalPort::Milliseconds() { return clock_.Milliseconds(); }

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "link_safe_files.h"
+#include "progress_lines.h"
 #include "protected_folders.h"
 #include "removal.h"
 #include "system_port.h"
@@ -17,7 +18,7 @@ public:
     // window owns the folder question; list receives the progress lines.
     // systemLinks: the system's own folders that are links (SystemProtectedFolders).
     Win32RemovalPort(HWND window, HWND list, std::set<std::string> systemLinks)
-        : window_(window), list_(list), safeFiles_(std::move(systemLinks)) {}
+        : window_(window), progress_(list), safeFiles_(std::move(systemLinks)) {}
 
     FileRemoval RemoveFile(const std::string& path) override;
     PathState StateOf(const std::string& path) override;
@@ -30,7 +31,7 @@ public:
     bool ReadSmallFile(const std::string& path, std::string& bytes) override;
     std::vector<std::string> PathForms(const std::string& path) override;
     bool AskYesNo(const std::string& title, const std::string& text) override;
-    // Appends the line; at most every RepaintIntervalMs (and before a
+    // Appends the line; at most every ProgressLines::ShowIntervalMs (and before a
     // question or a pause) scrolls the newest line into view, repaints, then
     // takes every pending window event and discards it, so that clicks and
     // close requests made during the removal have no effect.
@@ -42,13 +43,9 @@ public:
     void Pause(std::uint32_t milliseconds) override;
 
 private:
-    static constexpr DWORD RepaintIntervalMs = 40;
     HWND window_;
-    HWND list_;
-    int newestLine_ = -1;
-    bool redrawHeld_ = false;
+    ProgressLines progress_;
     LinkSafeFiles safeFiles_;
-    DWORD lastShown_ = 0;
     Win32FileSystemPort files_;
     Win32ClockPort clock_;
 };
