@@ -6,6 +6,8 @@
 // files that include <windows.h>.
 
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,13 @@ struct FolderEntry {
     // A junction or symbolic link (a reparse point): removed as a link,
     // never descended into.
     bool isLink = false;
+};
+
+// An open folder that nobody can rename, delete or replace with a link
+// while it is held.
+class HeldFolder {
+public:
+    virtual ~HeldFolder() = default;
 };
 
 // The file-size query's answers other than a size.
@@ -46,6 +55,13 @@ public:
     // Removes an empty folder, or a link to a folder without touching its target.
     virtual bool RemoveFolder(const std::string& path) = 0;
     virtual bool IsLink(const std::string& path) = 0;
+    // Holds the folder itself (a link is not followed) open without delete
+    // sharing; null when it cannot be opened. A tree in memory has nobody
+    // else to keep out.
+    virtual std::unique_ptr<HeldFolder> HoldFolder(const std::string& folder) {
+        (void)folder;
+        return std::unique_ptr<HeldFolder>(new (std::nothrow) HeldFolder);
+    }
     // Copies a file with its attributes and last-write time, replacing the target.
     virtual bool CopyFileOver(const std::string& from, const std::string& to) = 0;
     // The last-write time as a date value (see date_value.h), 0 when the file
@@ -57,11 +73,6 @@ public:
     // The full path with every short name in its long form, as the system
     // names the file; the path as given when that cannot be found.
     virtual std::string FullLongPath(const std::string& path) { return path; }
-    // For a program that runs elevated: gives a folder it created the rights
-    // of Program Files (administrators and the system full control, users
-    // read and execute, inherited below), so that programs without elevation
-    // cannot change what is installed there. Without elevation nothing is
-    // changed. False when the rights were not taken.
     // For a program that runs elevated: a new folder for administrators and
     // the system only, refused when anything of that name exists. Without
     // elevation a plain new folder.
@@ -74,6 +85,11 @@ public:
     // Takes back such a removal, once the file went otherwise: a file of that
     // name made later must not go at the restart.
     virtual void CancelRemovalAtRestart(const std::string& path) { (void)path; }
+    // For a program that runs elevated: gives a folder it created the rights
+    // of Program Files (administrators and the system full control, users
+    // read and execute, inherited below), so that programs without elevation
+    // cannot change what is installed there. Without elevation nothing is
+    // changed. False when the rights were not taken.
     virtual bool GiveInstallFolderRights(const std::string& folder) {
         (void)folder;
         return true;

@@ -140,6 +140,7 @@ void Installation::RunInstallStep() {
 
     reader_.ClosePack();
     packOpen_ = false;
+    ForgetPreparedFolder();
     const ComponentEntry& component = settings_.components[nextComponent_ - 1];
     if (!state_.directories.tempDir.empty()) {
         const std::string program = Expand(component.runProgram);

@@ -17,6 +17,8 @@ namespace {
 constexpr std::uint32_t RetryPauseMs = 1000;
 constexpr std::uint32_t RetryLimitMs = 5000;
 constexpr const char* Gap = "   ";
+// The archive bit alone: what the system gives every file it creates.
+constexpr std::uint32_t NewFileAttributes = 0x20;
 
 // Copies what is left of from into to; true when every byte was written.
 bool CopyFileBytes(PortFile& from, PortFile& to) {
@@ -67,11 +69,13 @@ std::string FatalErrorText(int code, const std::string& path) {
 void Installation::InstallFile(const std::string& path, std::int32_t date, std::uint32_t attributes,
                                std::int32_t size) {
     FileSystemPort& files = ports_.fileSystem;
-    if (!RefuseLink(path) || !CreateFolders(FolderPart(path))) return;
+    if (!PrepareFolderOf(path)) return;
 
     bool write = true;
-    std::vector<FolderEntry> found;
-    if (files.ListFolder(path, found) && !found.empty()) {
+    // A query of the name alone: listing the folder would cost the system
+    // a handle for every file.
+    const bool existed = files.FileSize(path) != PathMissing;
+    if (existed) {
         const std::int32_t existingDate = files.GetFileDate(path);
         const std::int64_t existingSize = files.FileSize(path);
         switch (OverwriteRule(state_.currentOverwriteMode, date, size, existingDate, existingSize)) {
@@ -103,7 +107,8 @@ void Installation::InstallFile(const std::string& path, std::int32_t date, std::
         }
         writing_.clear();
         files.SetFileDate(path, date);
-        files.SetFileAttributeBits(path, attributes);   // last, so a read-only mark cannot stop the date
+        // Last, so that a read-only mark cannot stop the date.
+        if (existed || attributes != NewFileAttributes) files.SetFileAttributeBits(path, attributes);
         if (state_.directories.tempDir.empty()) RecordFile(path);
         ports_.ui.AppendProgressLine(path);
     } else if (!reader_.ReadPackBlock()) {
@@ -148,6 +153,28 @@ bool Installation::RefuseLink(const std::string& path, const std::string& base) 
     return false;
 }
 
+bool Installation::PrepareFolderOf(const std::string& path) {
+    const std::string folder = FolderPart(path);
+    if (preparedFolderHold_ && folder == preparedFolder_) {
+        if (!ports_.fileSystem.IsLink(path)) return true;
+        ReportFatalError(static_cast<int>(PackError::CannotCreate), path);
+        return false;
+    }
+    ForgetPreparedFolder();
+    if (!RefuseLink(path) || !CreateFolders(folder)) return false;
+    std::unique_ptr<HeldFolder> hold = ports_.fileSystem.HoldFolder(folder);
+    // Checked once more now that it is held: it was open to a swap before.
+    if (hold && !RefuseLink(path)) return false;
+    preparedFolder_ = folder;
+    preparedFolderHold_ = std::move(hold);
+    return true;
+}
+
+void Installation::ForgetPreparedFolder() {
+    preparedFolderHold_.reset();
+    preparedFolder_.clear();
+}
+
 void Installation::ShowFatalError(const std::string& path) {
     ReportFatalError(static_cast<int>(reader_.LastPackError()), path);
 }
@@ -175,6 +202,7 @@ bool Installation::DeleteInstalledFile(const std::string& path) {
 void Installation::RollbackInstallation() {
     if (rolledBack_) return;
     rolledBack_ = true;
+    ForgetPreparedFolder();   // its folder may have to go
     // After a completed installation the journal said to leave it; from now
     // on it is to be undone. (Nothing to do when the journal cannot say so.)
     if (journal_) {

@@ -175,6 +175,12 @@ private:
     // False after the fatal-error report when the installation folder, made
     // here, could not be given its rights.
     bool CreateFolders(const std::string& folder);
+    // The folder of path checked for links and made, as RefuseLink and
+    // CreateFolders do, then held, so that it cannot be swapped for a link:
+    // for the next file in the same folder only its own name is checked.
+    // False after the fatal-error report.
+    bool PrepareFolderOf(const std::string& path);
+    void ForgetPreparedFolder();
     // False after the fatal-error report when the earlier file cannot be kept.
     bool KeepAside(const std::string& path);
     void RestoreKeptFiles();
@@ -234,6 +240,8 @@ private:
     bool packsVerified_ = false;
     bool ended_ = false;
     bool rolledBack_ = false;
+    std::string preparedFolder_;
+    std::unique_ptr<HeldFolder> preparedFolderHold_;
     std::string keepFolder_;
     std::vector<KeptFile> kept_;
     std::unique_ptr<PortFile> journal_;

@@ -48,6 +48,27 @@ bool Win32FileSystemPort::IsLink(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
+namespace {
+
+class Win32HeldFolder : public HeldFolder {
+public:
+    explicit Win32HeldFolder(UniqueFile handle) : handle_(std::move(handle)) {}
+
+private:
+    UniqueFile handle_;
+};
+
+}  // namespace
+
+std::unique_ptr<HeldFolder> Win32FileSystemPort::HoldFolder(const std::string& folder) {
+    std::string path = folder;
+    if (path.size() > 3 && path.back() == '\\') path.pop_back();
+    UniqueFile handle(CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!handle) return nullptr;
+    return std::unique_ptr<HeldFolder>(new (std::nothrow) Win32HeldFolder(std::move(handle)));
+}
+
 bool Win32FileSystemPort::CopyFileOver(const std::string& from, const std::string& to) {
     return CopyFileA(from.c_str(), to.c_str(), FALSE) != 0;
 }

@@ -16,6 +16,7 @@ public:
     bool MakeFolder(const std::string& path) override;
     bool RemoveFolder(const std::string& path) override;
     bool IsLink(const std::string& path) override;
+    std::unique_ptr<HeldFolder> HoldFolder(const std::string& folder) override;
     bool CopyFileOver(const std::string& from, const std::string& to) override;
     // Local file time of the last write, through calendar fields.
     std::int32_t GetFileDate(const std::string& path) override;

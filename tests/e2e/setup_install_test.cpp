@@ -345,6 +345,7 @@ public:
         return WaitUntil([&] { return !IsEnabled(Control(Back)) && IsEnabled(Control(Next)); }, InstallTimeoutMs);
     }
     Lines Progress() const { return ListBoxLines(Control(ProgressList)); }
+    std::size_t ProgressCount() const { return static_cast<std::size_t>(ListBoxCount(Control(ProgressList))); }
 
     // Next on the installation page, Next on the finish page, and the end.
     void Finish() {
@@ -908,7 +909,8 @@ struct ForcedEnd {
     }
     std::vector<FileSpec> Files() const {
         std::vector<FileSpec> files = {{"app.exe", "new app", 2000000000}};
-        for (int i = 0; i < 300; ++i) files.push_back({"file" + std::to_string(i) + ".txt", "file " + std::to_string(i)});
+        // Enough that the installation is still running when the test acts.
+        for (int i = 0; i < 1000; ++i) files.push_back({"file" + std::to_string(i) + ".txt", "file " + std::to_string(i)});
         return files;
     }
     SetupSettings settings;
@@ -917,7 +919,7 @@ struct ForcedEnd {
 // Waits until the progress list shows at least that many files, then ends
 // Setup by force.
 void KillAfterFiles(SetupRun& run, std::size_t files) {
-    ASSERT_TRUE(WaitUntil([&] { return run.Progress().size() >= files + 1; }, InstallTimeoutMs));
+    ASSERT_TRUE(WaitUntil([&] { return run.ProgressCount() >= files + 1; }, InstallTimeoutMs));
     run.process().Kill();
 }
 
@@ -975,7 +977,7 @@ TEST(SetupJournal, TheNextSetupUndoesAnInstallationEndedByForceThenInstallsAsUsu
         } else {
             // A file of someone else's in the folder the installation made
             // holds up the rollback with its question.
-            ASSERT_TRUE(WaitUntil([&] { return run.Progress().size() >= 12; }, InstallTimeoutMs));
+            ASSERT_TRUE(WaitUntil([&] { return run.ProgressCount() >= 12; }, InstallTimeoutMs));
             ASSERT_TRUE(WriteText(run.installDir() + "data\\user.txt", "the user's"));
             Close(run.window());
             run.ExpectMessage("EN stop?", IDYES, {IDYES, IDNO});
@@ -1101,7 +1103,7 @@ TEST(SetupJournal, TheProductsUninstallerUndoesAnInterruptedReinstallationFirst)
         if (!duringRollback) {
             KillAfterFiles(run, 10);
         } else {
-            ASSERT_TRUE(WaitUntil([&] { return run.Progress().size() >= 12; }, InstallTimeoutMs));
+            ASSERT_TRUE(WaitUntil([&] { return run.ProgressCount() >= 12; }, InstallTimeoutMs));
             ASSERT_TRUE(WriteText(run.installDir() + "data\\more\\user.txt", "the user's"));
             Close(run.window());
             run.ExpectMessage("EN stop?", IDYES, {IDYES, IDNO});

@@ -227,6 +227,11 @@ bool IsEnabled(HWND window) { return IsWindowEnabled(window) != FALSE; }
 bool IsShown(HWND window) { return IsWindowVisible(window) != FALSE; }
 bool IsChecked(HWND checkBox) { return SendWithTimeout(checkBox, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
+int ListBoxCount(HWND listBox) {
+    const LRESULT count = SendWithTimeout(listBox, LB_GETCOUNT, 0, 0);
+    return count < 0 ? 0 : static_cast<int>(count);
+}
+
 std::vector<std::string> ListBoxLines(HWND listBox) {
     std::vector<std::string> lines;
     const LRESULT count = SendWithTimeout(listBox, LB_GETCOUNT, 0, 0);

@@ -70,6 +70,8 @@ bool IsEnabled(HWND window);
 bool IsShown(HWND window);
 bool IsChecked(HWND checkBox);
 std::vector<std::string> ListBoxLines(HWND listBox);
+// The number of lines, in one message: cheap while the program is busy.
+int ListBoxCount(HWND listBox);
 int ComboSelection(HWND comboBox);
 std::vector<std::string> ComboLines(HWND comboBox);
 // Selects a drop-down list's item as the user's choice would, without a notification.
