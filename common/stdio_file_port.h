@@ -9,6 +9,8 @@ class StdioFilePort : public FilePort {
 public:
     std::unique_ptr<PortFile> OpenForReading(const std::string& path) override;
     std::unique_ptr<PortFile> CreateForWriting(const std::string& path) override;
+    std::unique_ptr<PortFile> CreateForReadBack(const std::string& path) override;
+    bool Remove(const std::string& path) override;
 };
 
 }  // namespace suite

@@ -106,7 +106,7 @@ void Installation::InstallFile(const std::string& path, std::int32_t date, std::
         files.SetFileAttributeBits(path, attributes);   // last, so a read-only mark cannot stop the date
         if (state_.directories.tempDir.empty()) RecordFile(path);
         ports_.ui.AppendProgressLine(path);
-    } else if (!reader_.ReadPackBlock()) {
+    } else if (!reader_.SkipPackBlock()) {
         ShowFatalError(path);
     }
 }

@@ -737,10 +737,17 @@ std::uint32_t UnpackJcBlock(const unsigned char* block, unsigned char* destinati
 
 // ---- JcWindowDecoder ----------------------------------------------------------
 
-JcWindowDecoder::JcWindowDecoder(std::size_t windowBytes, std::size_t inputBytes)
-    // Room for a literal block after a slide, and for a partial word.
-    : windowLimit_(std::max<std::size_t>(windowBytes, 4 * JcLiteralBlockSize)),
-      inputLimit_(std::max<std::size_t>(inputBytes & ~(JcWordBytes - 1), 256)) {}
+JcWindowDecoder::JcWindowDecoder(std::size_t windowBytes, std::size_t inputBytes) {
+    SetLimits(windowBytes, inputBytes);
+}
+
+void JcWindowDecoder::SetLimits(std::size_t windowBytes, std::size_t inputBytes) {
+    Release();
+    // Room for a literal block after a slide, and for a reader's reach
+    // beside a partial word.
+    windowLimit_ = std::max<std::size_t>(windowBytes, 4 * JcLiteralBlockSize);
+    inputLimit_ = std::max<std::size_t>(inputBytes & ~(JcWordBytes - 1), 256);
+}
 
 unsigned char* JcWindowDecoder::InputBuffer() {
     if (!input_) {

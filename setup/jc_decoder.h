@@ -119,13 +119,15 @@ public:
     std::uint64_t ReadBacks() const { return readBacks_; }
     // Frees the buffers (they come back on the next block).
     void Release();
+    // Other buffer sizes from the next block on; small ones for tests.
+    void SetLimits(std::size_t windowBytes, std::size_t inputBytes);
 
 private:
     std::unique_ptr<unsigned char[]> window_;
     std::size_t windowSize_ = 0;
-    std::size_t windowLimit_;
+    std::size_t windowLimit_ = 0;
     std::unique_ptr<unsigned char[]> input_;
-    std::size_t inputLimit_;
+    std::size_t inputLimit_ = 0;
     std::size_t peakHeld_ = 0;
     std::uint64_t readBacks_ = 0;
 };
