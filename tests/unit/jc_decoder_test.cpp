@@ -14,6 +14,7 @@
 namespace suite {
 namespace {
 
+using test::FarReachingStream;
 using test::JcStreamBuilder;
 using Bytes = std::vector<unsigned char>;
 
@@ -463,27 +464,6 @@ TEST(UnpackJcBlock, RandomCodeSequencesDecodeToWhatTheyStandFor) {
         b.End();
         ExpectDecodesTo(b.Block(round % 2 == 0), b.Expected());
     }
-}
-
-// A stream whose matches reach far past a small window: the window slides,
-// the far bytes come back from the sink, and the memory stays the window's.
-JcStreamBuilder FarReachingStream(std::uint32_t size, std::uint32_t seed) {
-    std::mt19937 rng(seed);
-    JcStreamBuilder b;
-    Bytes raw(256 * 24);
-    for (auto& x : raw) x = static_cast<unsigned char>(rng());
-    b.LiteralBlocks(raw).LiteralMode8().SetOffsetWidth(12);
-    while (b.Expected().size() < size) {
-        const std::uint32_t have = static_cast<std::uint32_t>(b.Expected().size());
-        switch (rng() % 5) {
-        case 0: b.LongMatch(have - rng() % 64, 8 + rng() % 3000); break;          // from the start
-        case 1: b.LongMatch(1 + rng() % have, 8 + rng() % 200); break;
-        case 2: b.RepeatMatch(2 + rng() % 5000); break;                            // may overlap itself
-        case 3: b.LongMatch(1 + rng() % 3, 20000 + rng() % 20000); break;          // a run longer than the window
-        default: b.LiteralCode(rng() % 256).ShortMatch(1 + rng() % 100, 5); break;
-        }
-    }
-    return b;
 }
 
 TEST(JcWindowDecoder, MatchesBeyondTheWindowAreReadBackFromTheSink) {
