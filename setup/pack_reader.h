@@ -93,11 +93,13 @@ public:
     void SetEntrySizeLimit(std::uint32_t bytes) { entrySizeLimit_ = bytes; }
 
     // The streaming buffers: their sizes from the next entry on (small ones
-    // for tests), and the most they held at once.
+    // for tests), the most they held at once, and how often a match was read
+    // back from the file being written.
     void SetStreamBuffers(std::size_t windowBytes, std::size_t inputBytes) {
         decoder_.SetLimits(windowBytes, inputBytes);
     }
     std::size_t PeakStreamBytes() const { return decoder_.PeakHeldBytes(); }
+    std::uint64_t StreamReadBacks() const { return decoder_.ReadBacks(); }
 
 private:
     bool Fail(PackError error) {

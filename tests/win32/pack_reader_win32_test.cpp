@@ -128,5 +128,48 @@ TEST_F(RealPackFiles, PayloadCutShortIsACrcErrorAndAllocatesNothing) {
     EXPECT_EQ(reader.LastPackError(), PackError::CrcMismatch);
 }
 
+// An entry far larger than the reader's buffers, with matches that reach
+// back to its start: the window slides over the real file and reads back
+// from it, and the reader holds no more than its fixed buffers.
+TEST_F(RealPackFiles, LargeEntriesStreamThroughFixedBuffersAndReadBackFromTheirFile) {
+    test::JcStreamBuilder jc = test::FarReachingStream(64u << 20, 11);
+    jc.End();
+    const std::vector<unsigned char>& expected = jc.Expected();
+    const auto size = static_cast<std::uint32_t>(expected.size());
+    std::string stored(12u << 20, '\0');
+    for (std::size_t i = 0; i < stored.size(); ++i) stored[i] = static_cast<char>(i * 31 + (i >> 13));
+    PackBuilder pack;
+    pack.Fields("big.bin", 0, 0, size).Block(jc.Block(), size);
+    pack.StoredEntry("stored.bin", stored);
+    ASSERT_TRUE(driver::WriteBytes(folder + "1", pack.Bytes()));
+
+    ASSERT_TRUE(reader.OpenPack(folder + "1"));
+    for (const char* name : {"big.bin", "stored.bin"}) {
+        EXPECT_EQ(reader.ReadPackString(), name);
+        for (int i = 0; i < 3; ++i) reader.ReadPackString();
+        ASSERT_TRUE(reader.ExtractPackEntry(folder + name)) << static_cast<int>(reader.LastPackError());
+    }
+    EXPECT_LE(reader.PeakStreamBytes(), JcWindowBytes + JcStreamInputBytes);
+    EXPECT_GT(reader.StreamReadBacks(), 0u);
+    reader.ClosePack();
+    EXPECT_TRUE(ReadAll(folder + "big.bin") == expected);
+    EXPECT_EQ(Text(ReadAll(folder + "stored.bin")), stored);
+}
+
+TEST_F(RealPackFiles, LargeEntryFailingLateLeavesNoFile) {
+    test::JcStreamBuilder jc = test::FarReachingStream(24u << 20, 12);
+    jc.End();
+    const auto size = static_cast<std::uint32_t>(jc.Expected().size());
+    PackBuilder pack;
+    pack.Fields("bad.bin", 0, 0, size).Block(jc.Block(size, JcChecksum(jc.Expected().data(), size) ^ 1), size);
+    ASSERT_TRUE(driver::WriteBytes(folder + "1", pack.Bytes()));
+    ASSERT_TRUE(reader.OpenPack(folder + "1"));
+    reader.ReadPackString();
+    for (int i = 0; i < 3; ++i) reader.ReadPackString();
+    EXPECT_FALSE(reader.ExtractPackEntry(folder + "bad.bin"));
+    EXPECT_EQ(reader.LastPackError(), PackError::Corrupted);
+    EXPECT_FALSE(driver::FileExists(folder + "bad.bin"));
+}
+
 }  // namespace
 }  // namespace suite
