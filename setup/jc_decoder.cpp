@@ -147,6 +147,8 @@ struct WideBitReader {
     }
 
     std::uint32_t High() const { return static_cast<std::uint32_t>(bits >> 32); }
+    // The next 32 bits; eager, after a refill.
+    std::uint32_t Peek32() const { return High(); }
     // Puts a word right below the `at` valid bits, `at` from 0 to 32.
     void Insert(std::uint32_t word, int at) { bits |= static_cast<std::uint64_t>(word) << (32 - at); }
 
@@ -259,8 +261,9 @@ struct WideBitReader {
         }
     }
 
-    std::uint32_t GammaNumber() {
-        std::uint32_t value = 1;
+    std::uint32_t GammaNumber() { return GammaNumber(1); }
+    // The rest of a gamma number whose first steps gave `value`.
+    std::uint32_t GammaNumber(std::uint32_t value) {
         if (Lazy) {
             do value = value * 2 + Take(1);
             while (Take(1));
@@ -350,6 +353,7 @@ struct PositionBitReader {
     }
 
     bool BitAt(int i) const { return (Peek() >> (31 - i)) & 1; }
+    std::uint32_t Peek32() const { return Peek(); }
 
     // n from 1 to 32.
     std::uint32_t Take(int n) {
@@ -394,8 +398,8 @@ struct PositionBitReader {
         }
     }
 
-    std::uint32_t GammaNumber() {
-        std::uint32_t value = 1;
+    std::uint32_t GammaNumber() { return GammaNumber(1); }
+    std::uint32_t GammaNumber(std::uint32_t value) {
         for (;;) {
             Refill();
             const GammaStep& s = Gamma.steps[Peek() >> 24];
@@ -593,9 +597,18 @@ StreamEnd DecodeStream(Reader& reader, Window& window, unsigned char*& outRef) {
             continue;
         }
         if (in.BitAt(1)) {
-            // Long match.
-            in.Skip(2);
-            std::uint32_t g = in.GammaNumber();
+            // Long match. The gamma number's first step comes from the
+            // same look as the prefix.
+            std::uint32_t g;
+            if (!Classic) {
+                const GammaStep& s = Gamma.steps[(in.Peek32() >> 22) & 0xFF];
+                in.Skip(2 + s.used);
+                g = (std::uint32_t{1} << s.shift) | s.data;
+                if (!s.done) g = in.GammaNumber(g);
+            } else {
+                in.Skip(2);
+                g = in.GammaNumber();
+            }
             std::uint32_t offset;
             std::uint32_t length;
             if (g == JcRepeatOffsetGamma) {
@@ -612,8 +625,14 @@ StreamEnd DecodeStream(Reader& reader, Window& window, unsigned char*& outRef) {
         }
         if (in.BitAt(2)) {
             // Near byte or escape.
-            in.Skip(3);
-            std::uint32_t v = in.Take(JcNearValueBits);
+            std::uint32_t v;
+            if (!Classic) {
+                v = (in.Peek32() >> (32 - 3 - JcNearValueBits)) & 15;
+                in.Skip(3 + JcNearValueBits);
+            } else {
+                in.Skip(3);
+                v = in.Take(JcNearValueBits);
+            }
             if (v == JcNearZeroByte) {
                 if (JC_UNLIKELY(out == outEnd)) {
                     unsigned char* const room = window.MakeRoom(out, 1);
@@ -659,10 +678,20 @@ StreamEnd DecodeStream(Reader& reader, Window& window, unsigned char*& outRef) {
             }
             continue;
         }
-        // Short match or control.
-        in.Skip(3);
-        std::uint32_t o = in.Take(JcShortOffsetBits);
-        std::uint32_t k = in.Take(JcShortLengthBits);
+        // Short match or control: the whole code from one look at the
+        // next 32 bits, where the reader holds them all.
+        std::uint32_t o;
+        std::uint32_t k;
+        if (!Classic) {
+            const std::uint32_t bits = in.Peek32();
+            o = (bits >> (32 - 3 - JcShortOffsetBits)) & JcShortMatchMaxOffset;
+            k = (bits >> (32 - 3 - JcShortOffsetBits - JcShortLengthBits)) & 3;
+            in.Skip(3 + JcShortOffsetBits + JcShortLengthBits);
+        } else {
+            in.Skip(3);
+            o = in.Take(JcShortOffsetBits);
+            k = in.Take(JcShortLengthBits);
+        }
         if (o != 0) {
             lastOffset = o;
             if (JC_UNLIKELY(!copy(o, k + JcShortMatchMinLength))) break;
