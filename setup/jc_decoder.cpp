@@ -69,21 +69,24 @@ struct WordFeed {
     std::size_t capacity = 0;
     std::size_t filled = 0;
     std::uint64_t bytesIn = 0;
+    bool ended = false;
 
-    // Moves the bytes from `keepFrom` on to the buffer's start and reads
-    // after them until at least `minimum` bytes are there or the stream
-    // ends; [begin, end) are then the whole words. False when no new word
-    // came.
+    // Moves the bytes from `keepFrom` (inside the last run, or right after
+    // its whole words) to the buffer's start and reads after them until at
+    // least `minimum` bytes are there or the stream ends; [begin, end) are
+    // then the whole words, also when it returns false: no new word came.
     bool Next(const unsigned char* keepFrom, std::size_t minimum, const unsigned char*& begin,
               const unsigned char*& end) {
-        if (input == nullptr) return false;
         const std::size_t keep = filled - static_cast<std::size_t>(keepFrom - buffer);
         if (keep != 0 && keepFrom != buffer) std::memmove(buffer, keepFrom, keep);
         filled = keep;
         bool more = false;
-        while (filled < minimum) {
+        while (!ended && filled < minimum) {
             const std::size_t got = input->Read(buffer + filled, capacity - filled);
-            if (got == 0 || got > capacity - filled) break;
+            if (got == 0 || got > capacity - filled) {
+                ended = true;
+                break;
+            }
             filled += got;
             bytesIn += got;
             more = true;
@@ -173,9 +176,12 @@ struct WideBitReader {
         state.wordsBefore += static_cast<std::size_t>(next - state.start) / JcWordBytes;
         const unsigned char* begin = nullptr;
         const unsigned char* stop = nullptr;
-        if (state.feed != nullptr && state.feed->Next(end, JcWordBytes, begin, stop)) {
-            state.start = begin;
-            return {begin + JcWordBytes, stop, LoadLe32(begin)};
+        if (state.feed != nullptr) {
+            if (state.feed->Next(end, JcWordBytes, begin, stop)) {
+                state.start = begin;
+                return {begin + JcWordBytes, stop, LoadLe32(begin)};
+            }
+            end = stop;   // the partial word moved to the buffer's start
         }
         state.start = end;
         ++state.wordsBefore;   // a made-up zero word

@@ -495,6 +495,22 @@ TEST(JcWindowDecoder, FaultsFoundAfterTheWindowSlidAreStillFound) {
     EXPECT_EQ(StreamDecode(b.Block(), 4096, 100, fullDisk).result, JcStreamResult::OutputFailed);
 }
 
+// The words run out inside a code, in the middle of a partial word, however
+// the input hands them over.
+TEST(JcWindowDecoder, StreamRunningPastItsEndIsCorrupt) {
+    JcStreamBuilder b;
+    Bytes raw(1024);
+    for (std::size_t i = 0; i < raw.size(); ++i) raw[i] = static_cast<unsigned char>(i * 37);
+    b.LiteralMode8().LiteralBlocks(raw).End();
+    Bytes block = b.Block();
+    block.resize(JcHeaderSize + 4 * 20 + 2);
+    for (std::size_t piece : {1u, 3u, 4u, 7u, 1000u}) {
+        EXPECT_EQ(StreamDecode(block, 1024, piece).result, JcStreamResult::Corrupt) << piece;
+        EXPECT_EQ(StreamDecode(block, 1 << 16, piece).result, JcStreamResult::Corrupt) << piece;
+    }
+    EXPECT_EQ(Decode(block).result, 0u);
+}
+
 TEST(JcWindowDecoder, WithoutASinkOnlyEntriesThatFitTheWindowAreChecked) {
     JcStreamBuilder b = FarReachingStream(20000, 9);
     b.End();
