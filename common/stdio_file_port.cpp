@@ -74,18 +74,14 @@ std::unique_ptr<PortFile> StdioFilePort::OpenForReading(const std::string& path)
     return file;
 }
 
-std::unique_ptr<PortFile> StdioFilePort::CreateForReadBack(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "w+b");
-    if (!f) return nullptr;
-    std::unique_ptr<PortFile> file(new (std::nothrow) StdioFile(f, 0));
-    if (!file) std::fclose(f);
-    return file;
-}
+std::unique_ptr<PortFile> StdioFilePort::CreateForWriting(const std::string& path) { return Create(path, "wb"); }
+
+std::unique_ptr<PortFile> StdioFilePort::CreateForReadBack(const std::string& path) { return Create(path, "w+b"); }
 
 bool StdioFilePort::Remove(const std::string& path) { return std::remove(path.c_str()) == 0; }
 
-std::unique_ptr<PortFile> StdioFilePort::CreateForWriting(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+std::unique_ptr<PortFile> StdioFilePort::Create(const std::string& path, const char* mode) {
+    std::FILE* f = std::fopen(path.c_str(), mode);
     if (!f) return nullptr;
     std::unique_ptr<PortFile> file(new (std::nothrow) StdioFile(f, 0));
     if (!file) std::fclose(f);

@@ -109,6 +109,20 @@ inline void StoreBe32(unsigned char* p, std::uint32_t v) {
 #endif
 }
 
+// An n-bit number, n from 0 to 63, of which only the low 32 bits are kept:
+// any bits above them are skipped.
+template <typename Reader>
+std::uint32_t TakeWideNumber(Reader& in, int n) {
+    in.Refill();
+    if (n == 0) return 0;
+    if (n > 32) {
+        in.Skip(n - 32);
+        in.Refill();
+        n = 32;
+    }
+    return in.Take(n);
+}
+
 // What a bit reader keeps off its hot path: where its runs of words come
 // from and how many went by. The loop holds the reader itself in registers,
 // so the reader never hands its own address to a call.
@@ -234,17 +248,7 @@ struct WideBitReader {
         return v;
     }
 
-    // n from 0 to 63; only the low 32 bits of the number are kept.
-    std::uint32_t TakeWide(int n) {
-        Refill();
-        if (n == 0) return 0;
-        if (n > 32) {
-            Take(n - 32);
-            Refill();
-            n = 32;
-        }
-        return Take(n);
-    }
+    std::uint32_t TakeWide(int n) { return TakeWideNumber(*this, n); }
 
     // n bytes, a multiple of 4, as n 8-bit numbers.
     void TakeBytes(unsigned char* out, std::size_t n) {
@@ -375,17 +379,7 @@ struct PositionBitReader {
         return v;
     }
 
-    // n from 0 to 63; only the low 32 bits of the number are kept.
-    std::uint32_t TakeWide(int n) {
-        Refill();
-        if (n == 0) return 0;
-        if (n > 32) {
-            Skip(n - 32);
-            Refill();
-            n = 32;
-        }
-        return Take(n);
-    }
+    std::uint32_t TakeWide(int n) { return TakeWideNumber(*this, n); }
 
     // n bytes, a multiple of 4, as n 8-bit numbers.
     void TakeBytes(unsigned char* out, std::size_t n) {

@@ -114,15 +114,19 @@ bool PackReader::OpenPack(const std::string& name) {
 
 std::string PackReader::ReadPackString() { return pack_.ReadTextField(); }
 
-bool PackReader::ReadPackBlock() {
+bool PackReader::ReadBlockHeader(unsigned char (&header)[PackBlockHeaderSize]) {
     error_ = PackError::None;
     entrySize_ = 0;
     lastHeader_ = PackBlockHeader{};
-
-    unsigned char header[PackBlockHeaderSize] = {};
-    if (pack_.Read(header, sizeof header) != sizeof header || !HasPackBlockMagic(header))
+    if (pack_.Read(header, PackBlockHeaderSize) != PackBlockHeaderSize || !HasPackBlockMagic(header))
         return Fail(PackError::Corrupted);
     lastHeader_ = LoadPackBlockHeader(header);
+    return true;
+}
+
+bool PackReader::ReadPackBlock() {
+    unsigned char header[PackBlockHeaderSize] = {};
+    if (!ReadBlockHeader(header)) return false;
     const std::uint32_t packedSize = lastHeader_.packedSize;
 
     if (!PackBlockHasPayload(packedSize)) {
@@ -263,15 +267,9 @@ bool PackReader::ExtractPackEntry(const std::string& fileName) { return StreamBl
 bool PackReader::SkipPackBlock() { return StreamBlock(nullptr); }
 
 bool PackReader::StreamBlock(const std::string* fileName) {
-    error_ = PackError::None;
     entry_.reset();
-    entrySize_ = 0;
-    lastHeader_ = PackBlockHeader{};
-
     unsigned char header[PackBlockHeaderSize] = {};
-    if (pack_.Read(header, sizeof header) != sizeof header || !HasPackBlockMagic(header))
-        return Fail(PackError::Corrupted);
-    lastHeader_ = LoadPackBlockHeader(header);
+    if (!ReadBlockHeader(header)) return false;
     const PackBlockHeader& h = lastHeader_;
 
     if (!PackBlockHasPayload(h.packedSize)) {

@@ -107,6 +107,9 @@ private:
         return false;
     }
 
+    // Resets the entry and reads the next block's header (error 5 when it is
+    // short or not a block's).
+    bool ReadBlockHeader(unsigned char (&header)[PackBlockHeaderSize]);
     bool StreamBlock(const std::string* fileName);
     PackError PassPayload(PayloadStream& payload, const std::string* fileName, std::unique_ptr<PortFile>& file);
     PackError CopyStored(PayloadStream& payload, PortFile& file);

@@ -22,15 +22,10 @@ public:
     }
 
     std::size_t Write(const unsigned char* data, std::size_t size) override {
-        std::size_t total = 0;
-        while (total < size) {
-            std::size_t rest = size - total;
+        return Transfer(size, [&](std::size_t done, DWORD want) {
             DWORD put = 0;
-            DWORD want = static_cast<DWORD>(rest < MaxTransfer ? rest : MaxTransfer);
-            if (!WriteFile(file_.get(), data + total, want, &put, nullptr) || put == 0) break;
-            total += put;
-        }
-        return total;
+            return WriteFile(file_.get(), data + done, want, &put, nullptr) ? put : 0;
+        });
     }
 
     bool Flush() override { return FlushFileBuffers(file_.get()) != 0; }
@@ -40,14 +35,10 @@ public:
     bool ReadAt(std::uint64_t position, unsigned char* buffer, std::size_t size) override {
         LONG high = static_cast<LONG>(position >> 32);
         if (!Seek(static_cast<LONG>(static_cast<DWORD>(position)), high, FILE_BEGIN)) return false;
-        std::size_t got = 0;
-        while (got < size) {
-            std::size_t rest = size - got;
+        const std::size_t got = Transfer(size, [&](std::size_t done, DWORD want) {
             DWORD n = 0;
-            DWORD want = static_cast<DWORD>(rest < MaxTransfer ? rest : MaxTransfer);
-            if (!ReadFile(file_.get(), buffer + got, want, &n, nullptr) || n == 0) break;
-            got += n;
-        }
+            return ReadFile(file_.get(), buffer + done, want, &n, nullptr) ? n : 0;
+        });
         LONG endHigh = 0;
         return Seek(0, endHigh, FILE_END) && got == size;
     }
@@ -68,6 +59,20 @@ public:
     }
 
 private:
+    // `size` bytes in calls of at most MaxTransfer, each moving what `step`
+    // returns, until one moves nothing; the count moved.
+    template <typename Step>
+    static std::size_t Transfer(std::size_t size, Step step) {
+        std::size_t done = 0;
+        while (done < size) {
+            std::size_t rest = size - done;
+            DWORD moved = step(done, static_cast<DWORD>(rest < MaxTransfer ? rest : MaxTransfer));
+            if (moved == 0) break;
+            done += moved;
+        }
+        return done;
+    }
+
     bool Seek(LONG low, LONG& high, DWORD from) {
         return SetFilePointer(file_.get(), low, &high, from) != INVALID_SET_FILE_POINTER || GetLastError() == NO_ERROR;
     }

@@ -36,6 +36,12 @@ protected:
     void SetUp() override { folder = driver::FreshFolder("pack_reader_test"); }
     void TearDown() override { driver::DeleteTree(folder); }
 
+    // Opens the pack and reads the first entry's four fields.
+    void OpenAtFirstEntry(const std::string& pack) {
+        ASSERT_TRUE(reader.OpenPack(pack));
+        for (int i = 0; i < 4; ++i) reader.ReadPackString();
+    }
+
     std::string folder;
     Win32FilePort files;
     PackReader reader{files};
@@ -93,9 +99,7 @@ TEST_F(RealPackFiles, ExtractingOverAnExistingFileTruncatesIt) {
     pack.StoredEntry("f", "new");
     ASSERT_TRUE(driver::WriteBytes(folder + "1", pack.Bytes()));
     ASSERT_TRUE(driver::WriteText(folder + "f", "old and much longer content"));
-    ASSERT_TRUE(reader.OpenPack(folder + "1"));
-    reader.ReadPackString();
-    for (int i = 0; i < 3; ++i) reader.ReadPackString();
+    OpenAtFirstEntry(folder + "1");
     ASSERT_TRUE(reader.ExtractPackEntry(folder + "f"));
     reader.ClosePack();
     EXPECT_EQ(Text(ReadAll(folder + "f")), "new");
@@ -108,9 +112,7 @@ TEST_F(RealPackFiles, MissingPackAndUncreatableTargetAreReported) {
     PackBuilder pack;
     pack.StoredEntry("f", "data");
     ASSERT_TRUE(driver::WriteBytes(folder + "1", pack.Bytes()));
-    ASSERT_TRUE(reader.OpenPack(folder + "1"));
-    reader.ReadPackString();
-    for (int i = 0; i < 3; ++i) reader.ReadPackString();
+    OpenAtFirstEntry(folder + "1");
     EXPECT_FALSE(reader.ExtractPackEntry(folder + "no such folder\\f"));
     EXPECT_EQ(reader.LastPackError(), PackError::CannotCreate);
 }
@@ -121,9 +123,7 @@ TEST_F(RealPackFiles, PayloadCutShortIsACrcErrorAndAllocatesNothing) {
     std::vector<unsigned char> bytes = pack.Bytes();
     bytes.resize(bytes.size() - 4);
     ASSERT_TRUE(driver::WriteBytes(folder + "1", bytes));
-    ASSERT_TRUE(reader.OpenPack(folder + "1"));
-    reader.ReadPackString();
-    for (int i = 0; i < 3; ++i) reader.ReadPackString();
+    OpenAtFirstEntry(folder + "1");
     EXPECT_FALSE(reader.ReadPackBlock());
     EXPECT_EQ(reader.LastPackError(), PackError::CrcMismatch);
 }
@@ -163,9 +163,7 @@ TEST_F(RealPackFiles, LargeEntryFailingLateLeavesNoFile) {
     PackBuilder pack;
     pack.Fields("bad.bin", 0, 0, size).Block(jc.Block(size, JcChecksum(jc.Expected().data(), size) ^ 1), size);
     ASSERT_TRUE(driver::WriteBytes(folder + "1", pack.Bytes()));
-    ASSERT_TRUE(reader.OpenPack(folder + "1"));
-    reader.ReadPackString();
-    for (int i = 0; i < 3; ++i) reader.ReadPackString();
+    OpenAtFirstEntry(folder + "1");
     EXPECT_FALSE(reader.ExtractPackEntry(folder + "bad.bin"));
     EXPECT_EQ(reader.LastPackError(), PackError::Corrupted);
     EXPECT_FALSE(driver::FileExists(folder + "bad.bin"));
