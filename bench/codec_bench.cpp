@@ -276,6 +276,50 @@ int main(int argc, char** argv) {
             state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
         })->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
     }
+    // The window decoder, as the installer streams an entry: the block in
+    // 64 KiB pieces, the output through the window into a buffer.
+    benchmark::RegisterBenchmark("JcWindowDecode/all", [&corpus](benchmark::State& state) {
+        struct Input : suite::JcStreamInput {
+            const Bytes* block = nullptr;
+            std::size_t at = suite::JcHeaderSize;
+            std::size_t Read(unsigned char* buffer, std::size_t size) override {
+                const std::size_t n = std::min(size, block->size() - at);
+                std::memcpy(buffer, block->data() + at, n);
+                at += n;
+                return n;
+            }
+        };
+        struct Sink : suite::JcOutputSink {
+            unsigned char* out = nullptr;
+            std::size_t written = 0;
+            bool Write(const unsigned char* data, std::size_t size) override {
+                std::memcpy(out + written, data, size);
+                written += size;
+                return true;
+            }
+            bool ReadBack(std::uint64_t position, unsigned char* buffer, std::size_t size) override {
+                std::memcpy(buffer, out + position, size);
+                return true;
+            }
+        };
+        std::size_t largest = 0;
+        for (const CorpusFile& f : corpus.files) largest = std::max(largest, f.data.size());
+        Bytes out(largest);
+        suite::JcWindowDecoder decoder;
+        for (auto _ : state) {
+            for (const CorpusFile& f : corpus.files) {
+                suite::JcHeader header;
+                suite::ReadJcHeader(f.jc.data(), f.jc.size(), header);
+                Input input;
+                input.block = &f.jc;
+                Sink sink;
+                sink.out = out.data();
+                benchmark::DoNotOptimize(decoder.Decode(header, input, &sink));
+            }
+            benchmark::ClobberMemory();
+        }
+        state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * corpus.bytes));
+    })->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Crc32/all", [&corpus](benchmark::State& state) {
         for (auto _ : state) {
             std::uint32_t crc = 0;
@@ -341,6 +385,22 @@ int main(int argc, char** argv) {
             (k == folders ? ">= 1.5x: " : ">= 1.0x: ") + Verdict(ratio >= want));
     }
     if (decode32.empty()) std::printf("32-bit decode: %s\n", decode32Note.c_str());
+    {
+        const double window = reporter.bytesPerSecond["JcWindowDecode/all"];
+        const double whole = reporter.bytesPerSecond["JcDecode/all"];
+        Row("window decode MB/s, all", Format("%.1f", window / 1e6), Format("memory %.1f", whole / 1e6),
+            Format("%.2fx", whole > 0 ? window / whole : 0), "(streaming's cost)");
+    }
+    if (decode32.count("window") != 0) {
+        const auto& w = decode32["window"];
+        Row("32-bit window decode MB/s, all", Format("%.1f", w.first / 1e6), Format("memory %.1f", w.second / 1e6),
+            Format("%.2fx", w.first / w.second), "(streaming's cost)");
+    }
+    if (decode32.count("extract") != 0) {
+        const auto& e = decode32["extract"];
+        Row("32-bit pack extract MB/s, all", Format("%.1f", e.first / 1e6), Format("whole %.1f", e.second / 1e6),
+            Format("%.2fx", e.first / e.second), "(streaming against entries held whole)");
+    }
     const double crc = reporter.bytesPerSecond["Crc32/all"];
     Row("CRC-32 GB/s", Format("%.2f", crc / 1e9), "", "", ">= 1.5 GB/s: " + Verdict(crc >= 1.5e9));
     for (std::size_t k = 0; k <= folders; ++k) {

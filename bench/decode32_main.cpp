@@ -3,18 +3,27 @@
 // benchmark writes the encoded corpus and runs this under Wine.
 //   jc_decode_bench32 BLOCKS RESULTS
 // RESULTS gets one line per folder and "all": name, JC bytes/s, zlib bytes/s
-// (the pair of runs with the median ratio, of seven).
+// (the pair of runs with the median ratio, of seven). Then what streaming
+// costs: "window" with the window decoder's bytes/s and the in-memory
+// decoder's, and "extract" with the bytes/s of the pack reader extracting a
+// pack of the corpus to files, streaming and holding each entry whole.
 
 #include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <memory>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "block_set.h"
+#include "crc32.h"
 #include "jc_decoder.h"
+#include "pack_format.h"
+#include "pack_reader.h"
+#include "stdio_file_port.h"
 
 namespace {
 
@@ -46,6 +55,95 @@ struct Rates {
     double jc;
     double zlib;
 };
+
+// The window decoder's ends over memory: the block in pieces as the pack
+// reader hands them over, the output into the caller's buffer.
+class BlockInput : public suite::JcStreamInput {
+public:
+    explicit BlockInput(const std::vector<unsigned char>& block) : block_(block) {}
+    std::size_t Read(unsigned char* buffer, std::size_t size) override {
+        const std::size_t n = std::min(size, block_.size() - at_);
+        std::copy(block_.begin() + static_cast<std::ptrdiff_t>(at_), block_.begin() + static_cast<std::ptrdiff_t>(at_ + n), buffer);
+        at_ += n;
+        return n;
+    }
+
+private:
+    const std::vector<unsigned char>& block_;
+    std::size_t at_ = suite::JcHeaderSize;
+};
+
+class BufferSink : public suite::JcOutputSink {
+public:
+    explicit BufferSink(unsigned char* out) : out_(out) {}
+    bool Write(const unsigned char* data, std::size_t size) override {
+        std::copy(data, data + size, out_ + written_);
+        written_ += size;
+        return true;
+    }
+    bool ReadBack(std::uint64_t position, unsigned char* buffer, std::size_t size) override {
+        std::copy(out_ + position, out_ + position + size, buffer);
+        return true;
+    }
+
+private:
+    unsigned char* out_;
+    std::size_t written_ = 0;
+};
+
+suite::JcWindowDecoder windowDecoder;
+
+void DecodeJcWindow(const EncodedFile& f, unsigned char* out) {
+    suite::JcHeader header;
+    suite::ReadJcHeader(f.jc.data(), f.jc.size(), header);
+    BlockInput input(f.jc);
+    BufferSink sink(out);
+    windowDecoder.Decode(header, input, &sink);
+}
+
+// A pack of the corpus as setupbuild makes it: each file as a JC block where
+// that is smaller, else stored.
+std::vector<unsigned char> CorpusPack(const BlockSet& set) {
+    std::vector<unsigned char> pack(suite::PackMagic, suite::PackMagic + std::strlen(suite::PackMagic));
+    pack.push_back('\n');
+    for (std::size_t i = 0; i < set.files.size(); ++i) {
+        const EncodedFile& f = set.files[i];
+        std::vector<unsigned char> payload = f.jc;
+        if (payload.size() >= f.size) {
+            payload.assign(f.size, 0);
+            uLongf n = f.size;
+            uncompress(payload.data(), &n, f.zlib.data(), static_cast<uLong>(f.zlib.size()));
+        }
+        char fields[64];
+        std::snprintf(fields, sizeof fields, "f%zu\r\n0\r\n20\r\n%X\r\n", i, static_cast<unsigned>(f.size));
+        pack.insert(pack.end(), fields, fields + std::strlen(fields));
+        unsigned char header[suite::PackBlockHeaderSize];
+        suite::StorePackBlockHeader(header, {static_cast<std::uint32_t>(payload.size()), f.size,
+                                             suite::Crc32(payload.data(), payload.size())});
+        pack.insert(pack.end(), header, header + sizeof header);
+        pack.insert(pack.end(), payload.begin(), payload.end());
+    }
+    return pack;
+}
+
+// Seconds to extract every entry of the pack to one file after another,
+// streaming or each entry held whole and written with one write.
+double ExtractSeconds(suite::FilePort& files, const std::string& pack, const std::string& out, bool streaming) {
+    const Clock::time_point start = Clock::now();
+    suite::PackReader reader(files);
+    if (!reader.OpenPack(pack)) return 0;
+    while (!reader.ReadPackString().empty()) {
+        for (int i = 0; i < 3; ++i) reader.ReadPackString();
+        if (streaming) {
+            if (!reader.ExtractPackEntry(out)) return 0;
+        } else {
+            if (!reader.ReadPackBlock()) return 0;
+            std::unique_ptr<suite::PortFile> file = files.CreateForWriting(out);
+            if (!file || file->Write(reader.EntryData(), reader.EntrySize()) != reader.EntrySize()) return 0;
+        }
+    }
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 void DecodeJc(const EncodedFile& f, unsigned char* out) {
     suite::UnpackJcBlock(f.jc.data(), f.jc.size(), out, f.size);
@@ -110,6 +208,43 @@ int main(int argc, char** argv) {
         const std::string name = all ? "all" : set.folders[folder];
         std::fprintf(results, "%s %.0f %.0f\n", name.c_str(), jc, zlib);
         std::printf("32-bit decode %-16s JC %8.1f MB/s   zlib %8.1f MB/s\n", name.c_str(), jc / 1e6, zlib / 1e6);
+    }
+
+    // What streaming costs: the window decoder against the in-memory one on
+    // the same blocks, then whole extractions, each pair run in turn.
+    std::vector<const EncodedFile*> all;
+    for (const EncodedFile& f : set.files) all.push_back(&f);
+    std::vector<unsigned char> out;
+    for (const EncodedFile* f : all) out.resize(std::max<std::size_t>(out.size(), f->size));
+    std::vector<Rates> window;
+    for (int run = 0; run < Runs; ++run) window.push_back({RunRate(all, out, DecodeJcWindow), RunRate(all, out, DecodeJc)});
+    std::sort(window.begin(), window.end(), [](const Rates& x, const Rates& y) { return x.jc * y.zlib < y.jc * x.zlib; });
+    const Rates windowRates = window[Runs / 2];
+    std::fprintf(results, "window %.0f %.0f\n", windowRates.jc, windowRates.zlib);
+    std::printf("window decoder %8.1f MB/s   in memory %8.1f MB/s\n", windowRates.jc / 1e6, windowRates.zlib / 1e6);
+
+    suite::StdioFilePort files;
+    const std::string packPath = std::string(argv[2]) + ".pack";
+    const std::string outPath = std::string(argv[2]) + ".out";
+    const std::vector<unsigned char> pack = CorpusPack(set);
+    std::FILE* packFile = std::fopen(packPath.c_str(), "wb");
+    const bool written = packFile != nullptr && std::fwrite(pack.data(), 1, pack.size(), packFile) == pack.size();
+    if (packFile != nullptr) std::fclose(packFile);
+    double bytes = 0;
+    for (const EncodedFile& f : set.files) bytes += f.size;
+    std::vector<Rates> extract;
+    for (int run = 0; written && run < 5; ++run) {
+        const double streaming = ExtractSeconds(files, packPath, outPath, true);
+        const double whole = ExtractSeconds(files, packPath, outPath, false);
+        if (streaming > 0 && whole > 0) extract.push_back({bytes / streaming, bytes / whole});
+    }
+    std::remove(packPath.c_str());
+    std::remove(outPath.c_str());
+    if (!extract.empty()) {
+        std::sort(extract.begin(), extract.end(), [](const Rates& x, const Rates& y) { return x.jc * y.zlib < y.jc * x.zlib; });
+        const Rates e = extract[extract.size() / 2];
+        std::fprintf(results, "extract %.0f %.0f\n", e.jc, e.zlib);
+        std::printf("pack extraction, streaming %8.1f MB/s   whole entries %8.1f MB/s\n", e.jc / 1e6, e.zlib / 1e6);
     }
     return std::fclose(results) == 0 ? 0 : 1;
 }

@@ -25,6 +25,15 @@ public:
     virtual bool Flush() { return true; }
     // Back to the file's first byte, for reading what was written.
     virtual bool Rewind() { return false; }
+    // All `size` bytes at `position` of a file made by CreateForReadBack,
+    // without moving where the next write goes (its end); false when they
+    // cannot all be read.
+    virtual bool ReadAt(std::uint64_t position, unsigned char* buffer, std::size_t size) {
+        (void)position;
+        (void)buffer;
+        (void)size;
+        return false;
+    }
 };
 
 class FilePort {
@@ -42,6 +51,14 @@ public:
     virtual std::unique_ptr<PortFile> CreateHeld(const std::string& path) {
         (void)path;
         return nullptr;
+    }
+    // As CreateForWriting, and what is written can be read again with
+    // ReadAt while it is being written.
+    virtual std::unique_ptr<PortFile> CreateForReadBack(const std::string& path) { return CreateForWriting(path); }
+    // Deletes a file that is not open; false when it cannot.
+    virtual bool Remove(const std::string& path) {
+        (void)path;
+        return false;
     }
 };
 

@@ -6,6 +6,14 @@
 namespace suite {
 namespace {
 
+bool SeekTo(std::FILE* f, std::uint64_t position, int from) {
+#if defined(_WIN32)
+    return _fseeki64(f, static_cast<long long>(position), from) == 0;
+#else
+    return fseeko(f, static_cast<off_t>(position), from) == 0;
+#endif
+}
+
 bool FileSize(std::FILE* f, std::uint64_t& size) {
 #if defined(_WIN32)
     if (_fseeki64(f, 0, SEEK_END) != 0) return false;
@@ -37,6 +45,13 @@ public:
         return put;
     }
     std::uint64_t BytesLeft() override { return size_ > position_ ? size_ - position_ : 0; }
+    // Writes flush as they go, so a seek may turn the stream to reading;
+    // the seek back to the end turns it to writing again.
+    bool ReadAt(std::uint64_t position, unsigned char* buffer, std::size_t size) override {
+        if (!SeekTo(file_, position, SEEK_SET)) return false;
+        const std::size_t got = std::fread(buffer, 1, size, file_);
+        return SeekTo(file_, 0, SEEK_END) && got == size;
+    }
 
 private:
     std::FILE* file_;
@@ -59,8 +74,14 @@ std::unique_ptr<PortFile> StdioFilePort::OpenForReading(const std::string& path)
     return file;
 }
 
-std::unique_ptr<PortFile> StdioFilePort::CreateForWriting(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+std::unique_ptr<PortFile> StdioFilePort::CreateForWriting(const std::string& path) { return Create(path, "wb"); }
+
+std::unique_ptr<PortFile> StdioFilePort::CreateForReadBack(const std::string& path) { return Create(path, "w+b"); }
+
+bool StdioFilePort::Remove(const std::string& path) { return std::remove(path.c_str()) == 0; }
+
+std::unique_ptr<PortFile> StdioFilePort::Create(const std::string& path, const char* mode) {
+    std::FILE* f = std::fopen(path.c_str(), mode);
     if (!f) return nullptr;
     std::unique_ptr<PortFile> file(new (std::nothrow) StdioFile(f, 0));
     if (!file) std::fclose(f);

@@ -1,6 +1,8 @@
 // UnpackJcBlock on arbitrary blocks: it never writes past its capacity,
 // succeeds only with the header's size and checksum, and the classic form
-// agrees with the bounded one on every block the bounded one accepts.
+// agrees with the bounded one on every block the bounded one accepts. The
+// window decoder, through a window smaller than most outputs and an input
+// of odd pieces, agrees with the bounded form on every block.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +13,40 @@
 #include "jc_decoder.h"
 
 namespace {
+
+class PieceInput : public suite::JcStreamInput {
+public:
+    PieceInput(const std::uint8_t* data, std::size_t size, std::size_t piece)
+        : data_(data), size_(size), piece_(piece) {}
+    std::size_t Read(unsigned char* buffer, std::size_t size) override {
+        std::size_t n = size_ - at_;
+        if (n > size) n = size;
+        if (n > piece_) n = piece_;
+        if (n != 0) std::memcpy(buffer, data_ + at_, n);
+        at_ += n;
+        return n;
+    }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t piece_;
+    std::size_t at_ = suite::JcHeaderSize;
+};
+
+class VectorSink : public suite::JcOutputSink {
+public:
+    std::vector<unsigned char> bytes;
+    bool Write(const unsigned char* data, std::size_t size) override {
+        bytes.insert(bytes.end(), data, data + size);
+        return true;
+    }
+    bool ReadBack(std::uint64_t position, unsigned char* buffer, std::size_t size) override {
+        FUZZ_CHECK(position + size <= bytes.size());
+        std::memcpy(buffer, bytes.data() + position, size);
+        return true;
+    }
+};
 
 constexpr std::size_t MaxCapacity = 1 << 16;
 constexpr std::size_t Guard = 64;
@@ -54,6 +90,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else {
             FUZZ_CHECK(result == 0 || wanted == 0);
         }
+    }
+
+    if (hasHeader && wanted != 0 && wanted <= MaxCapacity) {
+        suite::JcWindowDecoder decoder(1024, 256);
+        PieceInput input(data, size, 1 + (size % 13));
+        VectorSink sink;
+        const JcStreamResult streamed = decoder.Decode(header, input, &sink);
+        FUZZ_CHECK((streamed == JcStreamResult::Decoded) == (firstResult != 0));
+        if (firstResult != 0) FUZZ_CHECK(sink.bytes == firstOutput);
+        FUZZ_CHECK(decoder.PeakHeldBytes() <= 1024 + 256);
     }
 
     // A block the bounded form accepts ends inside the source, so the

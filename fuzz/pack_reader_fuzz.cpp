@@ -1,5 +1,6 @@
 // The pack reader on arbitrary pack files: it reads entries as the installer
-// does, and whatever it accepts must agree with the block it read.
+// does, streaming, and whatever it accepts must agree with the same entry
+// read whole into memory.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,8 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Short platform reads for text fields exercise the buffer refills.
     if (size > 0 && (data[size - 1] & 1)) files.maxReadPiece = 1 + data[size - 1] % 7;
     {
+        // Two readers on the same pack: the installer's, which streams
+        // through small buffers, and one that reads each entry whole. They
+        // must agree on every entry.
         PackReader reader(files);
-        reader.SetEntrySizeLimit(1 << 22);
+        reader.SetStreamBuffers(4096, 512);
+        PackReader whole(files);
+        whole.SetEntrySizeLimit(1 << 22);
         if (!reader.OpenPack("1")) {
             FUZZ_CHECK(reader.LastPackError() == PackError::Corrupted);
             FUZZ_CHECK(files.openFiles == 0);
@@ -28,37 +34,50 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return 0;
         }
         FUZZ_CHECK(reader.LastPackError() == PackError::None);
+        FUZZ_CHECK(whole.OpenPack("1"));
         for (int entry = 0; entry < 64; ++entry) {
             std::string name = reader.ReadPackString();
+            FUZZ_CHECK(whole.ReadPackString() == name);
             if (name.empty()) break;
             FUZZ_CHECK(name.find_first_of(std::string("\r\n\0", 3)) == std::string::npos);
-            HexValue(reader.ReadPackString());
-            HexValue(reader.ReadPackString());
-            HexValue(reader.ReadPackString());
+            for (int field = 0; field < 3; ++field) {
+                const std::string text = reader.ReadPackString();
+                FUZZ_CHECK(whole.ReadPackString() == text);
+                HexValue(text);
+            }
             bool extract = entry % 2 == 0;
-            bool ok = extract ? reader.ExtractPackEntry("out") : reader.ReadPackBlock();
+            files.files.erase("out");
+            bool ok = extract ? reader.ExtractPackEntry("out") : reader.SkipPackBlock();
+            bool wholeOk = whole.ReadPackBlock();
             PackError error = reader.LastPackError();
+            FUZZ_CHECK(reader.EntrySize() == 0);
             if (!ok) {
                 FUZZ_CHECK(error == PackError::CrcMismatch || error == PackError::OutOfMemory ||
                            error == PackError::Corrupted);
-                FUZZ_CHECK(reader.EntrySize() == 0);
+                FUZZ_CHECK(files.files.count("out") == 0);
+                // The whole read fails alike, unless its size limit came first.
+                FUZZ_CHECK(!wholeOk);
+                FUZZ_CHECK(whole.LastPackError() == error || whole.LastPackError() == PackError::OutOfMemory);
                 break;
             }
             FUZZ_CHECK(error == PackError::None);
-            const PackBlockHeader& h = reader.LastBlockHeader();
-            if (h.packedSize == 0) {
-                FUZZ_CHECK(reader.EntrySize() == 0);
-            } else {
-                FUZZ_CHECK(reader.EntrySize() == h.unpackedSize);
-                FUZZ_CHECK(reader.EntryData() != nullptr);
+            // A skip checks the stream only where its window holds the entry,
+            // and the whole read may meet its size limit.
+            if (!wholeOk) {
+                FUZZ_CHECK(whole.LastPackError() == PackError::OutOfMemory ||
+                           (!extract && whole.LastPackError() == PackError::Corrupted));
+                break;
             }
+            const PackBlockHeader& h = reader.LastBlockHeader();
+            FUZZ_CHECK(whole.EntrySize() == (h.packedSize == 0 ? 0 : h.unpackedSize));
             if (extract) {
                 const auto& out = files.files["out"];
-                FUZZ_CHECK(out.size() == reader.EntrySize());
-                FUZZ_CHECK(out.empty() || std::memcmp(out.data(), reader.EntryData(), out.size()) == 0);
+                FUZZ_CHECK(out.size() == whole.EntrySize());
+                FUZZ_CHECK(out.empty() || std::memcmp(out.data(), whole.EntryData(), out.size()) == 0);
             }
         }
         reader.ClosePack();
+        whole.ClosePack();
         FUZZ_CHECK(files.openFiles == 0);
         FUZZ_CHECK(reader.ReadPackString().empty());
     }

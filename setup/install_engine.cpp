@@ -111,7 +111,7 @@ void Installation::InstallFile(const std::string& path, std::int32_t date, std::
         if (existed || attributes != NewFileAttributes) files.SetFileAttributeBits(path, attributes);
         if (state_.directories.tempDir.empty()) RecordFile(path);
         ports_.ui.AppendProgressLine(path);
-    } else if (!reader_.ReadPackBlock()) {
+    } else if (!reader_.SkipPackBlock()) {
         ShowFatalError(path);
     }
 }

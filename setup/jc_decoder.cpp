@@ -1,6 +1,8 @@
 #include "jc_decoder.h"
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 #include <type_traits>
 
 #include "byte_order.h"
@@ -50,70 +52,122 @@ struct GammaTable {
 
 constexpr GammaTable Gamma{};
 
-// 64 bits of the stream with the next unread bit at the top. One 64-bit
-// register where the host has them; two 32-bit halves on a 32-bit host,
-// where a general 64-bit shift costs a branch or a conditional move, while
-// every shift here is by 1 to 31 bits or by exactly 32.
-struct WideBits {
-    std::uint64_t bits = 0;
-    std::uint32_t High() const { return static_cast<std::uint32_t>(bits >> 32); }
-    void Shift(int n) { bits <<= n; }   // n from 1 to 31
-    void Shift32() { bits <<= 32; }
-    // Puts a word right below the `count` valid bits, count from 0 to 32.
-    void Insert(std::uint32_t word, int count) { bits |= static_cast<std::uint64_t>(word) << (32 - count); }
-};
-
-struct SplitBits {
-    std::uint32_t hi = 0;
-    std::uint32_t lo = 0;
-    std::uint32_t High() const { return hi; }
-    void Shift(int n) {
-        hi = (hi << n) | (lo >> (32 - n));
-        lo <<= n;
-    }
-    void Shift32() {
-        hi = lo;
-        lo = 0;
-    }
-    void Insert(std::uint32_t word, int count) {
-        if (count == 0) {
-            hi = word;
-            return;
-        }
-        hi |= (word >> 1) >> (count - 1);
-        lo |= word << (32 - count);
-    }
-};
-
-#if defined(SUITE_JC_SPLIT_BITS)   // lets a 64-bit test build check the 32-bit form
-using BitBuffer = SplitBits;
+#if defined(__GNUC__)
+#define JC_NOINLINE __attribute__((noinline))
+#define JC_ALWAYS_INLINE __attribute__((always_inline))
 #else
-using BitBuffer = std::conditional_t<(sizeof(void*) >= 8), WideBits, SplitBits>;
+#define JC_NOINLINE
+#define JC_ALWAYS_INLINE
 #endif
 
-// The stream's 32-bit words feed the 64-bit buffer, so a whole code (up to
-// 18 bits) or one part of a long match needs at most one refill. Past the
-// source's last word the reader yields zero words, which decode as the end
-// code; the words it made up are counted so that a stream that used any of
-// their bits is found corrupt at the end.
+// Whole 32-bit words of a streamed block, a bufferful at a time. A partial
+// word waits at the buffer's start for the rest of its bytes; at the end of
+// the stream it is padding.
+struct WordFeed {
+    JcStreamInput* input = nullptr;
+    unsigned char* buffer = nullptr;
+    std::size_t capacity = 0;
+    std::size_t filled = 0;
+    std::uint64_t bytesIn = 0;
+    bool ended = false;
+
+    // Moves the bytes from `keepFrom` (inside the last run, or right after
+    // its whole words) to the buffer's start and reads after them until at
+    // least `minimum` bytes are there or the stream ends; [begin, end) are
+    // then the whole words, also when it returns false: no new word came.
+    bool Next(const unsigned char* keepFrom, std::size_t minimum, const unsigned char*& begin,
+              const unsigned char*& end) {
+        const std::size_t keep = filled - static_cast<std::size_t>(keepFrom - buffer);
+        if (keep != 0 && keepFrom != buffer) std::memmove(buffer, keepFrom, keep);
+        filled = keep;
+        bool more = false;
+        while (!ended && filled < minimum) {
+            const std::size_t got = input->Read(buffer + filled, capacity - filled);
+            if (got == 0 || got > capacity - filled) {
+                ended = true;
+                break;
+            }
+            filled += got;
+            bytesIn += got;
+            more = true;
+        }
+        begin = buffer;
+        end = buffer + (filled & ~(JcWordBytes - 1));
+        return more && static_cast<std::size_t>(end - begin) > (keep & ~(JcWordBytes - 1));
+    }
+};
+
+inline void StoreBe32(unsigned char* p, std::uint32_t v) {
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    v = __builtin_bswap32(v);
+    std::memcpy(p, &v, 4);
+#else
+    p[0] = static_cast<unsigned char>(v >> 24);
+    p[1] = static_cast<unsigned char>(v >> 16);
+    p[2] = static_cast<unsigned char>(v >> 8);
+    p[3] = static_cast<unsigned char>(v);
+#endif
+}
+
+// An n-bit number, n from 0 to 63, of which only the low 32 bits are kept:
+// any bits above them are skipped.
+template <typename Reader>
+std::uint32_t TakeWideNumber(Reader& in, int n) {
+    in.Refill();
+    if (n == 0) return 0;
+    if (n > 32) {
+        in.Skip(n - 32);
+        in.Refill();
+        n = 32;
+    }
+    return in.Take(n);
+}
+
+// What a bit reader keeps off its hot path: where its runs of words come
+// from and how many went by. The loop holds the reader itself in registers,
+// so the reader never hands its own address to a call.
+struct RunState {
+    const unsigned char* start = nullptr;   // the current run's first word
+    std::uint64_t wordsBefore = 0;          // words of earlier runs, made-up ones included
+    std::uint64_t realWords = 0;            // whole words of a block in memory
+    WordFeed* feed = nullptr;
+    bool inSeam = false;
+    unsigned char seam[4 * JcWordBytes] = {};
+
+    std::uint64_t Delivered() const { return feed != nullptr ? feed->bytesIn / JcWordBytes : realWords; }
+};
+
+// The bit reader of 64-bit hosts: 64 bits of the stream with the next unread
+// bit at the top, fed a word at a time, so a whole code (up to 18 bits) or
+// one part of a long match needs at most one refill. Past the stream's last
+// word it yields zero words, which decode as the end code; the words it made
+// up are counted so that a stream that used any of their bits is found
+// corrupt at the end.
 //
 // `Lazy` loads a word only when a read needs its bits, as a reader that does
 // not know where the source ends must: it may never touch a word beyond the
 // one holding the end code (every stream has at least its first word).
-template <bool Lazy, typename Buffer = BitBuffer>
-struct BitReader {
-    Buffer bits;
+template <bool Lazy>
+struct WideBitReader {
+    std::uint64_t bits = 0;
     int count = 0;                 // valid bits at the top of `bits`, 0 to 64
     const unsigned char* next;     // the next word to load
-    const unsigned char* end;      // after the source's last whole word; unused when lazy
-    const unsigned char* start;
-    std::size_t madeUp = 0;        // zero words yielded past the end
+    const unsigned char* end;      // after the run's last whole word; unused when lazy
+    RunState* run;
 
-    BitReader(const unsigned char* stream, std::size_t words)
-        : next(stream), end(Lazy ? nullptr : stream + words * JcWordBytes), start(stream) {
-        bits.Insert(NextWord(), 0);
+    WideBitReader(RunState& state, const unsigned char* stream, std::size_t words)
+        : next(stream), end(Lazy ? nullptr : stream + words * JcWordBytes), run(&state) {
+        state.start = stream;
+        state.realWords = words;
+        Insert(NextWord(), 0);
         count = 32;
     }
+
+    std::uint32_t High() const { return static_cast<std::uint32_t>(bits >> 32); }
+    // The next 32 bits; eager, after a refill.
+    std::uint32_t Peek32() const { return High(); }
+    // Puts a word right below the `at` valid bits, `at` from 0 to 32.
+    void Insert(std::uint32_t word, int at) { bits |= static_cast<std::uint64_t>(word) << (32 - at); }
 
     std::uint32_t NextWord() {
         if (Lazy || JC_LIKELY(next != end)) {
@@ -121,16 +175,38 @@ struct BitReader {
             next += JcWordBytes;
             return word;
         }
-        ++madeUp;
-        return 0;
+        const NextRunWord r = StartNextRun(*run, next, end);
+        next = r.next;
+        end = r.end;
+        return r.word;
+    }
+
+    struct NextRunWord {
+        const unsigned char* next;
+        const unsigned char* end;
+        std::uint32_t word;
+    };
+    static JC_NOINLINE NextRunWord StartNextRun(RunState& state, const unsigned char* next, const unsigned char* end) {
+        state.wordsBefore += static_cast<std::size_t>(next - state.start) / JcWordBytes;
+        const unsigned char* begin = nullptr;
+        const unsigned char* stop = nullptr;
+        if (state.feed != nullptr) {
+            if (state.feed->Next(end, JcWordBytes, begin, stop)) {
+                state.start = begin;
+                return {begin + JcWordBytes, stop, LoadLe32(begin)};
+            }
+            end = stop;   // the partial word moved to the buffer's start
+        }
+        state.start = end;
+        ++state.wordsBefore;   // a made-up zero word
+        return {end, end, 0};
     }
 
     void LoadWord() {
-        bits.Insert(NextWord(), count);
+        Insert(NextWord(), count);
         count += 32;
     }
 
-    // Eager: afterwards at least 33 bits are buffered.
     void Refill() {
         if (!Lazy && count <= 32) LoadWord();
     }
@@ -144,24 +220,21 @@ struct BitReader {
     // i from 0 to 31.
     bool BitAt(int i) {
         Ensure(i + 1);
-        return (bits.High() >> (31 - i)) & 1;
+        return (High() >> (31 - i)) & 1;
     }
 
     // n from 1 to 31.
     void Skip(int n) {
         Ensure(n);
-        bits.Shift(n);
+        bits <<= n;
         count -= n;
     }
 
     // n from 1 to 32.
     std::uint32_t Take(int n) {
         Ensure(n);
-        std::uint32_t v = bits.High() >> (32 - n);
-        if (n == 32)
-            bits.Shift32();
-        else
-            bits.Shift(n);
+        std::uint32_t v = High() >> (32 - n);
+        bits <<= n;
         count -= n;
         return v;
     }
@@ -169,23 +242,13 @@ struct BitReader {
     // One prefix bit, then an n-bit number, n from 1 to 30.
     std::uint32_t TakeAfterPrefix(int n) {
         Ensure(n + 1);
-        std::uint32_t v = (bits.High() >> (31 - n)) & ((std::uint32_t{1} << n) - 1);
-        bits.Shift(n + 1);
+        std::uint32_t v = (High() >> (31 - n)) & ((std::uint32_t{1} << n) - 1);
+        bits <<= n + 1;
         count -= n + 1;
         return v;
     }
 
-    // n from 0 to 63; only the low 32 bits of the number are kept.
-    std::uint32_t TakeWide(int n) {
-        Refill();
-        if (n == 0) return 0;
-        if (n > 32) {
-            Take(n - 32);
-            Refill();
-            n = 32;
-        }
-        return Take(n);
-    }
+    std::uint32_t TakeWide(int n) { return TakeWideNumber(*this, n); }
 
     // n bytes, a multiple of 4, as n 8-bit numbers.
     void TakeBytes(unsigned char* out, std::size_t n) {
@@ -194,9 +257,9 @@ struct BitReader {
             // Every word is there: one load per four bytes, no checks.
             Refill();
             for (; i < n; i += 4) {
-                std::uint32_t v = bits.High();
-                bits.Shift32();
-                bits.Insert(LoadLe32(next), count - 32);
+                std::uint32_t v = High();
+                bits <<= 32;
+                Insert(LoadLe32(next), count - 32);
                 next += JcWordBytes;
                 StoreBe32(out + i, v);
             }
@@ -208,20 +271,9 @@ struct BitReader {
         }
     }
 
-    static void StoreBe32(unsigned char* p, std::uint32_t v) {
-#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-        v = __builtin_bswap32(v);
-        std::memcpy(p, &v, 4);
-#else
-        p[0] = static_cast<unsigned char>(v >> 24);
-        p[1] = static_cast<unsigned char>(v >> 16);
-        p[2] = static_cast<unsigned char>(v >> 8);
-        p[3] = static_cast<unsigned char>(v);
-#endif
-    }
-
-    std::uint32_t GammaNumber() {
-        std::uint32_t value = 1;
+    std::uint32_t GammaNumber() { return GammaNumber(1); }
+    // The rest of a gamma number whose first steps gave `value`.
+    std::uint32_t GammaNumber(std::uint32_t value) {
         if (Lazy) {
             do value = value * 2 + Take(1);
             while (Take(1));
@@ -229,17 +281,222 @@ struct BitReader {
         }
         for (;;) {
             if (count < 8) Refill();
-            const GammaStep& s = Gamma.steps[bits.High() >> 24];
+            const GammaStep& s = Gamma.steps[High() >> 24];
             value = (value << s.shift) | s.data;
-            bits.Shift(s.used);
+            bits <<= s.used;
             count -= s.used;
             if (JC_LIKELY(s.done)) return value;
         }
     }
 
     std::uint64_t BitsConsumed() const {
-        std::uint64_t words = static_cast<std::uint64_t>(next - start) / JcWordBytes + madeUp;
+        std::uint64_t words = run->wordsBefore + static_cast<std::size_t>(next - run->start) / JcWordBytes;
         return words * JcWordBits - static_cast<std::uint64_t>(count);
+    }
+    std::uint64_t WordsDelivered() const { return run->Delivered(); }
+};
+
+// The bit reader of 32-bit hosts, where a 64-bit buffer costs two
+// registers and a double shift on every read: no buffer at all, but the
+// position of the next unread bit, and the next 32 bits taken from the two
+// words around it with single 32-bit shifts. A refill only checks that the
+// words a code may reach are there (three words from `word` on); near the
+// end of the stream the last words are copied to a seam with zero words
+// after them, which decode as the end code.
+struct PositionBitReader {
+    static constexpr std::size_t ReachBytes = 3 * JcWordBytes;
+
+    const unsigned char* word;         // holds the next unread bit
+    std::uint32_t bit = 0;             // bits of that word already read, 0 to 31
+    const unsigned char* runEnd;       // after the run's last whole word
+    RunState* run;
+
+    PositionBitReader(RunState& state, const unsigned char* stream, std::size_t words)
+        : word(stream), runEnd(stream + words * JcWordBytes), run(&state) {
+        state.start = stream;
+        state.realWords = words;
+        Refill();
+    }
+
+    // Afterwards the next 32 bits can be read, and read again after up to 32 are taken.
+    void Refill() {
+        if (JC_UNLIKELY(static_cast<std::size_t>(runEnd - word) < ReachBytes)) {
+            const Run r = StartNextRun(*run, word, runEnd);
+            word = r.word;
+            runEnd = r.end;
+        }
+    }
+
+    struct Run {
+        const unsigned char* word;
+        const unsigned char* end;
+    };
+    static JC_NOINLINE Run StartNextRun(RunState& state, const unsigned char* word, const unsigned char* runEnd) {
+        state.wordsBefore += static_cast<std::size_t>(word - state.start) / JcWordBytes;
+        if (!state.inSeam && state.feed != nullptr) {
+            const unsigned char* begin = nullptr;
+            const unsigned char* end = nullptr;
+            state.feed->Next(word, 4 * ReachBytes, begin, end);
+            state.start = word = begin;
+            runEnd = end;
+            if (static_cast<std::size_t>(runEnd - word) >= ReachBytes) return {word, runEnd};
+        }
+        const std::size_t left = static_cast<std::size_t>(runEnd - word);
+        std::memmove(state.seam, word, left);
+        std::memset(state.seam + left, 0, sizeof state.seam - left);
+        state.start = state.seam;
+        state.inSeam = true;
+        return {state.seam, state.seam + sizeof state.seam};
+    }
+
+    std::uint32_t Peek() const {
+        const std::uint32_t first = LoadLe32(word);
+        const std::uint32_t second = LoadLe32(word + JcWordBytes);
+        return (first << bit) | ((second >> 1) >> (31 - bit));
+    }
+
+    // n from 0 to 32.
+    void Skip(int n) {
+        bit += static_cast<std::uint32_t>(n);
+        word += (bit >> 5) * JcWordBytes;
+        bit &= 31;
+    }
+
+    bool BitAt(int i) const { return (Peek() >> (31 - i)) & 1; }
+    std::uint32_t Peek32() const { return Peek(); }
+
+    // n from 1 to 32.
+    std::uint32_t Take(int n) {
+        const std::uint32_t v = Peek() >> (32 - n);
+        Skip(n);
+        return v;
+    }
+
+    // One prefix bit, then an n-bit number, n from 1 to 30.
+    std::uint32_t TakeAfterPrefix(int n) {
+        const std::uint32_t v = (Peek() >> (31 - n)) & ((std::uint32_t{1} << n) - 1);
+        Skip(n + 1);
+        return v;
+    }
+
+    std::uint32_t TakeWide(int n) { return TakeWideNumber(*this, n); }
+
+    // n bytes, a multiple of 4, as n 8-bit numbers.
+    void TakeBytes(unsigned char* out, std::size_t n) {
+        Refill();
+        if (static_cast<std::size_t>(runEnd - word) >= n + ReachBytes) {
+            // Every word is there: the bit offset stays, the words pass.
+            for (std::size_t i = 0; i < n; i += 4) {
+                StoreBe32(out + i, Peek());
+                word += JcWordBytes;
+            }
+            return;
+        }
+        for (std::size_t i = 0; i < n; i += 4) {
+            Refill();
+            StoreBe32(out + i, Take(32));
+        }
+    }
+
+    std::uint32_t GammaNumber() { return GammaNumber(1); }
+    std::uint32_t GammaNumber(std::uint32_t value) {
+        for (;;) {
+            Refill();
+            const GammaStep& s = Gamma.steps[Peek() >> 24];
+            value = (value << s.shift) | s.data;
+            Skip(s.used);
+            if (JC_LIKELY(s.done)) return value;
+        }
+    }
+
+    std::uint64_t BitsConsumed() const {
+        return (run->wordsBefore + static_cast<std::size_t>(word - run->start) / JcWordBytes) * JcWordBits + bit;
+    }
+    std::uint64_t WordsDelivered() const { return run->Delivered(); }
+};
+
+#if defined(SUITE_JC_NARROW_BITS)   // lets a 64-bit test build check the 32-bit reader
+using FastBitReader = PositionBitReader;
+#else
+using FastBitReader = std::conditional_t<(UINTPTR_MAX > 0xFFFFFFFFu), WideBitReader<false>, PositionBitReader>;
+#endif
+
+// Where the decoding loop writes: [start, end) of memory, after `base` bytes
+// that already went to the sink. A block in memory is one window with no
+// sink; a streamed block's window slides, keeping its newer `keep` bytes.
+struct Window {
+    unsigned char* start = nullptr;
+    unsigned char* end = nullptr;      // the buffer's end or the decoded size, whichever comes first
+    unsigned char* flushed = nullptr;  // bytes before this went to the sink
+    std::size_t capacity = 0;
+    std::size_t keep = 0;
+    std::uint64_t base = 0;
+    std::uint64_t total = 0;
+    JcOutputSink* sink = nullptr;
+    JcChecksumRun* checksum = nullptr;
+    std::uint64_t readBacks = 0;
+    bool outputFailed = false;
+
+    std::uint64_t Position(const unsigned char* out) const { return base + static_cast<std::size_t>(out - start); }
+
+    // The bytes since the last flush to the sink and the checksum.
+    bool Flush(unsigned char* out) {
+        const std::size_t n = static_cast<std::size_t>(out - flushed);
+        if (n == 0) return true;
+        if (sink != nullptr && !sink->Write(flushed, n)) {
+            outputFailed = true;
+            return false;
+        }
+        if (checksum != nullptr) checksum->Add(flushed, n);
+        flushed = out;
+        return true;
+    }
+
+    // At least `need` bytes of room at `out`, by sliding the window; false
+    // when that would pass the decoded size or nothing can slide.
+    // The loop's output pointer goes in and comes back by value, so that
+    // it can stay in a register. Null for no room.
+    JC_NOINLINE unsigned char* MakeRoom(unsigned char* out, std::size_t need) {
+        if (static_cast<std::size_t>(end - out) >= need) return out;
+        if (sink == nullptr || total - Position(out) < need || !Flush(out)) return nullptr;
+        const std::size_t kept = std::min(keep, static_cast<std::size_t>(out - start));
+        unsigned char* const from = out - kept;
+        std::memmove(start, from, kept);
+        base += static_cast<std::size_t>(from - start);
+        out = flushed = start + kept;
+        end = start + static_cast<std::size_t>(std::min<std::uint64_t>(capacity, total - base));
+        return static_cast<std::size_t>(end - out) >= need ? out : nullptr;
+    }
+
+    // A copy the loop's own checks do not pass: longer than the room left,
+    // or from before the window. Read back from the sink where it must.
+    JC_NOINLINE unsigned char* CopyFar(unsigned char* out, std::uint32_t offset, std::uint32_t length) {
+        const std::uint64_t position = Position(out);
+        if (offset == 0 || offset > position || length > total - position) return nullptr;
+        while (length > 0) {
+            if (out == end && (out = MakeRoom(out, 1)) == nullptr) return nullptr;
+            const std::uint64_t from = Position(out) - offset;
+            std::size_t n = std::min<std::size_t>(length, static_cast<std::size_t>(end - out));
+            if (from >= base) {
+                const unsigned char* source = start + static_cast<std::size_t>(from - base);
+                if (offset >= n) {
+                    std::memcpy(out, source, n);
+                    out += n;
+                } else {
+                    for (unsigned char* const stop = out + n; out < stop;) *out++ = *source++;
+                }
+            } else {
+                n = static_cast<std::size_t>(std::min<std::uint64_t>(n, base - from));
+                if (sink == nullptr || !sink->ReadBack(from, out, n)) {
+                    outputFailed = true;
+                    return nullptr;
+                }
+                ++readBacks;
+                out += n;
+            }
+            length -= static_cast<std::uint32_t>(n);
+        }
+        return out;
     }
 };
 
@@ -251,26 +508,46 @@ inline std::uint32_t LengthBonus(std::uint32_t offset) {
            std::uint32_t{offset >= JcBonusTwoFrom} + std::uint32_t{offset >= JcBonusThreeFrom};
 }
 
-// The decoding loop. Writes stay inside [out, outEnd). The bounded form
-// copies in 8- or 16-byte steps that may scribble up to 15 bytes past a
-// match's end (still inside the buffer), which a later code overwrites.
-// The classic form must not: its checksum covers bytes a short stream never
-// wrote. It also reads lazily, since it does not know where the source ends.
-template <bool Classic>
-StreamEnd DecodeStream(BitReader<Classic>& in, unsigned char* const outStart, unsigned char*& outRef,
-                       unsigned char* const outEnd) {
+// The decoding loop. Its own checks keep writes inside the window and copies
+// inside it; what they do not pass goes to the window's slow paths, which
+// slide it or read back from the sink, or find the stream corrupt. The
+// bounded form copies in 8- or 16-byte steps that may scribble up to 15
+// bytes past a match's end (still inside the window), which a later code
+// overwrites. The classic form must not: its checksum covers bytes a short
+// stream never wrote. It also reads lazily, since it does not know where the
+// source ends.
+template <bool Classic, typename Reader>
+StreamEnd DecodeStream(Reader& reader, Window& window, unsigned char*& outRef) {
+    // Local copies whose addresses no call sees: a store of an output byte
+    // may alias anything in memory, so only these stay in registers.
+    Reader in = reader;
     unsigned char* out = outRef;
+    unsigned char* const outStart = window.start;
+    unsigned char* outEnd = window.end;
     std::uint32_t lastOffset = JcInitialLastOffset;
     std::uint32_t offsetWidth = JcInitialOffsetWidth;
     // Until a literal-mode code sets the width, no plain literal may be
     // written: the literal limit stays at the start, before any output.
     int literalWidth = JcLiteralWidthBase + 1;
     std::uint32_t literalBase = 0;
+    bool literalsSet = false;
     unsigned char* literalLimit = outStart;
 
-    auto copy = [&](std::uint32_t offset, std::uint32_t length) -> bool {
-        if (JC_UNLIKELY(offset == 0 || offset > static_cast<std::size_t>(out - outStart))) return false;
-        if (JC_UNLIKELY(length > static_cast<std::size_t>(outEnd - out))) return false;
+    // After a slide the window's end has moved.
+    auto resync = [&]() JC_ALWAYS_INLINE {
+        outEnd = window.end;
+        literalLimit = literalsSet ? outEnd : outStart;
+    };
+
+    auto copy = [&](std::uint32_t offset, std::uint32_t length) JC_ALWAYS_INLINE -> bool {
+        if (JC_UNLIKELY(offset == 0 || offset > static_cast<std::size_t>(out - outStart) ||
+                        length > static_cast<std::size_t>(outEnd - out))) {
+            unsigned char* const after = window.CopyFar(out, offset, length);
+            if (after == nullptr) return false;
+            out = after;
+            resync();
+            return true;
+        }
         const unsigned char* from = out - offset;
         if (!Classic && offset >= 8 && static_cast<std::size_t>(outEnd - out) >= std::size_t{length} + 16) {
             // Each step reads only bytes written before it. The first
@@ -306,7 +583,12 @@ StreamEnd DecodeStream(BitReader<Classic>& in, unsigned char* const outStart, un
         in.Refill();
         if (in.BitAt(0)) {
             // Plain literal.
-            if (JC_UNLIKELY(out >= literalLimit)) break;
+            if (JC_UNLIKELY(out >= literalLimit)) {
+                unsigned char* const room = literalsSet ? window.MakeRoom(out, 1) : nullptr;
+                if (room == nullptr) break;
+                out = room;
+                resync();
+            }
             // A width known here makes the shifts constant; the mode
             // changes seldom, so the test is well predicted.
             std::uint32_t v = literalWidth == JcLiteralWidthBase ? in.TakeAfterPrefix(JcLiteralWidthBase)
@@ -315,9 +597,18 @@ StreamEnd DecodeStream(BitReader<Classic>& in, unsigned char* const outStart, un
             continue;
         }
         if (in.BitAt(1)) {
-            // Long match.
-            in.Skip(2);
-            std::uint32_t g = in.GammaNumber();
+            // Long match. The gamma number's first step comes from the
+            // same look as the prefix.
+            std::uint32_t g;
+            if (!Classic) {
+                const GammaStep& s = Gamma.steps[(in.Peek32() >> 22) & 0xFF];
+                in.Skip(2 + s.used);
+                g = (std::uint32_t{1} << s.shift) | s.data;
+                if (!s.done) g = in.GammaNumber(g);
+            } else {
+                in.Skip(2);
+                g = in.GammaNumber();
+            }
             std::uint32_t offset;
             std::uint32_t length;
             if (g == JcRepeatOffsetGamma) {
@@ -334,23 +625,43 @@ StreamEnd DecodeStream(BitReader<Classic>& in, unsigned char* const outStart, un
         }
         if (in.BitAt(2)) {
             // Near byte or escape.
-            in.Skip(3);
-            std::uint32_t v = in.Take(JcNearValueBits);
+            std::uint32_t v;
+            if (!Classic) {
+                v = (in.Peek32() >> (32 - 3 - JcNearValueBits)) & 15;
+                in.Skip(3 + JcNearValueBits);
+            } else {
+                in.Skip(3);
+                v = in.Take(JcNearValueBits);
+            }
             if (v == JcNearZeroByte) {
-                if (JC_UNLIKELY(out == outEnd)) break;
+                if (JC_UNLIKELY(out == outEnd)) {
+                    unsigned char* const room = window.MakeRoom(out, 1);
+                    if (room == nullptr) break;
+                    out = room;
+                    resync();
+                }
                 *out++ = 0;
             } else if (v >= JcNearFirstCopy) {
                 std::uint32_t offset = v - 1;
-                if (JC_UNLIKELY(out == outEnd || offset > static_cast<std::size_t>(out - outStart))) break;
-                *out = *(out - offset);
-                ++out;
+                if (JC_UNLIKELY(out == outEnd || offset > static_cast<std::size_t>(out - outStart))) {
+                    unsigned char* const after = window.CopyFar(out, offset, 1);
+                    if (after == nullptr) break;
+                    out = after;
+                    resync();
+                } else {
+                    *out = *(out - offset);
+                    ++out;
+                }
             } else if (in.Take(1) == JcEscapeLiteralBlocks) {
                 bool more = true;
                 bool fits = true;
                 while (more) {
                     if (JC_UNLIKELY(static_cast<std::size_t>(outEnd - out) < JcLiteralBlockSize)) {
-                        fits = false;
-                        break;
+                        unsigned char* const room = window.MakeRoom(out, JcLiteralBlockSize);
+                        fits = room != nullptr;
+                        if (!fits) break;
+                        out = room;
+                        resync();
                     }
                     in.TakeBytes(out, JcLiteralBlockSize);
                     out += JcLiteralBlockSize;
@@ -360,26 +671,41 @@ StreamEnd DecodeStream(BitReader<Classic>& in, unsigned char* const outStart, un
                 if (!fits) break;
             } else {
                 literalWidth = JcLiteralWidthBase + static_cast<int>(in.Take(1));
+                in.Refill();
                 literalBase = literalWidth == 8 ? 0 : in.Take(JcLiteralBaseBits);
+                literalsSet = true;
                 literalLimit = outEnd;
             }
             continue;
         }
-        // Short match or control.
-        in.Skip(3);
-        std::uint32_t o = in.Take(JcShortOffsetBits);
-        std::uint32_t k = in.Take(JcShortLengthBits);
+        // Short match or control: the whole code from one look at the
+        // next 32 bits, where the reader holds them all.
+        std::uint32_t o;
+        std::uint32_t k;
+        if (!Classic) {
+            const std::uint32_t bits = in.Peek32();
+            o = (bits >> (32 - 3 - JcShortOffsetBits)) & JcShortMatchMaxOffset;
+            k = (bits >> (32 - 3 - JcShortOffsetBits - JcShortLengthBits)) & 3;
+            in.Skip(3 + JcShortOffsetBits + JcShortLengthBits);
+        } else {
+            in.Skip(3);
+            o = in.Take(JcShortOffsetBits);
+            k = in.Take(JcShortLengthBits);
+        }
         if (o != 0) {
             lastOffset = o;
             if (JC_UNLIKELY(!copy(o, k + JcShortMatchMinLength))) break;
         } else if (k == 0) {
             outRef = out;
+            reader = in;
             return StreamEnd::EndCode;
         } else {
+            in.Refill();
             offsetWidth = in.Take(static_cast<int>(k) + JcOffsetWidthBitsBase);
         }
     }
     outRef = out;
+    reader = in;
     return StreamEnd::Corrupt;
 }
 
@@ -403,10 +729,15 @@ std::uint32_t UnpackJcBlock(const unsigned char* source, std::size_t sourceSize,
     // may leave either.
     const std::size_t words = (sourceSize - JcHeaderSize) / JcWordBytes;
 
-    BitReader<false> in(source + JcStreamOffset, words);
+    RunState run;
+    FastBitReader in(run, source + JcStreamOffset, words);
+    Window window;
+    window.start = window.flushed = destination;
+    window.end = destination + header.decodedSize;
+    window.capacity = header.decodedSize;
+    window.total = header.decodedSize;
     unsigned char* out = destination;
-    if (DecodeStream<false>(in, destination, out, destination + header.decodedSize) != StreamEnd::EndCode)
-        return 0;
+    if (DecodeStream<false>(in, window, out) != StreamEnd::EndCode) return 0;
     // A stream that needed bits past the source's whole words ran off its end.
     if (in.BitsConsumed() > std::uint64_t{words} * JcWordBits) return 0;
     if (static_cast<std::size_t>(out - destination) != header.decodedSize) return 0;
@@ -419,13 +750,128 @@ std::uint32_t UnpackJcBlock(const unsigned char* block, unsigned char* destinati
     JcHeader header;
     if (destination == nullptr || !ReadJcHeader(block, JcHeaderSize, header)) return 0;
     // The source's end is unknown: the lazy reader runs as far as the stream asks.
-    BitReader<true> in(block + JcStreamOffset, 0);
+    RunState run;
+    WideBitReader<true> in(run, block + JcStreamOffset, 0);
+    Window window;
+    window.start = window.flushed = destination;
+    window.end = destination + header.decodedSize;
+    window.capacity = header.decodedSize;
+    window.total = header.decodedSize;
     unsigned char* out = destination;
-    if (DecodeStream<true>(in, destination, out, destination + header.decodedSize) != StreamEnd::EndCode)
-        return 0;
+    if (DecodeStream<true>(in, window, out) != StreamEnd::EndCode) return 0;
     if (header.checksum != JcNoChecksum && JcChecksum(destination, header.decodedSize) != header.checksum)
         return 0;
     return static_cast<std::uint32_t>(out - destination);
+}
+
+// ---- JcWindowDecoder ----------------------------------------------------------
+
+JcWindowDecoder::JcWindowDecoder(std::size_t windowBytes, std::size_t inputBytes) {
+    SetLimits(windowBytes, inputBytes);
+}
+
+void JcWindowDecoder::SetLimits(std::size_t windowBytes, std::size_t inputBytes) {
+    Release();
+    // Room for a literal block after a slide, and for a reader's reach
+    // beside a partial word.
+    windowLimit_ = std::max<std::size_t>(windowBytes, 4 * JcLiteralBlockSize);
+    inputLimit_ = std::max<std::size_t>(inputBytes & ~(JcWordBytes - 1), 256);
+}
+
+unsigned char* JcWindowDecoder::InputBuffer() {
+    if (!input_) {
+        input_.reset(new (std::nothrow) unsigned char[inputLimit_]);
+        peakHeld_ = std::max(peakHeld_, HeldBytes());
+    }
+    return input_.get();
+}
+
+void JcWindowDecoder::Release() {
+    window_.reset();
+    windowSize_ = 0;
+    input_.reset();
+}
+
+JcStreamResult JcWindowDecoder::Decode(const JcHeader& header, JcStreamInput& input, JcOutputSink* sink) {
+    if (sink == nullptr && !FitsWindow(header.decodedSize)) return JcStreamResult::OutOfMemory;
+    // Small entries get a small window; it grows up to the limit as larger
+    // ones come, and stays for the next.
+    const std::size_t need = std::max<std::size_t>(std::min<std::size_t>(windowLimit_, header.decodedSize), 1);
+    if (windowSize_ < need) {
+        window_.reset();
+        windowSize_ = 0;
+        window_.reset(new (std::nothrow) unsigned char[need]);
+        if (!window_) return JcStreamResult::OutOfMemory;
+        windowSize_ = need;
+    }
+    if (InputBuffer() == nullptr) return JcStreamResult::OutOfMemory;
+    peakHeld_ = std::max(peakHeld_, HeldBytes());
+
+    WordFeed feed;
+    feed.input = &input;
+    feed.buffer = input_.get();
+    feed.capacity = inputLimit_;
+    const unsigned char* begin = input_.get();
+    const unsigned char* end = begin;
+    feed.Next(begin, JcWordBytes, begin, end);
+    RunState run;
+    run.feed = &feed;
+    FastBitReader in(run, begin, static_cast<std::size_t>(end - begin) / JcWordBytes);
+
+    JcChecksumRun checksum;
+    Window window;
+    window.start = window.flushed = window_.get();
+    window.capacity = windowSize_;
+    window.end = window.start + std::min<std::size_t>(windowSize_, header.decodedSize);
+    window.keep = windowSize_ / 2;
+    window.total = header.decodedSize;
+    window.sink = sink;
+    window.checksum = header.checksum != JcNoChecksum ? &checksum : nullptr;
+    unsigned char* out = window.start;
+    const StreamEnd streamEnd = DecodeStream<false>(in, window, out);
+    readBacks_ += window.readBacks;
+    if (window.outputFailed) return JcStreamResult::OutputFailed;
+    if (streamEnd != StreamEnd::EndCode || in.BitsConsumed() > in.WordsDelivered() * JcWordBits ||
+        window.Position(out) != header.decodedSize)
+        return JcStreamResult::Corrupt;
+    if (!window.Flush(out)) return JcStreamResult::OutputFailed;
+    if (header.checksum != JcNoChecksum && checksum.Result() != header.checksum) return JcStreamResult::Corrupt;
+    return JcStreamResult::Decoded;
+}
+
+// ---- Checksums ----------------------------------------------------------------
+
+void JcChecksumRun::Add(const unsigned char* data, std::size_t size) {
+    if (size == 0) return;
+    size_ += size;
+    if (size >= 4) {
+        std::memcpy(tail_, data + size - 4, 4);
+    } else {
+        std::memmove(tail_, tail_ + size, 4 - size);
+        std::memcpy(tail_ + 4 - size, data, size);
+    }
+    std::size_t i = 0;
+    if (partialSize_ != 0) {
+        while (partialSize_ < 4 && i < size) partial_[partialSize_++] = data[i++];
+        if (partialSize_ < 4) return;
+        Step(LoadLe32(partial_));
+        partialSize_ = 0;
+    }
+    for (; i + 8 <= size; i += 8) {
+        Step(LoadLe32(data + i));
+        Step(LoadLe32(data + i + 4));
+    }
+    for (; i + 4 <= size; i += 4) Step(LoadLe32(data + i));
+    while (i < size) partial_[partialSize_++] = data[i++];
+}
+
+std::uint32_t JcChecksumRun::Result() const {
+    if (size_ < 4) return 0;
+    if (partialSize_ == 0) return sum_;
+    // The last word overlaps the one before it.
+    JcChecksumRun last = *this;
+    last.Step(LoadLe32(tail_));
+    return last.sum_;
 }
 
 std::uint32_t JcChecksum(const unsigned char* data, std::size_t size) {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "jc_format.h"
 
@@ -40,5 +41,95 @@ std::uint32_t UnpackJcBlock(const unsigned char* block, unsigned char* destinati
 // overlaps the one before it when the size is not a multiple of 4, and fewer
 // than 4 bytes give 0.
 std::uint32_t JcChecksum(const unsigned char* data, std::size_t size);
+
+// JcChecksum over bytes that arrive in pieces of any size.
+class JcChecksumRun {
+public:
+    void Add(const unsigned char* data, std::size_t size);
+    std::uint32_t Result() const;
+
+private:
+    void Step(std::uint32_t w) {
+        sum_ += w;
+        sum_ ^= ((w << 1) | (w >> 31)) + 1;
+    }
+    std::uint32_t sum_ = 0;
+    unsigned char partial_[4] = {};   // bytes of a word still to come whole
+    std::size_t partialSize_ = 0;
+    unsigned char tail_[4] = {};      // the last four bytes so far: an overlapping last word
+    std::uint64_t size_ = 0;
+};
+
+// Where a streamed block's bit stream comes from: the bytes after its header.
+class JcStreamInput {
+public:
+    virtual ~JcStreamInput() = default;
+    // Up to `size` further bytes; 0 at the end of the stream.
+    virtual std::size_t Read(unsigned char* buffer, std::size_t size) = 0;
+};
+
+// Where a streamed block's decoded bytes go once they leave the window, and
+// where the decoder reads back a match that reaches further than the window.
+class JcOutputSink {
+public:
+    virtual ~JcOutputSink() = default;
+    // All `size` bytes, or false.
+    virtual bool Write(const unsigned char* data, std::size_t size) = 0;
+    // Bytes [position, position + size) of what was written, or false.
+    virtual bool ReadBack(std::uint64_t position, unsigned char* buffer, std::size_t size) = 0;
+};
+
+enum class JcStreamResult {
+    Decoded,
+    Corrupt,       // as the bounded UnpackJcBlock would find it
+    OutputFailed,  // the sink did not take the bytes or give them back
+    OutOfMemory,
+};
+
+// Memory of the window decoder: decoded bytes stay in memory while they are
+// near enough for most matches; the window then slides, keeping its newer
+// half, and farther matches are read back from the sink.
+constexpr std::size_t JcWindowBytes = std::size_t{8} << 20;
+constexpr std::size_t JcStreamInputBytes = std::size_t{64} << 10;
+
+// The JC decoder for blocks of any size in bounded memory: the stream is read
+// through an input buffer, the output goes through a window into a sink. The
+// same decoding loop as UnpackJcBlock, which is this with the whole output as
+// the window and the whole block as the input.
+class JcWindowDecoder {
+public:
+    explicit JcWindowDecoder(std::size_t windowBytes = JcWindowBytes, std::size_t inputBytes = JcStreamInputBytes);
+    JcWindowDecoder(const JcWindowDecoder&) = delete;
+    JcWindowDecoder& operator=(const JcWindowDecoder&) = delete;
+
+    // Decodes the stream that follows `header`. Without a sink the whole
+    // output must fit the window (`FitsWindow`); it is then checked, not kept.
+    JcStreamResult Decode(const JcHeader& header, JcStreamInput& input, JcOutputSink* sink);
+    bool FitsWindow(std::uint32_t decodedSize) const { return decodedSize <= windowLimit_; }
+
+    // The input buffer, for callers that pass bytes through between blocks;
+    // null when it cannot be allocated.
+    unsigned char* InputBuffer();
+    std::size_t InputBufferSize() const { return inputLimit_; }
+
+    // Bytes of the buffers held now, and the most held so far.
+    std::size_t HeldBytes() const { return windowSize_ + (input_ ? inputLimit_ : 0); }
+    std::size_t PeakHeldBytes() const { return peakHeld_; }
+    // Sink reads of matches beyond the window, for tests and benchmarks.
+    std::uint64_t ReadBacks() const { return readBacks_; }
+    // Frees the buffers (they come back on the next block).
+    void Release();
+    // Other buffer sizes from the next block on; small ones for tests.
+    void SetLimits(std::size_t windowBytes, std::size_t inputBytes);
+
+private:
+    std::unique_ptr<unsigned char[]> window_;
+    std::size_t windowSize_ = 0;
+    std::size_t windowLimit_ = 0;
+    std::unique_ptr<unsigned char[]> input_;
+    std::size_t inputLimit_ = 0;
+    std::size_t peakHeld_ = 0;
+    std::uint64_t readBacks_ = 0;
+};
 
 }  // namespace suite

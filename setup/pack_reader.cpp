@@ -114,15 +114,19 @@ bool PackReader::OpenPack(const std::string& name) {
 
 std::string PackReader::ReadPackString() { return pack_.ReadTextField(); }
 
-bool PackReader::ReadPackBlock() {
+bool PackReader::ReadBlockHeader(unsigned char (&header)[PackBlockHeaderSize]) {
     error_ = PackError::None;
     entrySize_ = 0;
     lastHeader_ = PackBlockHeader{};
-
-    unsigned char header[PackBlockHeaderSize] = {};
-    if (pack_.Read(header, sizeof header) != sizeof header || !HasPackBlockMagic(header))
+    if (pack_.Read(header, PackBlockHeaderSize) != PackBlockHeaderSize || !HasPackBlockMagic(header))
         return Fail(PackError::Corrupted);
     lastHeader_ = LoadPackBlockHeader(header);
+    return true;
+}
+
+bool PackReader::ReadPackBlock() {
+    unsigned char header[PackBlockHeaderSize] = {};
+    if (!ReadBlockHeader(header)) return false;
     const std::uint32_t packedSize = lastHeader_.packedSize;
 
     if (!PackBlockHasPayload(packedSize)) {
@@ -183,19 +187,155 @@ bool PackReader::DecodePackBlock(const unsigned char* block, std::size_t blockSi
     return true;
 }
 
-bool PackReader::ExtractPackEntry(const std::string& fileName) {
-    if (!ReadPackBlock()) return false;
-    std::unique_ptr<PortFile> file = files_.CreateForWriting(fileName);
-    if (!file) return Fail(PackError::CannotCreate);
-    // A short write (a full disk) must not pass for an installed file.
-    if (entrySize_ > 0 && file->Write(entry_.get(), entrySize_) != entrySize_)
-        return Fail(PackError::CannotCreate);
+// ---- Streaming -----------------------------------------------------------------
+
+// A block's payload as it passes, with its CRC-32.
+class PayloadStream : public JcStreamInput {
+public:
+    PayloadStream(BufferedFile& pack, std::uint32_t size) : pack_(pack), left_(size) {}
+
+    std::size_t Read(unsigned char* buffer, std::size_t size) override {
+        if (size > left_) size = left_;
+        if (size == 0) return 0;
+        const std::size_t got = pack_.Read(buffer, size);
+        crc_ = Crc32(buffer, got, crc_);
+        left_ -= static_cast<std::uint32_t>(got);
+        if (got < size) {
+            // The pack ended early: the bytes that are not there could
+            // never match the CRC.
+            cutShort_ = true;
+            left_ = 0;
+        }
+        return got;
+    }
+
+    std::size_t ReadFully(unsigned char* buffer, std::size_t size) {
+        std::size_t got = 0;
+        while (got < size) {
+            const std::size_t n = Read(buffer + got, size - got);
+            if (n == 0) break;
+            got += n;
+        }
+        return got;
+    }
+
+    // Reads the rest, whatever happened to the bytes before it, so that the
+    // CRC speaks first and the next entry's fields follow.
+    void Drain(unsigned char* buffer, std::size_t size) {
+        while (Read(buffer, size) != 0) {
+        }
+    }
+
+    bool Matches(std::uint32_t crc) const { return !cutShort_ && left_ == 0 && crc_ == crc; }
+
+private:
+    BufferedFile& pack_;
+    std::uint32_t left_;
+    std::uint32_t crc_ = 0;
+    bool cutShort_ = false;
+};
+
+namespace {
+
+// The entry's file under the window decoder.
+class FileSink : public JcOutputSink {
+public:
+    explicit FileSink(PortFile& file) : file_(file) {}
+    bool Write(const unsigned char* data, std::size_t size) override { return file_.Write(data, size) == size; }
+    bool ReadBack(std::uint64_t position, unsigned char* buffer, std::size_t size) override {
+        return file_.ReadAt(position, buffer, size);
+    }
+
+private:
+    PortFile& file_;
+};
+
+PackError ErrorOf(JcStreamResult result) {
+    switch (result) {
+    case JcStreamResult::Decoded: return PackError::None;
+    case JcStreamResult::Corrupt: return PackError::Corrupted;
+    case JcStreamResult::OutputFailed: return PackError::CannotCreate;
+    case JcStreamResult::OutOfMemory: return PackError::OutOfMemory;
+    }
+    return PackError::Corrupted;
+}
+
+}  // namespace
+
+bool PackReader::ExtractPackEntry(const std::string& fileName) { return StreamBlock(&fileName); }
+
+bool PackReader::SkipPackBlock() { return StreamBlock(nullptr); }
+
+bool PackReader::StreamBlock(const std::string* fileName) {
+    entry_.reset();
+    unsigned char header[PackBlockHeaderSize] = {};
+    if (!ReadBlockHeader(header)) return false;
+    const PackBlockHeader& h = lastHeader_;
+
+    if (!PackBlockHasPayload(h.packedSize)) {
+        if (fileName != nullptr && !files_.CreateForWriting(*fileName)) return Fail(PackError::CannotCreate);
+        return true;
+    }
+    if (h.packedSize > pack_.BytesLeft()) return Fail(PackError::CrcMismatch);
+    unsigned char* const buffer = decoder_.InputBuffer();
+    if (buffer == nullptr) return Fail(PackError::OutOfMemory);
+
+    PayloadStream payload(pack_, h.packedSize);
+    std::unique_ptr<PortFile> file;
+    PackError failure = PassPayload(payload, fileName, file);
+    payload.Drain(buffer, decoder_.InputBufferSize());
+    if (!payload.Matches(h.crc)) failure = PackError::CrcMismatch;
+    const bool made = file != nullptr;
+    file.reset();
+    if (failure != PackError::None) {
+        // A damaged entry leaves no file of its own behind.
+        if (made) files_.Remove(*fileName);
+        return Fail(failure);
+    }
     return true;
+}
+
+// The payload's bytes into the file (or checked only, without one); the
+// error the entry fails with, were its CRC right.
+PackError PackReader::PassPayload(PayloadStream& payload, const std::string* fileName,
+                                  std::unique_ptr<PortFile>& file) {
+    const PackBlockHeader& h = lastHeader_;
+    if (h.unpackedSize == 0) return PackError::OutOfMemory;
+    const bool stored = h.packedSize == h.unpackedSize;
+    JcHeader jc;
+    if (!stored) {
+        // A JC block must promise the entry's size.
+        unsigned char head[JcHeaderSize];
+        if (payload.ReadFully(head, sizeof head) != sizeof head || !ReadJcHeader(head, sizeof head, jc) ||
+            jc.decodedSize != h.unpackedSize)
+            return PackError::Corrupted;
+    }
+    if (fileName == nullptr) {
+        if (stored || !decoder_.FitsWindow(jc.decodedSize)) return PackError::None;
+        return ErrorOf(decoder_.Decode(jc, payload, nullptr));
+    }
+    file = files_.CreateForReadBack(*fileName);
+    if (!file) return PackError::CannotCreate;
+    if (stored) return CopyStored(payload, *file);
+    FileSink sink(*file);
+    return ErrorOf(decoder_.Decode(jc, payload, &sink));
+}
+
+PackError PackReader::CopyStored(PayloadStream& payload, PortFile& file) {
+    unsigned char* const buffer = decoder_.InputBuffer();
+    const std::size_t size = decoder_.InputBufferSize();
+    for (;;) {
+        const std::size_t n = payload.Read(buffer, size);
+        if (n == 0) return PackError::None;
+        // A short write (a full disk) must not pass for an installed file.
+        if (file.Write(buffer, n) != n) return PackError::CannotCreate;
+    }
 }
 
 void PackReader::ClosePack() {
     entry_.reset();
     entrySize_ = 0;
+    decoder_.Release();
     pack_.Close();
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "file_port.h"
+#include "jc_decoder.h"
 #include "pack_format.h"
 
 namespace suite {
@@ -49,7 +50,11 @@ private:
     std::size_t bytesLeft_ = 0;
 };
 
-// One open pack at a time, and the current entry's decoded bytes.
+class PayloadStream;
+
+// One open pack at a time. An entry goes to its file as it is read, through
+// buffers of a fixed size whatever the entry's; a tool may instead read one
+// entry whole into memory.
 class PackReader {
 public:
     explicit PackReader(FilePort& files) : files_(files), pack_(files) {}
@@ -64,9 +69,14 @@ public:
     std::string ReadPackString();
     // Reads the next block and decodes it into the entry buffer.
     bool ReadPackBlock();
-    // ReadPackBlock, then writes the entry to a new file (error 4 when it
-    // cannot be created).
+    // Reads the next block into a new file as its bytes pass: stored ones
+    // copied, JC ones decoded. Fails with the error ReadPackBlock would give
+    // (a CRC mismatch before any other), or error 4 when the file cannot be
+    // created or written; a file it made then goes again.
     bool ExtractPackEntry(const std::string& fileName);
+    // Passes over the next block, checking its CRC and its JC header, and
+    // its stream where the decoder's window holds the whole entry.
+    bool SkipPackBlock();
     void ClosePack();
     PackError LastPackError() const { return error_; }
 
@@ -78,9 +88,18 @@ public:
     std::uint32_t EntrySize() const { return entrySize_; }
     const PackBlockHeader& LastBlockHeader() const { return lastHeader_; }
 
-    // Entries larger than this fail with error 2, as if their allocation had
-    // failed; for harnesses that must keep memory bounded.
+    // Entries larger than this fail ReadPackBlock with error 2, as if their
+    // allocation had failed; for harnesses that must keep memory bounded.
     void SetEntrySizeLimit(std::uint32_t bytes) { entrySizeLimit_ = bytes; }
+
+    // The streaming buffers: their sizes from the next entry on (small ones
+    // for tests), the most they held at once, and how often a match was read
+    // back from the file being written.
+    void SetStreamBuffers(std::size_t windowBytes, std::size_t inputBytes) {
+        decoder_.SetLimits(windowBytes, inputBytes);
+    }
+    std::size_t PeakStreamBytes() const { return decoder_.PeakHeldBytes(); }
+    std::uint64_t StreamReadBacks() const { return decoder_.ReadBacks(); }
 
 private:
     bool Fail(PackError error) {
@@ -88,8 +107,16 @@ private:
         return false;
     }
 
+    // Resets the entry and reads the next block's header (error 5 when it is
+    // short or not a block's).
+    bool ReadBlockHeader(unsigned char (&header)[PackBlockHeaderSize]);
+    bool StreamBlock(const std::string* fileName);
+    PackError PassPayload(PayloadStream& payload, const std::string* fileName, std::unique_ptr<PortFile>& file);
+    PackError CopyStored(PayloadStream& payload, PortFile& file);
+
     FilePort& files_;
     BufferedFile pack_;
+    JcWindowDecoder decoder_;
     std::unique_ptr<unsigned char[]> entry_;
     std::uint32_t entrySize_ = 0;
     PackBlockHeader lastHeader_;

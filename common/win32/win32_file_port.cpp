@@ -22,18 +22,26 @@ public:
     }
 
     std::size_t Write(const unsigned char* data, std::size_t size) override {
-        std::size_t total = 0;
-        while (total < size) {
-            std::size_t rest = size - total;
+        return Transfer(size, [&](std::size_t done, DWORD want) {
             DWORD put = 0;
-            DWORD want = static_cast<DWORD>(rest < MaxTransfer ? rest : MaxTransfer);
-            if (!WriteFile(file_.get(), data + total, want, &put, nullptr) || put == 0) break;
-            total += put;
-        }
-        return total;
+            return WriteFile(file_.get(), data + done, want, &put, nullptr) ? put : 0;
+        });
     }
 
     bool Flush() override { return FlushFileBuffers(file_.get()) != 0; }
+
+    // SetFilePointer with its high word, which every Windows version has;
+    // afterwards back to the end, where the next write goes.
+    bool ReadAt(std::uint64_t position, unsigned char* buffer, std::size_t size) override {
+        LONG high = static_cast<LONG>(position >> 32);
+        if (!Seek(static_cast<LONG>(static_cast<DWORD>(position)), high, FILE_BEGIN)) return false;
+        const std::size_t got = Transfer(size, [&](std::size_t done, DWORD want) {
+            DWORD n = 0;
+            return ReadFile(file_.get(), buffer + done, want, &n, nullptr) ? n : 0;
+        });
+        LONG endHigh = 0;
+        return Seek(0, endHigh, FILE_END) && got == size;
+    }
     bool Rewind() override { return SetFilePointer(file_.get(), 0, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER; }
 
     // GetFileSize and SetFilePointer with their high words, which every
@@ -51,6 +59,24 @@ public:
     }
 
 private:
+    // `size` bytes in calls of at most MaxTransfer, each moving what `step`
+    // returns, until one moves nothing; the count moved.
+    template <typename Step>
+    static std::size_t Transfer(std::size_t size, Step step) {
+        std::size_t done = 0;
+        while (done < size) {
+            std::size_t rest = size - done;
+            DWORD moved = step(done, static_cast<DWORD>(rest < MaxTransfer ? rest : MaxTransfer));
+            if (moved == 0) break;
+            done += moved;
+        }
+        return done;
+    }
+
+    bool Seek(LONG low, LONG& high, DWORD from) {
+        return SetFilePointer(file_.get(), low, &high, from) != INVALID_SET_FILE_POINTER || GetLastError() == NO_ERROR;
+    }
+
     UniqueFile file_;
 };
 
@@ -72,6 +98,13 @@ std::unique_ptr<PortFile> Win32FilePort::CreateHeld(const std::string& path) {
     return Wrap(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
 }
+
+std::unique_ptr<PortFile> Win32FilePort::CreateForReadBack(const std::string& path) {
+    return Wrap(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+bool Win32FilePort::Remove(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
 
 std::unique_ptr<PortFile> Win32FilePort::CreateForWriting(const std::string& path) {
     return Wrap(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,

@@ -71,6 +71,11 @@ public:
     }
     std::uint64_t BytesLeft() override { return 0; }
     bool Flush() override { return !flushFails_; }
+    bool ReadAt(std::uint64_t position, unsigned char* buffer, std::size_t size) override {
+        if (position > bytes_.size() || size > bytes_.size() - position) return false;
+        if (size != 0) std::memcpy(buffer, bytes_.data() + position, size);
+        return true;
+    }
 
 private:
     std::string& bytes_;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
@@ -12,6 +14,7 @@
 namespace suite {
 namespace {
 
+using test::FarReachingStream;
 using test::JcStreamBuilder;
 using Bytes = std::vector<unsigned char>;
 
@@ -23,15 +26,76 @@ struct Decoded {
     Bytes bytes;
 };
 
+// The window decoder's ends: a stream handed over in pieces of a few bytes,
+// and an output kept in memory that can fail.
+class PieceInput : public JcStreamInput {
+public:
+    PieceInput(const Bytes& block, std::size_t piece) : block_(block), piece_(piece) {}
+    std::size_t Read(unsigned char* buffer, std::size_t size) override {
+        std::size_t n = std::min({size, piece_, block_.size() - at_});
+        if (n != 0) std::memcpy(buffer, block_.data() + at_, n);
+        at_ += n;
+        return n;
+    }
+
+private:
+    const Bytes& block_;
+    std::size_t piece_;
+    std::size_t at_ = JcHeaderSize;
+};
+
+class MemorySink : public JcOutputSink {
+public:
+    Bytes bytes;
+    std::size_t writeLimit = SIZE_MAX;
+    bool Write(const unsigned char* data, std::size_t size) override {
+        if (size > writeLimit - bytes.size()) return false;
+        bytes.insert(bytes.end(), data, data + size);
+        return true;
+    }
+    bool ReadBack(std::uint64_t position, unsigned char* buffer, std::size_t size) override {
+        if (position > bytes.size() || size > bytes.size() - position) return false;
+        std::memcpy(buffer, bytes.data() + position, size);
+        return true;
+    }
+};
+
+struct Streamed {
+    JcStreamResult result;
+    Bytes bytes;
+    std::size_t peak;
+    std::uint64_t readBacks;
+};
+
+Streamed StreamDecode(const Bytes& block, std::size_t windowBytes, std::size_t piece, MemorySink sink = {}) {
+    JcHeader h;
+    if (!ReadJcHeader(block.data(), block.size(), h)) return {JcStreamResult::Corrupt, {}, 0, 0};
+    JcWindowDecoder decoder(windowBytes, 256);
+    PieceInput input(block, piece);
+    Streamed s{decoder.Decode(h, input, &sink), {}, 0, 0};
+    s.bytes = std::move(sink.bytes);
+    s.peak = decoder.PeakHeldBytes();
+    s.readBacks = decoder.ReadBacks();
+    return s;
+}
+
 Decoded Decode(const Bytes& block, std::size_t capacity) {
     Decoded d{0, Bytes(capacity, 0xEE)};
     d.result = UnpackJcBlock(block.data(), block.size(), d.bytes.data(), capacity);
     return d;
 }
 
+// The bounded form, which the window decoder must agree with on every block
+// (but an empty one, where the bounded form's 0 says nothing).
 Decoded Decode(const Bytes& block) {
     JcHeader h;
-    return Decode(block, ReadJcHeader(block.data(), block.size(), h) ? h.decodedSize : 0);
+    Decoded d = Decode(block, ReadJcHeader(block.data(), block.size(), h) ? h.decodedSize : 0);
+    if (h.decodedSize != 0 && (d.result != 0 || h.decodedSize < (1u << 20))) {
+        const Streamed s = StreamDecode(block, 1024, 3);
+        EXPECT_EQ(s.result == JcStreamResult::Decoded, d.result != 0);
+        if (d.result != 0) EXPECT_EQ(s.bytes, d.bytes);
+    }
+    return d;
 }
 
 // Both forms agree on a well-formed block and give its decoded bytes.
@@ -60,6 +124,21 @@ TEST(JcChecksum, MatchesTheKnownValues) {
     for (const Case& c : cases) {
         EXPECT_EQ(JcChecksum(reinterpret_cast<const unsigned char*>(c.text), std::strlen(c.text)), c.checksum)
             << c.text;
+    }
+}
+
+TEST(JcChecksum, RunOverPiecesMatchesTheWholeAtEverySplit) {
+    Bytes data = FromText("the quick brown fox jumps");
+    for (std::size_t size = 0; size <= data.size(); ++size) {
+        for (std::size_t first = 0; first <= size; ++first) {
+            for (std::size_t second = first; second <= size; ++second) {
+                JcChecksumRun run;
+                run.Add(data.data(), first);
+                run.Add(data.data() + first, second - first);
+                run.Add(data.data() + second, size - second);
+                ASSERT_EQ(run.Result(), JcChecksum(data.data(), size)) << size << " " << first << " " << second;
+            }
+        }
     }
 }
 
@@ -385,6 +464,66 @@ TEST(UnpackJcBlock, RandomCodeSequencesDecodeToWhatTheyStandFor) {
         b.End();
         ExpectDecodesTo(b.Block(round % 2 == 0), b.Expected());
     }
+}
+
+TEST(JcWindowDecoder, MatchesBeyondTheWindowAreReadBackFromTheSink) {
+    for (std::uint32_t seed : {1u, 2u, 3u}) {
+        JcStreamBuilder b = FarReachingStream(400000, seed);
+        b.End();
+        for (bool checksum : {true, false}) {
+            const Streamed s = StreamDecode(b.Block(checksum), 4096, 1 + seed * 50);
+            ASSERT_EQ(s.result, JcStreamResult::Decoded) << seed;
+            EXPECT_EQ(s.bytes, b.Expected()) << seed;
+            EXPECT_GT(s.readBacks, 0u);
+            EXPECT_LE(s.peak, 4096u + 256u);
+        }
+    }
+}
+
+TEST(JcWindowDecoder, FaultsFoundAfterTheWindowSlidAreStillFound) {
+    JcStreamBuilder b = FarReachingStream(200000, 7);
+    b.End();
+    const std::uint32_t size = static_cast<std::uint32_t>(b.Expected().size());
+    Bytes badChecksum = b.Block(size, JcChecksum(b.Expected().data(), size) ^ 1);
+    Bytes tooLong = b.Block(size + 1, 0);
+    Bytes tooShort = b.Block(size - 1, 0);
+    EXPECT_EQ(StreamDecode(badChecksum, 4096, 100).result, JcStreamResult::Corrupt);
+    EXPECT_EQ(StreamDecode(tooLong, 4096, 100).result, JcStreamResult::Corrupt);
+    EXPECT_EQ(StreamDecode(tooShort, 4096, 100).result, JcStreamResult::Corrupt);
+    MemorySink fullDisk;
+    fullDisk.writeLimit = 100000;
+    EXPECT_EQ(StreamDecode(b.Block(), 4096, 100, fullDisk).result, JcStreamResult::OutputFailed);
+}
+
+// The words run out inside a code, in the middle of a partial word, however
+// the input hands them over.
+TEST(JcWindowDecoder, StreamRunningPastItsEndIsCorrupt) {
+    JcStreamBuilder b;
+    Bytes raw(1024);
+    for (std::size_t i = 0; i < raw.size(); ++i) raw[i] = static_cast<unsigned char>(i * 37);
+    b.LiteralMode8().LiteralBlocks(raw).End();
+    Bytes block = b.Block();
+    block.resize(JcHeaderSize + 4 * 20 + 2);
+    for (std::size_t piece : {1u, 3u, 4u, 7u, 1000u}) {
+        EXPECT_EQ(StreamDecode(block, 1024, piece).result, JcStreamResult::Corrupt) << piece;
+        EXPECT_EQ(StreamDecode(block, 1 << 16, piece).result, JcStreamResult::Corrupt) << piece;
+    }
+    EXPECT_EQ(Decode(block).result, 0u);
+}
+
+TEST(JcWindowDecoder, WithoutASinkOnlyEntriesThatFitTheWindowAreChecked) {
+    JcStreamBuilder b = FarReachingStream(20000, 9);
+    b.End();
+    Bytes block = b.Block();
+    JcHeader h;
+    ASSERT_TRUE(ReadJcHeader(block.data(), block.size(), h));
+    JcWindowDecoder small(4096, 256);
+    PieceInput input(block, 1000);
+    EXPECT_FALSE(small.FitsWindow(h.decodedSize));
+    EXPECT_EQ(small.Decode(h, input, nullptr), JcStreamResult::OutOfMemory);
+    JcWindowDecoder large(1 << 16, 256);
+    PieceInput again(block, 1000);
+    EXPECT_EQ(large.Decode(h, again, nullptr), JcStreamResult::Decoded);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -185,5 +186,28 @@ private:
     int width_ = 8;
     std::uint8_t base_ = 0;
 };
+
+// Random bytes, then codes (without the end code) until `size` bytes: matches
+// from near the start, far and near ones, overlapping repeats and runs
+// longer than a small window, so that a window decoder must slide and read
+// back.
+inline JcStreamBuilder FarReachingStream(std::uint32_t size, std::uint32_t seed) {
+    std::mt19937 rng(seed);
+    JcStreamBuilder b;
+    std::vector<unsigned char> raw(256 * 24);
+    for (auto& x : raw) x = static_cast<unsigned char>(rng());
+    b.LiteralBlocks(raw).LiteralMode8().SetOffsetWidth(12);
+    while (b.Expected().size() < size) {
+        const std::uint32_t have = static_cast<std::uint32_t>(b.Expected().size());
+        switch (rng() % 5) {
+        case 0: b.LongMatch(have - rng() % 64, 8 + rng() % 3000); break;          // from the start
+        case 1: b.LongMatch(1 + rng() % have, 8 + rng() % 200); break;
+        case 2: b.RepeatMatch(2 + rng() % 5000); break;                            // may overlap itself
+        case 3: b.LongMatch(1 + rng() % 3, 20000 + rng() % 20000); break;          // a run longer than the window
+        default: b.LiteralCode(rng() % 256).ShortMatch(1 + rng() % 100, 5); break;
+        }
+    }
+    return b;
+}
 
 }  // namespace suite::test

@@ -23,6 +23,7 @@ public:
     std::size_t maxReadPiece = 0;      // 0: reads deliver all they can
     std::size_t writeLimit = SIZE_MAX; // bytes a created file takes before the disk is "full"
     int openFiles = 0;
+    int readBacks = 0;
 
     std::unique_ptr<PortFile> OpenForReading(const std::string& path) override {
         auto it = files.find(path);
@@ -36,6 +37,8 @@ public:
         bytes.clear();
         return std::unique_ptr<PortFile>(new File(*this, bytes));
     }
+
+    bool Remove(const std::string& path) override { return files.erase(path) != 0; }
 
 private:
     class File : public PortFile {
@@ -58,6 +61,12 @@ private:
             return n;
         }
         std::uint64_t BytesLeft() override { return bytes_.size() - position_; }
+        bool ReadAt(std::uint64_t position, unsigned char* buffer, std::size_t size) override {
+            ++port_.readBacks;
+            if (position > bytes_.size() || size > bytes_.size() - position) return false;
+            if (size != 0) std::memcpy(buffer, bytes_.data() + position, size);
+            return true;
+        }
 
     private:
         MemoryFilePort& port_;

@@ -199,7 +199,8 @@ TEST_F(PackReaderTest, JcPayloadIsDecoded) {
     EXPECT_EQ(reader.LastBlockHeader().unpackedSize, expected.size());
 }
 
-// Each damaged entry, extracted or skipped, fails with its error.
+// Each damaged entry, extracted, read whole or skipped, fails with its error,
+// and an extraction leaves no file.
 TEST_F(PackReaderTest, DamagedEntriesFailWithTheirError) {
     JcStreamBuilder jc;
     jc.LiteralMode8().Literals("hello, hello").End();
@@ -251,14 +252,19 @@ TEST_F(PackReaderTest, DamagedEntriesFailWithTheirError) {
         {"neither stored nor jc", entry(notJc, 12), PackError::Corrupted},
         {"unpacked size 0 with a payload", entry(FromText("abc"), 0), PackError::OutOfMemory},
     };
+    enum Mode { Extract, ReadWhole, Skip };
     for (Case& c : cases) {
-        for (bool extract : {true, false}) {
+        for (Mode mode : {Extract, ReadWhole, Skip}) {
             Put(c.pack);
             OpenAndReadFields("f");
-            bool ok = extract ? reader.ExtractPackEntry("out") : reader.ReadPackBlock();
-            EXPECT_FALSE(ok) << c.what;
-            EXPECT_EQ(reader.LastPackError(), c.error) << c.what;
+            bool ok = mode == Extract ? reader.ExtractPackEntry("out")
+                      : mode == ReadWhole ? reader.ReadPackBlock()
+                                          : reader.SkipPackBlock();
+            EXPECT_FALSE(ok) << c.what << " " << mode;
+            EXPECT_EQ(reader.LastPackError(), c.error) << c.what << " " << mode;
             EXPECT_EQ(reader.EntrySize(), 0u) << c.what;
+            EXPECT_EQ(files.files.count("out"), 0u) << c.what;
+            EXPECT_EQ(files.openFiles, 1) << c.what;
             reader.ClosePack();
         }
     }
@@ -356,6 +362,76 @@ TEST_F(PackReaderTest, DecodeStepRejectsABlockShorterThanItsHeaderSays) {
     EXPECT_EQ(reader.LastPackError(), PackError::Corrupted);
     EXPECT_FALSE(reader.DecodePackBlock(bytes.data(), 15));
     EXPECT_EQ(reader.LastPackError(), PackError::Corrupted);
+}
+
+// Entries far larger than the reader's buffers: a stored one, a JC one whose
+// matches reach far beyond the window, and a skipped one, all through the
+// same few KiB.
+TEST_F(PackReaderTest, EntriesLargerThanTheBuffersStreamThroughThem) {
+    JcStreamBuilder jc = test::FarReachingStream(600000, 5);
+    jc.End();
+    const Bytes& expected = jc.Expected();
+    const auto size = static_cast<std::uint32_t>(expected.size());
+    std::string stored(500000, '\0');
+    for (std::size_t i = 0; i < stored.size(); ++i) stored[i] = static_cast<char>(i * 7 + i / 1000);
+    PackBuilder pack;
+    pack.StoredEntry("stored", stored);
+    pack.Fields("jc", 0, 0, size).Block(jc.Block(), size);
+    pack.Fields("skipped", 0, 0, size).Block(jc.Block(), size);
+    pack.StoredEntry("after", "end");
+    Put(pack.Bytes());
+    reader.SetStreamBuffers(4096, 1024);
+
+    OpenAndReadFields("stored");
+    ASSERT_TRUE(reader.ExtractPackEntry("stored")) << static_cast<int>(reader.LastPackError());
+    ReadFields("jc");
+    ASSERT_TRUE(reader.ExtractPackEntry("jc")) << static_cast<int>(reader.LastPackError());
+    ReadFields("skipped");
+    ASSERT_TRUE(reader.SkipPackBlock()) << static_cast<int>(reader.LastPackError());
+    ReadFields("after");
+    ASSERT_TRUE(reader.ExtractPackEntry("after"));
+    EXPECT_EQ(Output("stored"), stored);
+    EXPECT_EQ(files.files["jc"], expected);
+    EXPECT_EQ(Output("after"), "end");
+    EXPECT_EQ(files.files.count("skipped"), 0u);
+    EXPECT_GT(files.readBacks, 0);
+    EXPECT_LE(reader.PeakStreamBytes(), 4096u + 1024u);
+    EXPECT_EQ(reader.EntryData(), nullptr);
+}
+
+TEST_F(PackReaderTest, LargeEntryThatFailsLateLeavesNoFile) {
+    JcStreamBuilder jc = test::FarReachingStream(300000, 6);
+    jc.End();
+    const auto size = static_cast<std::uint32_t>(jc.Expected().size());
+    auto entry = [size](const Bytes& payload) {
+        PackBuilder p;
+        p.Fields("f", 0, 0, size).Block(payload, size);
+        return p.Bytes();
+    };
+    Bytes flippedLate = entry(jc.Block());
+    flippedLate[flippedLate.size() - 5] ^= 0x10;
+    struct Case {
+        const char* what;
+        Bytes pack;
+        std::size_t writeLimit;
+        PackError error;
+    } cases[] = {
+        {"payload byte flipped near the end", flippedLate, SIZE_MAX, PackError::CrcMismatch},
+        {"jc checksum fails", entry(jc.Block(size, JcChecksum(jc.Expected().data(), size) ^ 1)), SIZE_MAX,
+         PackError::Corrupted},
+        {"disk full half-way", entry(jc.Block()), size / 2, PackError::CannotCreate},
+    };
+    for (const Case& c : cases) {
+        Put(c.pack);
+        files.writeLimit = c.writeLimit;
+        reader.SetStreamBuffers(4096, 1024);
+        OpenAndReadFields("f");
+        EXPECT_FALSE(reader.ExtractPackEntry("out")) << c.what;
+        EXPECT_EQ(reader.LastPackError(), c.error) << c.what;
+        EXPECT_EQ(files.files.count("out"), 0u) << c.what;
+        EXPECT_EQ(files.openFiles, 1) << c.what;
+        reader.ClosePack();
+    }
 }
 
 }  // namespace

@@ -36,6 +36,12 @@ protected:
     void SetUp() override { folder = driver::FreshFolder("pack_reader_test"); }
     void TearDown() override { driver::DeleteTree(folder); }
 
+    // Opens the pack and reads the first entry's four fields.
+    void OpenAtFirstEntry(const std::string& pack) {
+        ASSERT_TRUE(reader.OpenPack(pack));
+        for (int i = 0; i < 4; ++i) reader.ReadPackString();
+    }
+
     std::string folder;
     Win32FilePort files;
     PackReader reader{files};
@@ -93,9 +99,7 @@ TEST_F(RealPackFiles, ExtractingOverAnExistingFileTruncatesIt) {
     pack.StoredEntry("f", "new");
     ASSERT_TRUE(driver::WriteBytes(folder + "1", pack.Bytes()));
     ASSERT_TRUE(driver::WriteText(folder + "f", "old and much longer content"));
-    ASSERT_TRUE(reader.OpenPack(folder + "1"));
-    reader.ReadPackString();
-    for (int i = 0; i < 3; ++i) reader.ReadPackString();
+    OpenAtFirstEntry(folder + "1");
     ASSERT_TRUE(reader.ExtractPackEntry(folder + "f"));
     reader.ClosePack();
     EXPECT_EQ(Text(ReadAll(folder + "f")), "new");
@@ -108,9 +112,7 @@ TEST_F(RealPackFiles, MissingPackAndUncreatableTargetAreReported) {
     PackBuilder pack;
     pack.StoredEntry("f", "data");
     ASSERT_TRUE(driver::WriteBytes(folder + "1", pack.Bytes()));
-    ASSERT_TRUE(reader.OpenPack(folder + "1"));
-    reader.ReadPackString();
-    for (int i = 0; i < 3; ++i) reader.ReadPackString();
+    OpenAtFirstEntry(folder + "1");
     EXPECT_FALSE(reader.ExtractPackEntry(folder + "no such folder\\f"));
     EXPECT_EQ(reader.LastPackError(), PackError::CannotCreate);
 }
@@ -121,11 +123,50 @@ TEST_F(RealPackFiles, PayloadCutShortIsACrcErrorAndAllocatesNothing) {
     std::vector<unsigned char> bytes = pack.Bytes();
     bytes.resize(bytes.size() - 4);
     ASSERT_TRUE(driver::WriteBytes(folder + "1", bytes));
-    ASSERT_TRUE(reader.OpenPack(folder + "1"));
-    reader.ReadPackString();
-    for (int i = 0; i < 3; ++i) reader.ReadPackString();
+    OpenAtFirstEntry(folder + "1");
     EXPECT_FALSE(reader.ReadPackBlock());
     EXPECT_EQ(reader.LastPackError(), PackError::CrcMismatch);
+}
+
+// An entry far larger than the reader's buffers, with matches that reach
+// back to its start: the window slides over the real file and reads back
+// from it, and the reader holds no more than its fixed buffers.
+TEST_F(RealPackFiles, LargeEntriesStreamThroughFixedBuffersAndReadBackFromTheirFile) {
+    test::JcStreamBuilder jc = test::FarReachingStream(64u << 20, 11);
+    jc.End();
+    const std::vector<unsigned char>& expected = jc.Expected();
+    const auto size = static_cast<std::uint32_t>(expected.size());
+    std::string stored(12u << 20, '\0');
+    for (std::size_t i = 0; i < stored.size(); ++i) stored[i] = static_cast<char>(i * 31 + (i >> 13));
+    PackBuilder pack;
+    pack.Fields("big.bin", 0, 0, size).Block(jc.Block(), size);
+    pack.StoredEntry("stored.bin", stored);
+    ASSERT_TRUE(driver::WriteBytes(folder + "1", pack.Bytes()));
+
+    ASSERT_TRUE(reader.OpenPack(folder + "1"));
+    for (const char* name : {"big.bin", "stored.bin"}) {
+        EXPECT_EQ(reader.ReadPackString(), name);
+        for (int i = 0; i < 3; ++i) reader.ReadPackString();
+        ASSERT_TRUE(reader.ExtractPackEntry(folder + name)) << static_cast<int>(reader.LastPackError());
+    }
+    EXPECT_LE(reader.PeakStreamBytes(), JcWindowBytes + JcStreamInputBytes);
+    EXPECT_GT(reader.StreamReadBacks(), 0u);
+    reader.ClosePack();
+    EXPECT_TRUE(ReadAll(folder + "big.bin") == expected);
+    EXPECT_EQ(Text(ReadAll(folder + "stored.bin")), stored);
+}
+
+TEST_F(RealPackFiles, LargeEntryFailingLateLeavesNoFile) {
+    test::JcStreamBuilder jc = test::FarReachingStream(24u << 20, 12);
+    jc.End();
+    const auto size = static_cast<std::uint32_t>(jc.Expected().size());
+    PackBuilder pack;
+    pack.Fields("bad.bin", 0, 0, size).Block(jc.Block(size, JcChecksum(jc.Expected().data(), size) ^ 1), size);
+    ASSERT_TRUE(driver::WriteBytes(folder + "1", pack.Bytes()));
+    OpenAtFirstEntry(folder + "1");
+    EXPECT_FALSE(reader.ExtractPackEntry(folder + "bad.bin"));
+    EXPECT_EQ(reader.LastPackError(), PackError::Corrupted);
+    EXPECT_FALSE(driver::FileExists(folder + "bad.bin"));
 }
 
 }  // namespace
