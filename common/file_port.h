@@ -25,6 +25,13 @@ public:
     virtual bool Flush() { return true; }
     // Back to the file's first byte, for reading what was written.
     virtual bool Rewind() { return false; }
+    // Sets the last-write time to a date value (date_value.h) through the
+    // open file, so that no second open is needed; later writes must not
+    // follow. False when this file cannot: the caller sets it by name.
+    virtual bool SetLastWriteDate(std::int32_t date) {
+        (void)date;
+        return false;
+    }
     // All `size` bytes at `position` of a file made by CreateForReadBack,
     // without moving where the next write goes (its end); false when they
     // cannot all be read.

@@ -101,12 +101,13 @@ void Installation::InstallFile(const std::string& path, std::int32_t date, std::
     }
 
     if (write) {
-        if (!reader_.ExtractPackEntry(path)) {
+        bool dated = false;
+        if (!reader_.ExtractDatedPackEntry(path, date, dated)) {
             ShowFatalError(path);
             if (ended_) return;
         }
         writing_.clear();
-        files.SetFileDate(path, date);
+        if (!dated) files.SetFileDate(path, date);
         // Last, so that a read-only mark cannot stop the date.
         if (existed || attributes != NewFileAttributes) files.SetFileAttributeBits(path, attributes);
         if (state_.directories.tempDir.empty()) RecordFile(path);

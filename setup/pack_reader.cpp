@@ -264,16 +264,24 @@ PackError ErrorOf(JcStreamResult result) {
 
 bool PackReader::ExtractPackEntry(const std::string& fileName) { return StreamBlock(&fileName); }
 
+bool PackReader::ExtractDatedPackEntry(const std::string& fileName, std::int32_t date, bool& dated) {
+    dated = false;
+    return StreamBlock(&fileName, &date, &dated);
+}
+
 bool PackReader::SkipPackBlock() { return StreamBlock(nullptr); }
 
-bool PackReader::StreamBlock(const std::string* fileName) {
+bool PackReader::StreamBlock(const std::string* fileName, const std::int32_t* date, bool* dated) {
     entry_.reset();
     unsigned char header[PackBlockHeaderSize] = {};
     if (!ReadBlockHeader(header)) return false;
     const PackBlockHeader& h = lastHeader_;
 
     if (!PackBlockHasPayload(h.packedSize)) {
-        if (fileName != nullptr && !files_.CreateForWriting(*fileName)) return Fail(PackError::CannotCreate);
+        if (fileName == nullptr) return true;
+        const std::unique_ptr<PortFile> empty = files_.CreateForWriting(*fileName);
+        if (!empty) return Fail(PackError::CannotCreate);
+        if (date != nullptr) *dated = empty->SetLastWriteDate(*date);
         return true;
     }
     if (h.packedSize > pack_.BytesLeft()) return Fail(PackError::CrcMismatch);
@@ -286,6 +294,7 @@ bool PackReader::StreamBlock(const std::string* fileName) {
     payload.Drain(buffer, decoder_.InputBufferSize());
     if (!payload.Matches(h.crc)) failure = PackError::CrcMismatch;
     const bool made = file != nullptr;
+    if (made && failure == PackError::None && date != nullptr) *dated = file->SetLastWriteDate(*date);
     file.reset();
     if (failure != PackError::None) {
         // A damaged entry leaves no file of its own behind.

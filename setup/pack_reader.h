@@ -74,6 +74,10 @@ public:
     // (a CRC mismatch before any other), or error 4 when the file cannot be
     // created or written; a file it made then goes again.
     bool ExtractPackEntry(const std::string& fileName);
+    // ExtractPackEntry, the file given the last-write time date (a date
+    // value, date_value.h) before it is closed; dated tells whether the file
+    // could take it, else the caller sets it by name.
+    bool ExtractDatedPackEntry(const std::string& fileName, std::int32_t date, bool& dated);
     // Passes over the next block, checking its CRC and its JC header, and
     // its stream where the decoder's window holds the whole entry.
     bool SkipPackBlock();
@@ -110,7 +114,8 @@ private:
     // Resets the entry and reads the next block's header (error 5 when it is
     // short or not a block's).
     bool ReadBlockHeader(unsigned char (&header)[PackBlockHeaderSize]);
-    bool StreamBlock(const std::string* fileName);
+    // date and dated: as ExtractDatedPackEntry, null when not asked for.
+    bool StreamBlock(const std::string* fileName, const std::int32_t* date = nullptr, bool* dated = nullptr);
     PackError PassPayload(PayloadStream& payload, const std::string* fileName, std::unique_ptr<PortFile>& file);
     PackError CopyStored(PayloadStream& payload, PortFile& file);
 

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "unique_handle.h"
+#include "win32_file_system.h"
 
 namespace suite {
 namespace {
@@ -43,6 +44,10 @@ public:
         return Seek(0, endHigh, FILE_END) && got == size;
     }
     bool Rewind() override { return SetFilePointer(file_.get(), 0, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER; }
+    bool SetLastWriteDate(std::int32_t date) override {
+        FILETIME written;
+        return FileTimeOfDateValue(date, written) && SetFileTime(file_.get(), nullptr, nullptr, &written) != 0;
+    }
 
     // GetFileSize and SetFilePointer with their high words, which every
     // Windows version has.

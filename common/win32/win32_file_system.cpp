@@ -88,10 +88,7 @@ std::int32_t Win32FileSystemPort::GetFileDate(const std::string& path) {
                                         fields.wSecond});
 }
 
-void Win32FileSystemPort::SetFileDate(const std::string& path, std::int32_t date) {
-    UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return;
+bool FileTimeOfDateValue(std::int32_t date, FILETIME& written) {
     const CalendarFields f = SplitDateValue(date);
     SYSTEMTIME fields = {};
     fields.wYear = static_cast<WORD>(f.year);
@@ -102,8 +99,14 @@ void Win32FileSystemPort::SetFileDate(const std::string& path, std::int32_t date
     fields.wSecond = static_cast<WORD>(f.second);
     fields.wMilliseconds = 0;
     FILETIME local;
+    return SystemTimeToFileTime(&fields, &local) && LocalFileTimeToFileTime(&local, &written);
+}
+
+void Win32FileSystemPort::SetFileDate(const std::string& path, std::int32_t date) {
+    UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     FILETIME written;
-    if (!SystemTimeToFileTime(&fields, &local) || !LocalFileTimeToFileTime(&local, &written)) return;
+    if (!file || !FileTimeOfDateValue(date, written)) return;
     SetFileTime(file.get(), nullptr, nullptr, &written);
 }
 

@@ -2,6 +2,8 @@
 // The file-system port and the clock on the real Win32 API, shared by the
 // installer and the uninstaller.
 
+#include <windows.h>
+
 #include "file_system_port.h"
 
 namespace suite {
@@ -28,6 +30,10 @@ public:
     void CancelRemovalAtRestart(const std::string& path) override;
     std::uint32_t FileAttributeBits(const std::string& path) override;
 };
+
+// A date value (date_value.h), which holds local calendar fields, as the
+// system's file time; false for fields the system rejects.
+bool FileTimeOfDateValue(std::int32_t date, FILETIME& written);
 
 class Win32ClockPort : public ClockPort {
 public:

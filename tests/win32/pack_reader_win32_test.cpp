@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "date_value.h"
 #include "jc_stream_builder.h"
 #include "pack_builder.h"
 #include "pack_reader.h"
@@ -46,6 +47,31 @@ protected:
     Win32FilePort files;
     PackReader reader{files};
 };
+
+// The installer dates each file through the handle it wrote it with, empty
+// files included: the local wall-clock time of the date value.
+TEST_F(RealPackFiles, ADatedEntryCarriesItsLastWriteTime) {
+    PackBuilder pack;
+    pack.StoredEntry("full.txt", "content").StoredEntry("empty", "");
+    ASSERT_TRUE(driver::WriteBytes(folder + "1", pack.Bytes()));
+    const std::int32_t date = MakeDateValue(CalendarFields{2004, 2, 29, 13, 45, 10});
+    OpenAtFirstEntry(folder + "1");
+    for (const char* name : {"full.txt", "empty"}) {
+        SCOPED_TRACE(name);
+        if (std::string(name) == "empty") for (int i = 0; i < 4; ++i) reader.ReadPackString();
+        bool dated = false;
+        ASSERT_TRUE(reader.ExtractDatedPackEntry(folder + name, date, dated));
+        EXPECT_TRUE(dated);
+        WIN32_FILE_ATTRIBUTE_DATA data = {};
+        ASSERT_TRUE(GetFileAttributesExA((folder + name).c_str(), GetFileExInfoStandard, &data));
+        FILETIME local = {};
+        SYSTEMTIME fields = {};
+        ASSERT_TRUE(FileTimeToLocalFileTime(&data.ftLastWriteTime, &local) && FileTimeToSystemTime(&local, &fields));
+        EXPECT_EQ(MakeDateValue(CalendarFields{fields.wYear, fields.wMonth, fields.wDay, fields.wHour, fields.wMinute,
+                                               fields.wSecond}),
+                  date);
+    }
+}
 
 TEST_F(RealPackFiles, ExtractsEntriesAcrossTheBufferWhileOthersReadThePack) {
     std::string big(10000, '\0');
