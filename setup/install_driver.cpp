@@ -43,16 +43,16 @@ std::string Installation::Expand(const std::string& text) {
     return ExpandMacros(text, ports_.system, state_.directories, Texts().languageName);
 }
 
-void Installation::RecordFile(const std::string& path) {
-    if (!IsRecorded(ownWrites_, path) && !Journal(JournalLine({"File", path}))) return;
+void Installation::RecordFile(const std::string& path, bool journaled) {
+    if (!journaled && !IsRecorded(ownWrites_, path) && !Journal(JournalLine({"File", path}))) return;
     RecordInstalledFile(record_, path);
     RecordInstalledFile(ownWrites_, path);
 }
 
-bool Installation::CreateFolders(const std::string& folder) {
-    if (!JournalMissingFolders(folder)) return false;
+bool Installation::CreateFolders(const std::string& folder, std::size_t start) {
+    if (!JournalMissingFolders(folder, start)) return false;
     // The folders just created are the first ones of the list.
-    const std::size_t created = CreateFolderPath(record_, ports_.fileSystem, folder);
+    const std::size_t created = CreateFolderPath(record_, ports_.fileSystem, folder, start);
     const auto begin = record_.createdFolders.begin();
     ownWrites_.createdFolders.insert(ownWrites_.createdFolders.begin(), begin,
                                      begin + static_cast<std::ptrdiff_t>(created));
@@ -140,7 +140,7 @@ void Installation::RunInstallStep() {
 
     reader_.ClosePack();
     packOpen_ = false;
-    ForgetPreparedFolder();
+    ForgetPreparedFolders();
     const ComponentEntry& component = settings_.components[nextComponent_ - 1];
     if (!state_.directories.tempDir.empty()) {
         const std::string program = Expand(component.runProgram);
@@ -206,10 +206,11 @@ bool Installation::Journal(const std::string& line) {
     return false;
 }
 
-bool Installation::JournalMissingFolders(const std::string& folder) {
+bool Installation::JournalMissingFolders(const std::string& folder, std::size_t start) {
     if (!journal_) return true;
     // The folders CreateFolderPath is about to make.
-    for (std::size_t at = folder.find('\\', 1); at != std::string::npos; at = folder.find('\\', at + 1)) {
+    for (std::size_t at = folder.find('\\', start < 1 ? 1 : start); at != std::string::npos;
+         at = folder.find('\\', at + 1)) {
         const std::string prefix = folder.substr(0, at);
         if (prefix.empty() || prefix.back() == ':') continue;
         if (ports_.fileSystem.FileSize(prefix) == PathMissing && !Journal(JournalLine({"Folder", prefix}))) return false;

@@ -110,7 +110,7 @@ void Installation::InstallFile(const std::string& path, std::int32_t date, std::
         if (!dated) files.SetFileDate(path, date);
         // Last, so that a read-only mark cannot stop the date.
         if (existed || attributes != NewFileAttributes) files.SetFileAttributeBits(path, attributes);
-        if (state_.directories.tempDir.empty()) RecordFile(path);
+        if (state_.directories.tempDir.empty()) RecordFile(path, !existed);
         ports_.ui.AppendProgressLine(path);
     } else if (!reader_.SkipPackBlock()) {
         ShowFatalError(path);
@@ -155,25 +155,34 @@ bool Installation::RefuseLink(const std::string& path, const std::string& base) 
 }
 
 bool Installation::PrepareFolderOf(const std::string& path) {
+    // A bound on the handles held; past it the checks start over.
+    constexpr std::size_t MaxHeldFolders = 1024;
     const std::string folder = FolderPart(path);
-    if (preparedFolderHold_ && folder == preparedFolder_) {
+    if (preparedFolders_.count(folder) != 0) {
         if (!ports_.fileSystem.IsLink(path)) return true;
         ReportFatalError(static_cast<int>(PackError::CannotCreate), path);
         return false;
     }
-    ForgetPreparedFolder();
-    if (!RefuseLink(path) || !CreateFolders(folder)) return false;
+    if (heldFolders_.size() >= MaxHeldFolders) ForgetPreparedFolders();
+    // Below a prepared folder only the rest of the way is looked at.
+    std::string parent = folder.size() > 1 ? FolderPart(folder.substr(0, folder.size() - 1)) : std::string();
+    if (preparedFolders_.count(parent) == 0) parent.clear();
+    const std::size_t start = parent.empty() ? 1 : parent.size();
+    if (!RefuseLink(path, parent) || !CreateFolders(folder, start)) return false;
     std::unique_ptr<HeldFolder> hold = ports_.fileSystem.HoldFolder(folder);
+    if (!hold) return true;   // not held: checked again for the next file
     // Checked once more now that it is held: it was open to a swap before.
-    if (hold && !RefuseLink(path)) return false;
-    preparedFolder_ = folder;
-    preparedFolderHold_ = std::move(hold);
+    if (!RefuseLink(path, parent)) return false;
+    heldFolders_.push_back(std::move(hold));
+    for (std::size_t at = folder.find('\\'); at != std::string::npos; at = folder.find('\\', at + 1)) {
+        preparedFolders_.insert(folder.substr(0, at + 1));
+    }
     return true;
 }
 
-void Installation::ForgetPreparedFolder() {
-    preparedFolderHold_.reset();
-    preparedFolder_.clear();
+void Installation::ForgetPreparedFolders() {
+    preparedFolders_.clear();
+    heldFolders_.clear();
 }
 
 void Installation::ShowFatalError(const std::string& path) {
@@ -203,7 +212,7 @@ bool Installation::DeleteInstalledFile(const std::string& path) {
 void Installation::RollbackInstallation() {
     if (rolledBack_) return;
     rolledBack_ = true;
-    ForgetPreparedFolder();   // its folder may have to go
+    ForgetPreparedFolders();   // their folders may have to go
     // After a completed installation the journal said to leave it; from now
     // on it is to be undone. (Nothing to do when the journal cannot say so.)
     if (journal_) {

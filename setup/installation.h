@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -166,21 +167,23 @@ public:
 private:
     const LanguageTexts& Texts() const;
     std::string Expand(const std::string& text);
-    void RecordFile(const std::string& path);
+    // journaled: its "File" line is in the journal already.
+    void RecordFile(const std::string& path, bool journaled = false);
     // False after the fatal-error report ("Can't create file") when the path
     // passes through a link below base; "" for the folder this run writes
     // into: the installation folder and everything in it, or the component's
     // destination and everything in it.
     bool RefuseLink(const std::string& path, const std::string& base = std::string());
     // False after the fatal-error report when the installation folder, made
-    // here, could not be given its rights.
-    bool CreateFolders(const std::string& folder);
+    // here, could not be given its rights. The folders whose path ends
+    // before offset start are known to exist.
+    bool CreateFolders(const std::string& folder, std::size_t start = 1);
     // The folder of path checked for links and made, as RefuseLink and
     // CreateFolders do, then held, so that it cannot be swapped for a link:
-    // for the next file in the same folder only its own name is checked.
-    // False after the fatal-error report.
+    // for the next file in it only its own name is checked, and for a folder
+    // in it only what lies below. False after the fatal-error report.
     bool PrepareFolderOf(const std::string& path);
-    void ForgetPreparedFolder();
+    void ForgetPreparedFolders();
     // False after the fatal-error report when the earlier file cannot be kept.
     bool KeepAside(const std::string& path);
     void RestoreKeptFiles();
@@ -200,7 +203,7 @@ private:
     // files and folders together, every 200 ms). False after the
     // fatal-error report when the journal cannot be written.
     bool Journal(const std::string& line);
-    bool JournalMissingFolders(const std::string& folder);
+    bool JournalMissingFolders(const std::string& folder, std::size_t start);
     // Closes the journal and removes it, its key and the folder of the kept
     // copies; or, when the rollback left files another program held open,
     // keeps just those in it for the next run.
@@ -240,8 +243,11 @@ private:
     bool packsVerified_ = false;
     bool ended_ = false;
     bool rolledBack_ = false;
-    std::string preparedFolder_;
-    std::unique_ptr<HeldFolder> preparedFolderHold_;
+    // The prepared folders of the current component, held; and by their
+    // paths as given, they and every folder above them, which nobody can
+    // rename while a folder below is held.
+    std::vector<std::unique_ptr<HeldFolder>> heldFolders_;
+    std::set<std::string> preparedFolders_;
     std::string keepFolder_;
     std::vector<KeptFile> kept_;
     std::unique_ptr<PortFile> journal_;

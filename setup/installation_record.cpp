@@ -23,9 +23,10 @@ bool IsRecorded(const InstallationRecord& record, const std::string& path) {
     return place != files.end() && EqualIgnoringCase(*place, path);
 }
 
-std::size_t CreateFolderPath(InstallationRecord& record, FileSystemPort& files, const std::string& path) {
+std::size_t CreateFolderPath(InstallationRecord& record, FileSystemPort& files, const std::string& path,
+                             std::size_t start) {
     std::size_t created = 0;
-    for (std::size_t p = 1; p < path.size(); ++p) {
+    for (std::size_t p = start < 1 ? 1 : start; p < path.size(); ++p) {
         if (path[p] != '\\') continue;
         const std::string prefix = path.substr(0, p);
         if (prefix.back() == ':') continue;

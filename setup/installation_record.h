@@ -25,6 +25,9 @@ bool IsRecorded(const InstallationRecord& record, const std::string& path);
 // backslash) and puts each one it created at the front of createdFolders.
 // A prefix ending in ":" (a drive) and the first character are never split
 // points. The number of folders created.
-std::size_t CreateFolderPath(InstallationRecord& record, FileSystemPort& files, const std::string& path);
+// Folders whose path ends before offset start are known to exist and not
+// looked at.
+std::size_t CreateFolderPath(InstallationRecord& record, FileSystemPort& files, const std::string& path,
+                             std::size_t start = 1);
 
 }  // namespace suite
