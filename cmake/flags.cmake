@@ -32,7 +32,7 @@ function(suite_product_target target)
     endif()
 endfunction()
 
-# Sources whose speed the user waits for (the decoder, the checksum): built
+# Sources whose speed the user waits for (the decoder, the checksums): built
 # for speed inside code built for size.
 function(suite_speed_critical)
     if(WIN32)
