@@ -11,7 +11,7 @@
 //
 // Linked into the programs only; the tests keep the library's versions.
 
-#include <bits/functexcept.h>
+#include <bits/functexcept.h>  // the helpers as the library's headers declare them
 
 #include <cstdlib>
 #include <new>
