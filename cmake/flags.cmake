@@ -21,9 +21,9 @@ endif()
 # In the Win32 build the product code is built for size, each function and
 # datum in its own section so that the programs' linker keeps only what is
 # used. Without exceptions nothing unwinds, and the unwind tables would keep
-# every function they describe. The programs start no threads, so a local static needs no lock (the
-# locking guard would link the threads library). The sources whose speed the
-# user waits for are marked with suite_speed_critical.
+# every function they describe. The programs start no threads, so a local
+# static needs no lock (the locking guard would link the threads library).
+# The sources whose speed the user waits for are marked suite_speed_critical.
 function(suite_product_target target)
     target_compile_options(${target} PRIVATE -fno-exceptions -fno-rtti)
     if(WIN32)
@@ -33,7 +33,8 @@ function(suite_product_target target)
 endfunction()
 
 # Sources whose speed the user waits for (the decoder, the checksums): built
-# for speed inside code built for size.
+# for speed inside code built for size. At -O2 the 32-bit decoder benchmark
+# measures them as fast as at the build's -O3.
 function(suite_speed_critical)
     if(WIN32)
         set_source_files_properties(${ARGN} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
