@@ -18,13 +18,37 @@ endif()
 
 # Product code: no exceptions, no RTTI. Tests and tools keep the defaults
 # because GoogleTest needs them.
+# In the Win32 build the product code is built for size, each function and
+# datum in its own section so that the programs' linker keeps only what is
+# used. Without exceptions nothing unwinds, and the unwind tables would keep
+# every function they describe. The programs start no threads, so a local
+# static needs no lock (the locking guard would link the threads library).
+# The sources whose speed the user waits for are marked suite_speed_critical.
 function(suite_product_target target)
     target_compile_options(${target} PRIVATE -fno-exceptions -fno-rtti)
+    if(WIN32)
+        target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Os>
+            -ffunction-sections -fdata-sections -fno-asynchronous-unwind-tables -fno-threadsafe-statics)
+    endif()
 endfunction()
 
-# A GUI program of the suite: static, GUI subsystem, output in bin/.
+# Sources whose speed the user waits for (the decoder, the checksums): built
+# for speed inside code built for size. At -O2 the 32-bit decoder benchmark
+# measures them as fast as at the build's -O3.
+function(suite_speed_critical)
+    if(WIN32)
+        set_source_files_properties(${ARGN} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+            PROPERTIES COMPILE_OPTIONS $<$<NOT:$<CONFIG:Debug>>:-O2>)
+    endif()
+endfunction()
+
+# A GUI program of the suite: static, GUI subsystem, output in bin/. Shipped
+# as built: stripped, unused sections dropped, and the C++ runtime's failure
+# paths replaced by ones without the exception machinery.
 function(suite_gui_program target)
     suite_product_target(${target})
+    target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/common/win32/program_runtime.cpp)
+    target_link_options(${target} PRIVATE -Wl,--gc-sections $<$<NOT:$<CONFIG:Debug>>:-s>)
     set_target_properties(${target} PROPERTIES
         WIN32_EXECUTABLE ON
         RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)

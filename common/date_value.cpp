@@ -1,7 +1,8 @@
 #include "date_value.h"
 
-#include <cstdio>
 #include <cstring>
+
+#include "text.h"
 
 namespace suite {
 namespace {
@@ -31,10 +32,14 @@ void CivilFromDays(std::int64_t days, CalendarFields& fields) {
     fields.year = static_cast<int>(yearOfEra + era * 400 + (fields.month <= 2 ? 1 : 0));
 }
 
+// As "%0*d": the sign counts towards the width.
 void AppendNumber(std::string& out, int value, int digits) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%0*d", digits, value);
-    out += buffer;
+    const std::int64_t wide = value;
+    if (wide < 0) {
+        out += '-';
+        --digits;
+    }
+    AppendDecimal(out, static_cast<std::uint64_t>(wide < 0 ? -wide : wide), digits);
 }
 
 }  // namespace

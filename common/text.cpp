@@ -1,6 +1,7 @@
 #include "text.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace suite {
 
@@ -34,6 +35,31 @@ std::string TrimSpaces(const std::string& text) {
     const std::size_t first = text.find_first_not_of(' ');
     if (first == std::string::npos) return std::string();
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+void AppendDecimal(std::string& out, std::uint64_t value, int minDigits) {
+    char digits[20];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    for (int zeros = minDigits - count; zeros > 0; --zeros) out += '0';
+    while (count > 0) out += digits[--count];
+}
+
+std::string TwoDecimalsText(float value) {
+    std::string text = std::signbit(value) ? "-" : "";
+    // Exact: a float's 24 significant bits times 100 fit a double's 53.
+    const double scaled = std::fabs(static_cast<double>(value)) * 100.0;
+    const double below = std::floor(scaled);
+    auto hundredths = static_cast<std::uint64_t>(below);
+    const double rest = scaled - below;
+    if (rest > 0.5 || (rest == 0.5 && (hundredths & 1) != 0)) ++hundredths;
+    AppendDecimal(text, hundredths / 100);
+    text += '.';
+    AppendDecimal(text, hundredths % 100, 2);
+    return text;
 }
 
 }  // namespace suite

@@ -1,15 +1,13 @@
 #include "wizard_pages.h"
 
-#include <cstdio>
+#include "text.h"
 
 namespace suite {
 namespace {
 
 std::string WithUnit(float value, int unit) {
     static const char* const units[] = {"Byte", "KB", "MB", "GB", "TB"};
-    char number[64] = {};
-    std::snprintf(number, sizeof number, "%.2f", static_cast<double>(value));
-    std::string text = number;
+    std::string text = TwoDecimalsText(value);
     text += ' ';
     if (unit >= 1 && unit <= 5) text += units[unit - 1];
     return text;

@@ -79,9 +79,9 @@ void DiagnosticWindow::AppendText(const std::string& text) {
     if (textArea_ == nullptr) return;
     // The whole content is read back, so anything typed into the text area
     // stays part of the transcript.
-    const int length = GetWindowTextA(textArea_, transcript_, static_cast<int>(TranscriptBufferSize));
+    const int length = GetWindowTextA(textArea_, transcript_.data(), static_cast<int>(transcript_.size()));
     const std::string content = AppendWithinLimit(
-        std::string_view(transcript_, length > 0 ? static_cast<std::size_t>(length) : 0), text,
+        std::string_view(transcript_.data(), length > 0 ? static_cast<std::size_t>(length) : 0), text,
         TranscriptBufferSize);
     SetWindowTextA(textArea_, content.c_str());
     // Keep the newest line in view; positions past the end select the end.

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 #include "diagnostic_layout.h"
 #include "link_wrapper.h"
 #include "owned_handle.h"
@@ -40,7 +42,9 @@ private:
     bool classRegistered_ = false;
     bool waiting_ = false;
     bool continueRequested_ = false;
-    char transcript_[TranscriptBufferSize] = {};
+    // On the heap: the static window's virtual table pointer puts it in
+    // initialised data, where a member array would add 64000 bytes to the file.
+    std::vector<char> transcript_ = std::vector<char>(TranscriptBufferSize);
 };
 
 }  // namespace suite::linkwrap

@@ -9,7 +9,6 @@
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     using namespace suite::linkwrap;
-    // Static: the window keeps a 64000-byte transcript buffer.
     static DiagnosticWindow diagnostic;
     Win32LinkSystem system;
     const std::uint32_t exitCode = RunLinkWrap(system, diagnostic);

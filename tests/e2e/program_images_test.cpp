@@ -1,5 +1,6 @@
 // Setup.exe and UnInstall.exe as files: 32-bit GUI programs whose manifests
-// ask for administrator rights and name the systems they support.
+// ask for administrator rights and name the systems they support; and the
+// shipped programs' sizes.
 
 #include <windows.h>
 
@@ -27,6 +28,23 @@ TEST(ProgramImages, SetupAndUnInstallAskForAdministratorRights) {
         for (const char* id : supportedSystems) {
             EXPECT_NE(image.manifest.find(id), std::string::npos) << program << " " << id;
         }
+    }
+}
+
+// The programs ship as the Win32 build makes them. A program that grows past
+// its size has taken in more of the libraries than it uses (the linker map,
+// -Wl,-Map, tells what pulled what). Setup.exe is held to twice the peer
+// installer's stub of 96,768 bytes; UnInstall.exe is copied into every
+// installation and into the temporary folder at every removal.
+TEST(ProgramImages, ShippedProgramsStayWithinTheirSizes) {
+    const struct {
+        const char* program;
+        std::size_t limit;
+    } limits[] = {{"Setup.exe", 2 * 96768}, {"UnInstall.exe", 150 * 1024}, {"LinkWrap.exe", 100 * 1024}};
+    for (const auto& l : limits) {
+        const ProgramImage image = ReadProgramImage(ProgramPath(l.program));
+        EXPECT_GT(image.fileSize, 0u) << l.program;
+        EXPECT_LE(image.fileSize, l.limit) << l.program;
     }
 }
 

@@ -1198,7 +1198,7 @@ TEST(SetupDiskFull, AFullDiskDuringTheCopyingOrTheFinishIsAFatalErrorThatLeavesN
     };
     const Case cases[] = {
         {"in the middle of the copying", true, Blocks(100) + 300 * 1024, "App\\big.bin"},
-        {"at the uninstaller's copy", false, Blocks(100) + 400 * 1024, "App\\UnInstall.exe"},
+        {"at the uninstaller's copy", false, Blocks(100) + Blocks(uninstallerSize / 2), "App\\UnInstall.exe"},
         {"at the log", false, Blocks(100) + Blocks(uninstallerSize), "App\\UnInstall.inf"},
     };
     for (const Case& c : cases) {

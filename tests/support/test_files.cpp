@@ -93,7 +93,9 @@ bool FolderExists(const std::string& path) {
 ProgramImage ReadProgramImage(const std::string& path) {
     ProgramImage result;
     std::string image;
-    if (!ReadText(path, image) || image.size() < 0x200 || image.compare(0, 2, "MZ") != 0) return result;
+    if (!ReadText(path, image)) return result;
+    result.fileSize = image.size();
+    if (image.size() < 0x200 || image.compare(0, 2, "MZ") != 0) return result;
     const auto byteAt = [&](std::size_t offset) { return static_cast<unsigned char>(image[offset]); };
     const std::size_t pe = byteAt(0x3C) | (byteAt(0x3D) << 8) | (byteAt(0x3E) << 16);
     if (pe + 0x60 >= image.size()) return result;

@@ -23,6 +23,7 @@ bool ReadText(const std::string& path, std::string& text);
 // What a program's file says of itself: a 32-bit x86 GUI program, and the
 // text of its application manifest ("" when it has none).
 struct ProgramImage {
+    std::size_t fileSize = 0;
     bool i386Gui = false;
     std::string manifest;
 };
