@@ -1,7 +1,8 @@
 # make demo   build the sample product's setup with setupbuild and run it under Wine
 # make test   install what is missing, build both ways, run every test
 # make tools  setupbuild and packtool built optimised, in build/release/bin
-# make bench  the codec and builder benchmarks
+# make bench  the codec and builder benchmarks, the removal and the installation
+#             against NSIS (BENCH_RUNS, BENCH_PAYLOADS, ...: see scripts/bench-install)
 # make screenshots  the pictures of docs/, taken under Xvfb
 # make fuzz   build the libFuzzer targets with clang and run each FUZZ_SECONDS
 
@@ -56,9 +57,10 @@ bench: deps
 	cmake -S . -B $(BENCHDIR)/native -DCMAKE_BUILD_TYPE=Release -DSUITE_SANITIZE=OFF -DSUITE_BENCH=ON
 	cmake --build $(BENCHDIR)/native -j $(JOBS) --target codec_bench setupbuild
 	cmake -S . -B $(BENCHDIR)/win32 -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release -DSUITE_BENCH=ON
-	cmake --build $(BENCHDIR)/win32 -j $(JOBS) --target jc_decode_bench32 removal_timer UnInstall
+	cmake --build $(BENCHDIR)/win32 -j $(JOBS) --target jc_decode_bench32 removal_timer install_timer Setup UnInstall LinkWrap
 	scripts/bench $(BUILD) $(CORPUS)
 	scripts/bench-uninstall $(BUILD) $(BENCHDIR)/win32/bin/UnInstall.exe $(BENCHDIR)/win32/bin/removal_timer.exe $(UNINSTALL_FILES)
+	scripts/bench-install $(BUILD) $(BENCHDIR)/win32/bin $(BENCHDIR)/native/bin/setupbuild $(BENCHDIR)/corpus/payload
 
 clean:
 	rm -rf $(BUILD)
