@@ -217,7 +217,7 @@ InterruptedInstallation FinishInterruptedInstallation(const std::string& product
     if (!ReadWholePortFile(filePort, path, MaxJournalBytes, bytes)) {
         // Held for writing: its Setup still runs. Gone: nothing to undo.
         if (files.FileSize(path) != PathMissing) return InterruptedInstallation::None;
-        RegistryDeleteKeyTree(registry, HkeyLocalMachine, key, "");
+        RegistryDeleteKeyTreeAndEmptyParents(registry, HkeyLocalMachine, key, SuiteRegistryKey);
         return InterruptedInstallation::None;
     }
     InstallJournal journal;
@@ -229,7 +229,7 @@ InterruptedInstallation FinishInterruptedInstallation(const std::string& product
         files.RemoveFile(path);
         // The folder of the journal and the kept copies is Setup's own.
         DeleteFolderTree(files, FolderPart(path));
-        RegistryDeleteKeyTree(registry, HkeyLocalMachine, key, "");
+        RegistryDeleteKeyTreeAndEmptyParents(registry, HkeyLocalMachine, key, SuiteRegistryKey);
         return journal.complete ? InterruptedInstallation::None : InterruptedInstallation::Undone;
     }
     const std::string rest = FormatInstallJournal(left);

@@ -42,7 +42,7 @@ LogDigestCheck CheckLogDigest(RegistryPort& registry, const std::string& logPath
 }
 
 void DeleteLogDigest(RegistryPort& registry, const std::string& logPath) {
-    RegistryDeleteKeyTree(registry, HkeyLocalMachine, LogDigestKeyPath(logPath), "");
+    RegistryDeleteKeyTreeAndEmptyParents(registry, HkeyLocalMachine, LogDigestKeyPath(logPath), SuiteRegistryKey);
 }
 
 }  // namespace suite

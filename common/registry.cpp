@@ -140,4 +140,16 @@ void RegistryDeleteKeyTree(RegistryPort& port, RegHandle root, const std::string
     RegistryDeleteKey(port, root, keyPath, computer);
 }
 
+void RegistryDeleteKeyTreeAndEmptyParents(RegistryPort& port, RegHandle root, const std::string& keyPath,
+                                          const std::string& topKey) {
+    RegistryDeleteKeyTree(port, root, keyPath, "");
+    if (keyPath.size() <= topKey.size() || keyPath.compare(0, topKey.size(), topKey) != 0) return;
+    std::string parent = keyPath;
+    while (parent.size() > topKey.size()) {
+        parent.erase(parent.rfind('\\'));
+        if (!RegistryEnumSubKey(port, root, parent, 0, "").empty()) return;
+        RegistryDeleteKey(port, root, parent, "");
+    }
+}
+
 }  // namespace suite

@@ -38,6 +38,15 @@ int RegistryCreateKey(RegistryPort& port, RegHandle root, const std::string& key
                       const std::string& computer);
 int RegistryDeleteKey(RegistryPort& port, RegHandle root, const std::string& keyPath,
                       const std::string& computer);
+// The key of the local machine's software keys that holds the suite's own:
+// the setup journals and the uninstall logs' digests.
+constexpr const char* SuiteRegistryKey = "Software\\InstallSuite";
+
+// RegistryDeleteKeyTree of a key below topKey, then every key above it up to
+// and including topKey that is left without subkeys: keys made only to hold
+// others go with the last of them.
+void RegistryDeleteKeyTreeAndEmptyParents(RegistryPort& port, RegHandle root, const std::string& keyPath,
+                                          const std::string& topKey);
 void RegistryDeleteKeyTree(RegistryPort& port, RegHandle root, const std::string& keyPath,
                            const std::string& computer);
 

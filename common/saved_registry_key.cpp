@@ -30,7 +30,8 @@ SavedRegistryKey SaveRegistryKey(RegistryPort& registry, const std::string& path
 bool RestoreRegistryKey(RegistryPort& registry, const SavedRegistryKey& saved) {
     if (saved.path.empty()) return true;
     if (!saved.existed) {
-        RegistryDeleteKeyTree(registry, HkeyLocalMachine, saved.path, "");
+        // The suite's own keys made to hold this one go with it.
+        RegistryDeleteKeyTreeAndEmptyParents(registry, HkeyLocalMachine, saved.path, SuiteRegistryKey);
         PortKey gone(registry, registry.OpenKey(HkeyLocalMachine, NormaliseKeyPath(saved.path)));
         return !gone;
     }

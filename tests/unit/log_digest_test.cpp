@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_system.h"
+#include "registry.h"
 #include "sha256.h"
 
 namespace suite {
@@ -52,9 +53,17 @@ TEST_F(LogDigestTest, AStoredDigestMatchesItsLogUnderAnySpellingOfThePathAndNoth
     EXPECT_EQ(CheckLogDigest(registry, "C:\\Program Files\\Demo\\UnInstall1.inf", "log bytes"),
               LogDigestCheck::NotStored);
 
+    // The suite's keys stay while they hold another product's digest, and go
+    // with the last one.
+    const std::string other = "C:\\Program Files\\Other\\UnInstall.inf";
+    ASSERT_TRUE(StoreLogDigest(registry, messages, other, "other log"));
     DeleteLogDigest(registry, path);
     EXPECT_EQ(CheckLogDigest(registry, path, "log bytes"), LogDigestCheck::NotStored);
-    EXPECT_TRUE(registry.HasKey(HkeyLocalMachine, LogDigestsKey)) << "the suite's key itself stays";
+    EXPECT_EQ(CheckLogDigest(registry, other, "other log"), LogDigestCheck::Matches);
+    DeleteLogDigest(registry, other);
+    EXPECT_FALSE(registry.HasKey(HkeyLocalMachine, LogDigestsKey));
+    EXPECT_FALSE(registry.HasKey(HkeyLocalMachine, SuiteRegistryKey));
+    EXPECT_TRUE(registry.HasKey(HkeyLocalMachine, "Software")) << "nothing above the suite's key";
 }
 
 TEST_F(LogDigestTest, AKeyWhoseDigestIsMissingOrDamagedIsADigestThatDiffers) {
