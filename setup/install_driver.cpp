@@ -225,7 +225,8 @@ void Installation::CloseJournal() {
         if (!keepFolder_.empty()) DeleteFolderTree(ports_.fileSystem, keepFolder_);
         // A journal that failed to be written is no journal to replay.
         if (!journalPath_.empty()) {
-            RegistryDeleteKeyTree(registry, HkeyLocalMachine, InstallJournalKeyPath(settings_.productName), "");
+            RegistryDeleteKeyTreeAndEmptyParents(registry, HkeyLocalMachine,
+                                                 InstallJournalKeyPath(settings_.productName), SuiteRegistryKey);
         }
         journalPath_.clear();
         return;
@@ -233,7 +234,8 @@ void Installation::CloseJournal() {
     if (leftOver_.empty()) {
         journal_.reset();
         DeleteFolderTree(ports_.fileSystem, keepFolder_);
-        RegistryDeleteKeyTree(registry, HkeyLocalMachine, InstallJournalKeyPath(settings_.productName), "");
+        RegistryDeleteKeyTreeAndEmptyParents(registry, HkeyLocalMachine, InstallJournalKeyPath(settings_.productName),
+                                             SuiteRegistryKey);
         journalPath_.clear();
         return;
     }
