@@ -1,5 +1,7 @@
 #include "removal.h"
 
+#include <map>
+
 #include "file_operations.h"
 #include "log_digest.h"
 #include "text.h"
@@ -18,20 +20,11 @@ FolderGuard GuardOf(const std::string& folder, const ProtectedFolders& protected
     return strongest;
 }
 
-// Another product's log, its uninstaller and the files it lists: what a
-// recursive delete of a folder that holds them must leave. Such a log lies
-// in the folder's tree or in a folder above it (the other product's
-// installation folder). Lists of a log that is not whole are not taken; its
-// own two files still are.
-std::set<std::string> OtherProductsFiles(const std::string& folder, const std::string& ownLogPath,
-                                         RemovalPort& port) {
-    std::vector<std::string> logs = port.FindUninstallLogs(folder, true);
-    for (std::string above = FolderPart(folder); above.size() > 3; above = FolderPart(above.substr(0, above.size() - 1))) {
-        for (const std::string& log : port.FindUninstallLogs(above.substr(0, above.size() - 1), false)) {
-            logs.push_back(log);
-        }
-    }
-    std::set<std::string> keep;
+// What another product's log keeps: the log, its uninstaller and, when the
+// log is whole, the files it lists. Lists of a log that is not whole are not
+// taken; its own two files still are.
+void AddKeptByLogs(const std::vector<std::string>& logs, const std::string& ownLogPath, RemovalPort& port,
+                   std::set<std::string>& keep) {
     const std::string own = ComparableLogPath(ownLogPath);
     for (const std::string& log : logs) {
         if (ComparableLogPath(log) == own) continue;
@@ -41,6 +34,45 @@ std::set<std::string> OtherProductsFiles(const std::string& folder, const std::s
         if (!port.ReadSmallFile(log, bytes) || CheckUninstallLogForm(bytes) != LogForm::Whole) continue;
         for (const std::string& file : ParseUninstallLog(bytes, true).files) keep.insert(ComparableLogPath(file));
     }
+}
+
+// What the logs lying directly in the folders above a folder keep (the
+// installation folders of other products), each folder above listed once
+// per removal: the folders of a log share them, and a recursive delete never
+// takes another product's log from them.
+class KeptByFoldersAbove {
+public:
+    KeptByFoldersAbove(const std::string& ownLogPath, RemovalPort& port) : ownLogPath_(ownLogPath), port_(port) {}
+
+    void AddTo(const std::string& folder, std::set<std::string>& keep) {
+        for (std::string above = FolderPart(folder); above.size() > 3;
+             above = FolderPart(above.substr(0, above.size() - 1))) {
+            auto known = keptIn_.find(above);
+            if (known == keptIn_.end()) {
+                std::set<std::string> kept;
+                AddKeptByLogs(port_.FindUninstallLogs(above.substr(0, above.size() - 1), false), ownLogPath_, port_,
+                              kept);
+                known = keptIn_.emplace(above, std::move(kept)).first;
+            }
+            keep.insert(known->second.begin(), known->second.end());
+        }
+    }
+
+private:
+    const std::string& ownLogPath_;
+    RemovalPort& port_;
+    std::map<std::string, std::set<std::string>> keptIn_;
+};
+
+// Another product's log, its uninstaller and the files it lists: what a
+// recursive delete of a folder that holds them must leave. Such a log lies
+// in the folder's tree or in a folder above it (the other product's
+// installation folder).
+std::set<std::string> OtherProductsFiles(const std::string& folder, const std::string& ownLogPath,
+                                         KeptByFoldersAbove& keptAbove, RemovalPort& port) {
+    std::set<std::string> keep;
+    AddKeptByLogs(port.FindUninstallLogs(folder, true), ownLogPath, port, keep);
+    keptAbove.AddTo(folder, keep);
     return keep;
 }
 
@@ -84,6 +116,7 @@ void RemoveInstalledItems(const RemovalJob& job, const ProtectedFolders& protect
     port.AddProgressLine(SectionSeparatorLine);
     bool installFolderListed = false;
     const std::string installFolder = FolderPart(job.ownLogPath);
+    KeptByFoldersAbove keptAbove(job.ownLogPath, port);
     for (const std::string& folder : job.folders) {
         if (!installFolder.empty() && EqualIgnoringCase(folder + "\\", installFolder)) installFolderListed = true;
         const FolderGuard guard = GuardOf(folder, protectedFolders, port);
@@ -101,7 +134,7 @@ void RemoveInstalledItems(const RemovalJob& job, const ProtectedFolders& protect
             !port.AskYesNo(job.productName, FolderQuestionText(job.folderQuestion, folder))) {
             continue;
         }
-        port.DeleteFolderTree(folder, OtherProductsFiles(folder, job.ownLogPath, port));
+        port.DeleteFolderTree(folder, OtherProductsFiles(folder, job.ownLogPath, keptAbove, port));
         ReportFolder(folder, port);
     }
     // A product installed into the folder of another may find it, and the

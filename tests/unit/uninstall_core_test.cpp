@@ -133,6 +133,7 @@ public:
         if (!kept) folders.erase(folder);
     }
     std::vector<std::string> FindUninstallLogs(const std::string& folder, bool wholeTree) override {
+        ++listings[folder];
         std::vector<std::string> logs;
         for (const std::string& file : files) {
             const bool directly = file.rfind('\\') == folder.size();
@@ -173,6 +174,7 @@ public:
     std::set<std::string> unknown;              // paths the system cannot tell about
     std::map<std::string, std::string> contents;  // what ReadSmallFile gives
     std::vector<std::string> removedEmpty;
+    std::map<std::string, int> listings;  // FindUninstallLogs calls per folder
     std::uint32_t now = 4294965296u;  // 2000 ms before the clock wraps: elapsed time is taken modulo 2^32
     bool answerYes = true;
     std::vector<std::string> lines;
@@ -362,6 +364,20 @@ TEST(RemovalEngine, AnotherProductsLogItsUninstallerAndItsFilesSurviveARecursive
     RemoveInstalledItems(Job({}, {"C:\\T\\sub"}, 0), ProtectedFolders(), port);
     EXPECT_TRUE(port.files.count("C:\\T\\sub\\THEIRS.dll"));
     EXPECT_EQ(port.lines, (std::vector<std::string>{"  ", "-- C:\\T\\sub\\"}));
+
+    // Sibling folders share the folder above: its log keeps theirs in both,
+    // and the folder is listed once, not once per folder below it.
+    port.folders.insert("C:\\T\\sub2");
+    port.files.insert("C:\\T\\sub2\\theirs.txt");
+    log.files.push_back("C:\\T\\sub2\\theirs.txt");
+    port.contents[other] = FormatUninstallLog(log);
+    port.lines.clear();
+    port.listings.clear();
+    RemoveInstalledItems(Job({}, {"C:\\T\\sub", "C:\\T\\sub2"}, 0), ProtectedFolders(), port);
+    EXPECT_TRUE(port.files.count("C:\\T\\sub\\THEIRS.dll"));
+    EXPECT_TRUE(port.files.count("C:\\T\\sub2\\theirs.txt"));
+    EXPECT_EQ(port.lines, (std::vector<std::string>{"  ", "-- C:\\T\\sub\\", "-- C:\\T\\sub2\\"}));
+    EXPECT_EQ(port.listings["C:\\T"], 1);
 }
 
 TEST(RemovalEngine, TheInstallationFolderLeftForAnotherProductGoesWithTheLastOfThem) {

@@ -8,9 +8,10 @@ namespace {
 // Deeper than any path the system can name: a loop of some kind.
 constexpr int MaxDepth = 128;
 
-// SetFileInformationByHandle and its two classes used here, from Windows
-// Vista on; looked up at run time, as the programs also start on older
-// systems, where deleting by path after the checks is the fallback.
+// SetFileInformationByHandle, GetFileInformationByHandleEx and the two
+// classes used here, from Windows Vista on; looked up at run time, as the
+// programs also start on older systems, where deleting by path after the
+// checks is the fallback.
 constexpr int BasicInformationClass = 0;
 constexpr int DispositionInformationClass = 4;
 struct BasicInformation {
@@ -58,7 +59,23 @@ UniqueFile OpenItself(const std::string& path, DWORD access, DWORD share = FILE_
                                   FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
 
+using GetInformationFn = BOOL(WINAPI*)(HANDLE, int, LPVOID, DWORD);
+
+GetInformationFn GetInformation() {
+    static const auto function = reinterpret_cast<GetInformationFn>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetFileInformationByHandleEx")));
+    return function;
+}
+
+// The basic information alone where the system has the call for it:
+// GetFileInformationByHandle also asks for the volume's serial number, which
+// Wine fetches from its mount manager, some milliseconds per item.
 DWORD AttributesOf(HANDLE handle) {
+    if (const GetInformationFn get = GetInformation()) {
+        BasicInformation basic = {};
+        if (!get(handle, BasicInformationClass, &basic, sizeof basic)) return INVALID_FILE_ATTRIBUTES;
+        return basic.fileAttributes;
+    }
     BY_HANDLE_FILE_INFORMATION info = {};
     if (!GetFileInformationByHandle(handle, &info)) return INVALID_FILE_ATTRIBUTES;
     return info.dwFileAttributes;

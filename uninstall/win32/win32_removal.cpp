@@ -85,10 +85,10 @@ std::vector<std::string> Win32RemovalPort::PathForms(const std::string& path) {
     const DWORD length = GetFullPathNameA(path.c_str(), sizeof buffer, buffer, &filePart);
     const std::string full = length == 0 || length >= sizeof buffer ? path : std::string(buffer, length);
     forms.push_back(full);
-    // Short (8.3) names resolved.
-    forms.push_back(files_.FullLongPath(path));
+    // Every link and short (8.3) name resolved; where the system cannot tell,
+    // the short names alone (a listing of every folder on the way, slow).
     const std::string final = FinalPath(path);
-    if (!final.empty()) forms.push_back(final);
+    forms.push_back(final.empty() ? files_.FullLongPath(path) : final);
     return forms;
 }
 
