@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "installation.h"
+#include "install_driver.h"
 #include "shell_link.h"
 #include "win32_file_port.h"
 #include "win32_file_system.h"
@@ -25,7 +25,7 @@ struct InstallationState {
     Win32ClockPort clock;
     ShellLinkWriter shortcuts;
     std::unique_ptr<InstallerUi> ui;
-    std::unique_ptr<Installation> installation;
+    std::unique_ptr<InstallDriver> installation;
 };
 
 }  // namespace suite

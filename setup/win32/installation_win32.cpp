@@ -67,7 +67,7 @@ void StartInstallation(Installer& installer) {
         if (!install.ui) return;
         const InstallerPorts ports{installer.system, install.files, install.fileSystem, install.clock, *install.ui,
                                    install.shortcuts};
-        install.installation.reset(new (std::nothrow) Installation(installer.settings, installer.state, ports));
+        install.installation.reset(new (std::nothrow) InstallDriver(installer.settings, installer.state, ports));
         if (!install.installation) return;
     }
     install.installation->StartInstallation();
