@@ -242,7 +242,8 @@ void RollbackJournal::Discard() {
 
 void RollbackJournal::SaveRegistration(const std::string& key) {
     if (registrationSaved_) return;
-    savedRegistration_ = SaveRegistryKey(context_.ports.system.Registry(), key, {DisplayNameValue, UninstallStringValue});
+    savedRegistration_ =
+        SaveRegistryKey(context_.ports.system.Registry(), key, {DisplayNameValue, UninstallStringValue});
     registrationSaved_ = true;
 }
 

@@ -223,7 +223,8 @@ bool UninstallLogWriter::StoreDigest(const std::string& logPath, const std::stri
     const std::string longPath = context_.ports.fileSystem.FullLongPath(logPath);
     if (!journal_.SaveLogDigestKey(longPath)) return false;
     if (StoreLogDigest(context_.ports.system.Registry(), context_.ports.ui, longPath, bytes)) return true;
-    errors_.ReportFatalError(static_cast<int>(PackError::CannotCreate), RegistryRootName + LogDigestKeyPath(longPath));
+    errors_.ReportFatalError(static_cast<int>(PackError::CannotCreate),
+                             RegistryRootName + LogDigestKeyPath(longPath));
     return false;
 }
 

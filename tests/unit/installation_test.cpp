@@ -1054,7 +1054,8 @@ TEST(Shortcuts, TheLinkGetsTheTargetItsFolderAndTheIcon) {
         Bench bench;
         bench.disk.AddFile(Install + "bin\\tool.exe", "MZ");
         bench.disk.AddFolder("C:\\Links");
-        bench.Start().Shortcuts().InstallShortcut("%Install%\\bin\\tool.exe", "C:\\Links\\", "Tool", c.iconFile, c.iconNumber);
+        bench.Start().Shortcuts().InstallShortcut("%Install%\\bin\\tool.exe", "C:\\Links\\", "Tool", c.iconFile,
+                                                  c.iconNumber);
 
         ASSERT_EQ(bench.shortcuts.written.size(), 1u);
         const ShortcutFile& link = bench.shortcuts.written[0];
@@ -1090,8 +1091,9 @@ TEST(Shortcuts, TheSameLinkTwiceIsWrittenTwiceAndRecordedOnceInFoldersCreatedFor
     bench.disk.AddFile(Install + "tool.exe", "MZ");
     bench.disk.AddFolder("C:\\Users\\me");
     InstallDriver& installation = bench.Start();
-    installation.Shortcuts().InstallShortcut("%Install%\\tool.exe", "C:\\Users\\me\\Start\\Programs\\Demo\\", "Tool", "", 1);
-    installation.Shortcuts().InstallShortcut("%Install%\\tool.exe", "C:\\Users\\me\\Start\\Programs\\Demo\\", "tool.lnk", "", 1);
+    ShortcutMaker& shortcuts = installation.Shortcuts();
+    shortcuts.InstallShortcut("%Install%\\tool.exe", "C:\\Users\\me\\Start\\Programs\\Demo\\", "Tool", "", 1);
+    shortcuts.InstallShortcut("%Install%\\tool.exe", "C:\\Users\\me\\Start\\Programs\\Demo\\", "tool.lnk", "", 1);
     EXPECT_EQ(bench.shortcuts.written.size(), 2u);
     EXPECT_EQ(installation.Record().installedFiles, Lines{"C:\\Users\\me\\Start\\Programs\\Demo\\Tool.LNK"});
     EXPECT_EQ(installation.Record().createdFolders,
