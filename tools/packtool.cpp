@@ -7,7 +7,7 @@
 #include "date_value.h"
 #include "entry_name.h"
 #include "hex_value.h"
-#include "installation.h"
+#include "fatal_error.h"
 #include "jc_encoder.h"
 #include "pack_format.h"
 #include "pack_reader.h"

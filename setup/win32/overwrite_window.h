@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "installation.h"
+#include "installer_ui.h"
 
 namespace suite {
 

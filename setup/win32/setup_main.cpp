@@ -1,6 +1,8 @@
-// The installer's process: start-up in order, the one event loop that runs
-// the wizard and, between window events, the installation, the cancel
-// question, the final program, and the exit code 0 that every path ends with.
+// The installer's process: its parts composed (the system's ports, the
+// wizard and the driver, which talks to the wizard as its user interface),
+// start-up in order, the one event loop that runs the wizard and, between
+// window events, the installation, the cancel question, the final program,
+// and the exit code 0 that every path ends with.
 
 #include <windows.h>
 
@@ -11,18 +13,34 @@
 
 #include "file_io.h"
 #include "gadgets.h"
-#include "installer.h"
+#include "install_driver.h"
 #include "interrupted_installation.h"
+#include "macros.h"
+#include "shell_link.h"
+#include "start_program.h"
 #include "system_library.h"
+#include "win32_file_port.h"
+#include "win32_file_system.h"
+#include "win32_system.h"
 #include "wizard.h"
 #include "wizard_pages.h"
 
 namespace suite {
 namespace {
 
-constexpr const char* BannerFileName = "Logo.bmp";
-constexpr int BannerWidth = 590;
-constexpr int BannerHeight = 60;
+// The process's parts, made in this order and gone in the reverse one.
+struct SetupParts {
+    Win32SystemPort system;
+    Win32MessagePort messages;
+    Win32FilePort files;
+    Win32FileSystemPort fileSystem;
+    Win32ClockPort clock;
+    ShellLinkWriter shortcuts;
+    SetupSettings settings;
+    RunState state;
+    Wizard wizard{settings, state};
+    InstallDriver driver{settings, state, InstallerPorts{system, files, fileSystem, clock, wizard, shortcuts}};
+};
 
 // "Settings" is found by relative name, in the process's current folder.
 SettingsResult LoadSettings(SetupSettings& settings) {
@@ -31,17 +49,22 @@ SettingsResult LoadSettings(SetupSettings& settings) {
     return ParseSettings(bytes.data(), bytes.size(), settings);
 }
 
+// text with the directory macros expanded for the language showing now.
+std::string Expand(SetupParts& parts, const std::string& text) {
+    return ExpandMacros(text, parts.system, parts.state.directories, parts.wizard.CurrentTexts().languageName);
+}
+
 // Installation steps for about budgetMs, so that a window event waits at
 // most that long (plus one step): asking the window system for events
 // between every two small files would cost more than the files.
-void RunInstallSteps(Installer& installer, double budgetMs) {
-    const RunState& state = installer.state;
+void RunInstallSteps(SetupParts& parts, double budgetMs) {
+    const RunState& state = parts.state;
     LARGE_INTEGER frequency, start, now;
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&start);
     const double ticksPerMs = static_cast<double>(frequency.QuadPart) / 1000.0;
     do {
-        RunInstallStep(installer);
+        parts.driver.RunInstallStep();
         if (state.page != InstallPage || state.installState == Finished || state.quitRequest != KeepRunning) return;
         QueryPerformanceCounter(&now);
     } while (static_cast<double>(now.QuadPart - start.QuadPart) < budgetMs * ticksPerMs);
@@ -49,73 +72,66 @@ void RunInstallSteps(Installer& installer, double budgetMs) {
 
 // The next window event; on the installation page, installation steps for
 // each time the window has none waiting.
-gadgets::Event NextEvent(Installer& installer) {
+gadgets::Event NextEvent(SetupParts& parts) {
     constexpr double StepBudgetMs = 10;
-    RunState& state = installer.state;
+    RunState& state = parts.state;
     if (state.page != InstallPage || state.installState == Finished) return gadgets::WaitEvent();
     for (;;) {
         const gadgets::Event event = gadgets::PollEvent();
         if (event.kind != gadgets::EventKind::None) return event;
-        RunInstallSteps(installer, StepBudgetMs);
-        ShowProgressWhenDue(installer);
+        RunInstallSteps(parts, StepBudgetMs);
+        parts.wizard.ShowProgressWhenDue();
         if (state.installState == Finished || state.quitRequest != KeepRunning) return event;
     }
 }
 
-void RunEventLoop(Installer& installer) {
-    RunState& state = installer.state;
+void RunEventLoop(SetupParts& parts) {
+    RunState& state = parts.state;
+    Wizard& wizard = parts.wizard;
     while (state.quitRequest == KeepRunning) {
-        HandleEvent(installer, NextEvent(installer));
+        if (wizard.HandleEvent(NextEvent(parts))) parts.driver.StartInstallation();
         if (state.quitRequest != CancelRequested) continue;
-        ShowNewestProgress(installer);
-        if (!gadgets::MessageYesNo(MainWindow(installer), installer.settings.productName,
-                                   CurrentTexts(installer).cancelQuestion)) {
+        wizard.ShowNewestProgress();
+        if (!gadgets::MessageYesNo(wizard.MainWindow(), parts.settings.productName,
+                                   wizard.CurrentTexts().cancelQuestion)) {
             state.quitRequest = KeepRunning;  // an installation goes on where it stopped
             continue;
         }
-        if (state.page == InstallPage) CancelInstallation(installer);
+        if (state.page == InstallPage) parts.driver.CancelInstallation();
         break;
     }
 }
 
-void RunInstaller(Installer& installer) {
-    RunState& state = installer.state;
+void RunInstaller(SetupParts& parts) {
+    RunState& state = parts.state;
+    SetupSettings& settings = parts.settings;
     const char* firstArgument = __argc > 1 ? __argv[1] : nullptr;
-    state.directories = ResolveBaseDirectories(installer.system, firstArgument);
+    state.directories = ResolveBaseDirectories(parts.system, firstArgument);
 
     // A file outside the format's limits gets the same message as a missing
     // one: the wizard could not show it, so nothing is installed from it.
-    if (LoadSettings(installer.settings) != SettingsResult::Loaded) {
-        installer.messages.ShowMessage(SettingsErrorTitle, SettingsErrorText);
+    if (LoadSettings(settings) != SettingsResult::Loaded) {
+        parts.messages.ShowMessage(SettingsErrorTitle, SettingsErrorText);
         return;
     }
-    state.currentLanguage = installer.settings.defaultLanguage;
-    UndoInterruptedInstallation(installer.settings.productName, installer.settings.productName);
-
-    HBITMAP banner = gadgets::LoadBitmapFile(BannerFileName);
-    if (banner == nullptr) banner = gadgets::FilledBitmap(BannerWidth, BannerHeight, RGB(0, 0, 0));
-    installer.wizard.banner.reset(banner);
+    state.currentLanguage = settings.defaultLanguage;
+    UndoInterruptedInstallation(settings.productName, settings.productName);
 
     // "%Language%" names the file's default language here, before the wizard
     // preselects or the user picks another.
-    state.directories.installDir = ExpandInstallerMacros(installer, installer.settings.installDirectory);
+    state.directories.installDir = Expand(parts, settings.installDirectory);
 
-    gadgets::WindowOptions options;
-    options.visible = false;  // shown once the first page is in place
-    installer.wizard.window.reset(gadgets::OpenWindow(installer.settings.productName, 600, 400, options));
-    if (!installer.wizard.window) return;
-    if (!BuildWizard(installer)) return;  // the window closes with the installer object
+    if (!parts.wizard.Open()) return;  // the window closes with the wizard
+    parts.wizard.ShowFirstPage();
+    RunEventLoop(parts);
 
-    ShowPage(installer, FirstPage(installer.settings));
-    gadgets::Show(MainWindow(installer), true);
-    gadgets::Activate(MainWindow(installer));
-    RunEventLoop(installer);
-
-    installer.wizard.window.reset();
-    if (state.quitRequest == Completed && !installer.settings.finalProgram.empty()) {
-        const std::string program = ExpandInstallerMacros(installer, installer.settings.finalProgram);
-        StartProgram(program, ExpandInstallerMacros(installer, installer.settings.finalParameters), "", false);
+    parts.wizard.Close();
+    if (state.quitRequest == Completed && !settings.finalProgram.empty()) {
+        const std::string program = Expand(parts, settings.finalProgram);
+        StartProgram(program, Expand(parts, settings.finalParameters), "", false);
     }
+    // The copies of replaced files go with the process.
+    parts.driver.DiscardKeptFiles();
 }
 
 }  // namespace
@@ -125,7 +141,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     // Before anything can load a library: the installer runs from download
     // folders, where a planted DLL must not be taken for a system one.
     suite::RestrictDllSearchToSystemDirectory();
-    std::unique_ptr<suite::Installer> installer(new (std::nothrow) suite::Installer);
-    if (installer) suite::RunInstaller(*installer);
+    std::unique_ptr<suite::SetupParts> parts(new (std::nothrow) suite::SetupParts);
+    if (parts) suite::RunInstaller(*parts);
     return 0;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Shortcut files through the shell-link object.
 
-#include "installation.h"
+#include "installer_ports.h"
 
 namespace suite {
 

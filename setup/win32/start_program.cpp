@@ -1,9 +1,8 @@
-// Starting a program or opening a document through the shell.
+#include "start_program.h"
 
 #include <windows.h>
 #include <shellapi.h>
 
-#include "installer.h"
 #include "unique_handle.h"
 
 namespace suite {

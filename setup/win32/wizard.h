@@ -1,26 +1,99 @@
 #pragma once
-// The wizard window's pages on the gadget layer: built once, shown page by
-// page, driven by one event at a time from the main loop.
+// The wizard: the main window's pages on the gadget layer, built once, shown
+// page by page and driven by one event at a time from the main loop. It owns
+// its controls and is itself the installer's user interface, which the
+// installation talks to while the installation page shows.
+
+#include <windows.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
 
 #include "gadgets.h"
-#include "installer.h"
+#include "installer_ui.h"
+#include "progress_lines.h"
+#include "run_state.h"
+#include "settings.h"
+#include "wizard_pages.h"
 
 namespace suite {
 
-// Creates every control of the open main window in the order the identifiers
-// are fixed, preselects the language, fills the component area and computes
-// the space lines once. False when a control cannot be created.
-bool BuildWizard(Installer& installer);
+class Wizard final : public InstallerUi {
+public:
+    Wizard(const SetupSettings& settings, RunState& state);
+    Wizard(const Wizard&) = delete;
+    Wizard& operator=(const Wizard&) = delete;
 
-// Hides the page controls 2 to 16 and shows the ones of page with its captions.
-void ShowPage(Installer& installer, WizardPage page);
+    // Loads the banner ("Logo.bmp", or a black stand-in), opens the main
+    // window hidden and creates every control in the order the identifiers
+    // are fixed, preselects the language, fills the component area and
+    // computes the space lines once. False when the window or a control
+    // cannot be made.
+    bool Open();
+    // The first page in place, then the window shown and made active.
+    void ShowFirstPage();
+    // One event from the main loop (kind None: no event); may change the
+    // page, the language and quitRequest. True when Next has just entered
+    // the installation page: the installation is to start.
+    bool HandleEvent(const gadgets::Event& event);
+    void Close();
 
-// One event from the main loop (kind None: no event); may change the page,
-// the language and quitRequest, and starts the installation when Next enters
-// InstallPage.
-void HandleEvent(Installer& installer, const gadgets::Event& event);
+    // The main window: owner of the question windows, which disable it
+    // while they show. Null before it is open.
+    HWND MainWindow() const { return window_.get(); }
+    // The current language's texts (an empty set when the index is out of range).
+    const LanguageTexts& CurrentTexts() const;
+    // The progress list painted now with its newest line in view: before the
+    // installer waits for the user, and when the installation is over.
+    void ShowNewestProgress() { progress_.ShowNewest(); }
+    // ShowNewestProgress when the list has not been shown for a while.
+    void ShowProgressWhenDue() { progress_.ShowWhenDue(); }
 
-// The current language's texts (an empty set when the index is out of range).
-const LanguageTexts& CurrentTexts(const Installer& installer);
+    // ---- The installer's user interface ----
+    void ShowMessage(const std::string& title, const std::string& text) override;
+    OverwriteAnswer AskOverwrite(const OverwriteQuestion& question) override;
+    bool AskYesNo(const std::string& title, const std::string& text) override;
+    // The list shows the newest lines a few times a second, and at once
+    // through ShowNewestProgress.
+    void AppendProgressLine(const std::string& text) override { progress_.Add(text); }
+    void PlayAsteriskSound() override;
+    void StartProgram(const std::string& file, const std::string& parameters, const std::string& folder,
+                      bool wait) override;
+    // The directory field's text as typed.
+    std::string DirectoryFieldText() override;
+    // The state of component index's check box (0-based, list order).
+    bool IsComponentChecked(std::size_t index) override;
+    bool IsShortcutOptionChecked(ShortcutOption option) override;
+    void ShowInstallationFinished() override;
+    // After a fatal error the installer ends at once; the rollback has
+    // already removed the copies of replaced files.
+    void EndInstaller() override;
+
+private:
+    HWND ControlOf(int id) const;
+    // Keeps a made control under its identifier; false when it could not be made.
+    bool Keep(int id, HWND control);
+    bool Build();
+    bool BuildComponentArea();
+    // Hides the page controls 2 to 16 and shows the ones of page with its captions.
+    void ShowPage(WizardPage page);
+    void UpdateSpaceInfo();
+    void ChangeLanguageTexts();
+    void ChooseDirectory();
+    // True when the installation page has just been entered.
+    bool Apply(const Transition& transition);
+    bool ClickButton(int id);
+    WizardFacts CurrentFacts() const;
+
+    const SetupSettings& settings_;
+    RunState& state_;
+    gadgets::UniqueGdiObject banner_;   // outlives the window showing it
+    gadgets::UniqueWindow window_;
+    std::vector<HWND> controls_;        // indexed by identifier, 0 to 220; null where none is made
+    std::vector<HWND> componentBoxes_;  // one check box per component, in list order
+    SpaceInfoMemory space_;             // the last total and drive root shown
+    ProgressLines progress_;            // the installation page's list
+};
 
 }  // namespace suite

@@ -1,8 +1,8 @@
 // The installation over an in-memory disk and registry: the driver's steps,
-// the engine's files and questions, the fatal-error report, the rollback,
-// the shortcuts and the uninstall log.
+// the entry installer's files and questions, the fatal-error report, the
+// rollback journal, the shortcuts and the uninstall log writer.
 
-#include "installation.h"
+#include "install_driver.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 
 #include "fake_file_system.h"
 #include "crc32.h"
+#include "install_journal.h"
 #include "log_digest.h"
 #include "pack_builder.h"
 #include "uninstall_log.h"
@@ -194,8 +195,8 @@ public:
         disk.AddFile("C:\\Setup\\" + std::to_string(number), std::string(bytes.begin(), bytes.end()));
     }
 
-    Installation& Start() {
-        installation = std::make_unique<Installation>(settings, state,
+    InstallDriver& Start() {
+        installation = std::make_unique<InstallDriver>(settings, state,
                                                       InstallerPorts{system, disk, disk, clock, ui, shortcuts});
         installation->StartInstallation();
         return *installation;
@@ -224,12 +225,12 @@ public:
     FakeShortcuts shortcuts{disk};
     SetupSettings settings = Product();
     RunState state;
-    std::unique_ptr<Installation> installation;
+    std::unique_ptr<InstallDriver> installation;
 };
 
 // ---- Engine ------------------------------------------------------------------
 
-TEST(InstallationEngine, NewFilesAreExtractedDatedGivenTheirAttributesRecordedAndReported) {
+TEST(EntryInstaller, NewFilesAreExtractedDatedGivenTheirAttributesRecordedAndReported) {
     Bench bench;
     bench.settings.createUninstaller = 0;
     bench.settings.components[0].overwriteMode = 0;   // whatever the mode
@@ -271,7 +272,7 @@ struct OverwriteCase {
     bool replaced;
 };
 
-TEST(InstallationEngine, ExistingFilesAreKeptReplacedOrAskedAboutByTheOverwriteRule) {
+TEST(EntryInstaller, ExistingFilesAreKeptReplacedOrAskedAboutByTheOverwriteRule) {
     using A = OverwriteAnswer;
     const OverwriteCase cases[] = {
         {"mode 1, same date and size", 1, 100, "new!", {}, false},
@@ -311,7 +312,7 @@ TEST(InstallationEngine, ExistingFilesAreKeptReplacedOrAskedAboutByTheOverwriteR
     }
 }
 
-TEST(InstallationEngine, TheQuestionShowsBothFilesWithSizeAndDate) {
+TEST(EntryInstaller, TheQuestionShowsBothFilesWithSizeAndDate) {
     Bench bench;
     bench.disk.AddFile(Install + "sub\\a.txt", "old!", 100);
     test::PackBuilder pack;
@@ -336,7 +337,7 @@ TEST(InstallationEngine, TheQuestionShowsBothFilesWithSizeAndDate) {
     EXPECT_EQ(q.cancelText, "Cancel");
 }
 
-TEST(InstallationEngine, AnAllAnswerHoldsForLaterComponentsEvenInModeZero) {
+TEST(EntryInstaller, AnAllAnswerHoldsForLaterComponentsEvenInModeZero) {
     for (const OverwriteAnswer answer : {OverwriteAnswer::YesToAll, OverwriteAnswer::NoToAll}) {
         Bench bench;
         bench.settings.createUninstaller = 0;
@@ -359,7 +360,7 @@ TEST(InstallationEngine, AnAllAnswerHoldsForLaterComponentsEvenInModeZero) {
     }
 }
 
-TEST(InstallationEngine, AReadOnlyFileIsReplacedAndGetsTheEntrysAttributes) {
+TEST(EntryInstaller, AReadOnlyFileIsReplacedAndGetsTheEntrysAttributes) {
     Bench bench;
     bench.disk.AddFile(Install + "a.txt", "old", 100, ReadOnlyBit | ArchiveBit);
     test::PackBuilder pack;
@@ -371,7 +372,7 @@ TEST(InstallationEngine, AReadOnlyFileIsReplacedAndGetsTheEntrysAttributes) {
 }
 
 
-TEST(InstallationEngine, FatalErrorMessagesByPackErrorCode) {
+TEST(FatalError, MessagesByPackErrorCode) {
     EXPECT_EQ(FatalErrorMessage(0), nullptr);
     const std::pair<int, const char*> cases[] = {
         {1, "CRC-Checksum error"}, {2, "Out of memory"},      {3, "Can't open file"}, {4, "Can't create file"},
@@ -383,7 +384,7 @@ TEST(InstallationEngine, FatalErrorMessagesByPackErrorCode) {
 }
 
 // Entry new\one.txt installs, then the entry for two.txt fails.
-TEST(InstallationEngine, AnEntryThatCannotBeInstalledOrSkippedEndsTheInstallationWithARollback) {
+TEST(EntryInstaller, AnEntryThatCannotBeInstalledOrSkippedEndsTheInstallationWithARollback) {
     struct Case {
         const char* what;
         bool existingTwo;      // two.txt exists with the entry's date and size (mode 1 skips it)
@@ -423,7 +424,7 @@ TEST(InstallationEngine, AnEntryThatCannotBeInstalledOrSkippedEndsTheInstallatio
     }
 }
 
-TEST(InstallationEngine, AnEntryNameThatLeavesItsFolderIsADamagedPack) {
+TEST(EntryInstaller, AnEntryNameThatLeavesItsFolderIsADamagedPack) {
     for (const char* name : {"..\\evil.txt", "C:\\evil.txt", "sub\\..\\..\\evil.txt", "evil.txt:stream"}) {
         SCOPED_TRACE(name);
         Bench bench;
@@ -441,7 +442,7 @@ TEST(InstallationEngine, AnEntryNameThatLeavesItsFolderIsADamagedPack) {
     }
 }
 
-TEST(InstallationEngine, AFatalErrorAlsoRemovesTheTemporaryFolderOfTheComponentAtWork) {
+TEST(EntryInstaller, AFatalErrorAlsoRemovesTheTemporaryFolderOfTheComponentAtWork) {
     Bench bench;
     bench.disk.AddFolder("D:\\TEMP");
     bench.settings.components[0].destination = "%Temp%\\";
@@ -459,7 +460,7 @@ TEST(InstallationEngine, AFatalErrorAlsoRemovesTheTemporaryFolderOfTheComponentA
 
 // ---- Rollback ----------------------------------------------------------------
 
-TEST(InstallationRollback, AStubbornFileIsRetriedEverySecondForFiveSeconds) {
+TEST(RollbackJournal, AStubbornFileIsRetriedEverySecondForFiveSeconds) {
     struct Case {
         int refusals;
         bool readOnly;   // the first attempt fails, then the mark is cleared
@@ -488,7 +489,7 @@ TEST(InstallationRollback, AStubbornFileIsRetriedEverySecondForFiveSeconds) {
     }
 }
 
-TEST(InstallationRollback, ACreatedFolderThatHoldsOtherFilesIsDeletedOnlyOnYes) {
+TEST(RollbackJournal, ACreatedFolderThatHoldsOtherFilesIsDeletedOnlyOnYes) {
     for (const bool yes : {true, false}) {
         Bench bench;
         bench.settings.createUninstaller = 0;
@@ -517,7 +518,7 @@ TEST(InstallationRollback, ACreatedFolderThatHoldsOtherFilesIsDeletedOnlyOnYes) 
     }
 }
 
-TEST(InstallationRollback, AFolderHoldingOnlyDotNamesCountsAsEmpty) {
+TEST(RollbackJournal, AFolderHoldingOnlyDotNamesCountsAsEmpty) {
     Bench bench;
     bench.settings.createUninstaller = 0;
     test::PackBuilder pack;
@@ -530,7 +531,7 @@ TEST(InstallationRollback, AFolderHoldingOnlyDotNamesCountsAsEmpty) {
     EXPECT_TRUE(bench.ui.yesNoAnswers.empty());
 }
 
-TEST(InstallationRollback, ReplacedFilesAndAnEarlierRegistrationArePutBack) {
+TEST(RollbackJournal, ReplacedFilesAndAnEarlierRegistrationArePutBack) {
     Bench bench;
     bench.disk.AddFolder("D:\\TEMP");
     bench.disk.AddFile(Install + "a.txt", "old", 100, ReadOnlyBit | ArchiveBit);
@@ -558,7 +559,7 @@ TEST(InstallationRollback, ReplacedFilesAndAnEarlierRegistrationArePutBack) {
               std::make_pair(RegString, std::string("\"C:\\Elsewhere\\UnInstall.EXE\"") + '\0'));
 }
 
-TEST(InstallationRollback, ARegistrationThisInstallationMadeIsRemovedWhenCancelledBeforeOrAfterItWasWritten) {
+TEST(RollbackJournal, ARegistrationThisInstallationMadeIsRemovedWhenCancelledBeforeOrAfterItWasWritten) {
     for (const bool completed : {false, true}) {
         Bench bench;
         test::PackBuilder pack;
@@ -576,7 +577,7 @@ TEST(InstallationRollback, ARegistrationThisInstallationMadeIsRemovedWhenCancell
     }
 }
 
-TEST(InstallationRollback, ACancelledReinstallationLeavesTheEarlierInstallationAsItWas) {
+TEST(RollbackJournal, ACancelledReinstallationLeavesTheEarlierInstallationAsItWas) {
     Bench bench;
     bench.disk.AddFolder("D:\\TEMP");
     UninstallLog earlier;
@@ -609,7 +610,7 @@ TEST(InstallationRollback, ACancelledReinstallationLeavesTheEarlierInstallationA
 
 // The entry for sub\big.bin does not fit on the disk: the half-written file
 // goes first, so its folder goes without a question.
-TEST(InstallationRollback, AFileCutShortByAFullDiskIsRemovedBeforeTheFolders) {
+TEST(RollbackJournal, AFileCutShortByAFullDiskIsRemovedBeforeTheFolders) {
     Bench bench;
     test::PackBuilder pack;
     Entry(pack, "a.txt", "aaaaaaaaaa");
@@ -626,7 +627,7 @@ TEST(InstallationRollback, AFileCutShortByAFullDiskIsRemovedBeforeTheFolders) {
 
 // The earlier file cannot be kept aside: it is not replaced, and nothing
 // else stays.
-TEST(InstallationRollback, AFileThatCannotBeKeptAsideIsNotReplaced) {
+TEST(RollbackJournal, AFileThatCannotBeKeptAsideIsNotReplaced) {
     Bench bench;
     bench.disk.AddFolder("D:\\TEMP");
     bench.disk.AddFile(Install + "a.txt", "the user's");
@@ -643,7 +644,7 @@ TEST(InstallationRollback, AFileThatCannotBeKeptAsideIsNotReplaced) {
 }
 
 // C:\Apps existed; C:\Apps\Demo and its sub are made by the installation.
-TEST(InstallationEngine, TheInstallationFolderItMadeGetsTheRightsOfProgramFiles) {
+TEST(EntryInstaller, TheInstallationFolderItMadeGetsTheRightsOfProgramFiles) {
     for (const bool refused : {false, true}) {
         Bench bench;
         bench.disk.AddFolder("C:\\Apps");
@@ -668,7 +669,7 @@ TEST(InstallationEngine, TheInstallationFolderItMadeGetsTheRightsOfProgramFiles)
 // error shows: the rollback writes back what it held, with the file's date
 // and attributes. The folders Setup keeps copies and runs programs in are
 // private ones.
-TEST(InstallationRollback, TheRollbackRestoresTheCopyItHeldNotWhatIsOnTheDiskThen) {
+TEST(RollbackJournal, TheRollbackRestoresTheCopyItHeldNotWhatIsOnTheDiskThen) {
     Bench bench;
     bench.disk.AddFolder("D:\\TEMP");
     bench.disk.AddFile(Install + "a.txt", "the user's", 77, ArchiveBit | ReadOnlyBit);
@@ -805,7 +806,7 @@ TEST(InstallationJournal, LinesRoundTripAndALineCutShortIsNeverActedOn) {
 
 // ---- Driver ------------------------------------------------------------------
 
-TEST(InstallationDriver, AnUnselectedComponentOpensNothingAndAMissingPackShowsItsNameAndAnEmptyLine) {
+TEST(InstallDriver, AnUnselectedComponentOpensNothingAndAMissingPackShowsItsNameAndAnEmptyLine) {
     Bench bench;
     bench.settings.createUninstaller = 0;
     bench.settings.components = {Component("Left out"), Component("Missing pack")};
@@ -820,7 +821,7 @@ TEST(InstallationDriver, AnUnselectedComponentOpensNothingAndAMissingPackShowsIt
 }
 
 // Two components: pack 1 is whole, pack 2 is damaged as each case says.
-TEST(InstallationDriver, APackThatIsThereButDamagedIsAFatalErrorBeforeItsFirstFile) {
+TEST(InstallDriver, APackThatIsThereButDamagedIsAFatalErrorBeforeItsFirstFile) {
     struct Case {
         const char* what;
         std::function<void(Bench&)> damage;
@@ -889,7 +890,7 @@ TEST(InstallationDriver, APackThatIsThereButDamagedIsAFatalErrorBeforeItsFirstFi
 }
 
 // With the record, nothing is written before every selected pack is checked.
-TEST(InstallationDriver, TheRecordIsCheckedBeforeTheFirstComponent) {
+TEST(InstallDriver, TheRecordIsCheckedBeforeTheFirstComponent) {
     Bench bench;
     bench.system.currentDirectory = "C:\\Setup";
     bench.settings.components.push_back(Component("More"));
@@ -905,7 +906,7 @@ TEST(InstallationDriver, TheRecordIsCheckedBeforeTheFirstComponent) {
     EXPECT_FALSE(bench.disk.Exists(Install));
 }
 
-TEST(InstallationDriver, StartTakesTheDirectoryFieldTheExpandedProgramsAndTheComponentBoxes) {
+TEST(InstallDriver, StartTakesTheDirectoryFieldTheExpandedProgramsAndTheComponentBoxes) {
     struct Case {
         const char* field;
         const char* installDir;
@@ -941,7 +942,7 @@ TEST(InstallationDriver, StartTakesTheDirectoryFieldTheExpandedProgramsAndTheCom
     }
 }
 
-TEST(InstallationDriver, AComponentWithAProgramOrATempDestinationInstallsThroughATemporaryFolder) {
+TEST(InstallDriver, AComponentWithAProgramOrATempDestinationInstallsThroughATemporaryFolder) {
     struct Case {
         const char* destination;
         const char* runProgram;
@@ -984,7 +985,7 @@ TEST(InstallationDriver, AComponentWithAProgramOrATempDestinationInstallsThrough
     }
 }
 
-TEST(InstallationDriver, FinishingStepsRunInOrder) {
+TEST(InstallDriver, FinishingStepsRunInOrder) {
     Bench bench;
     for (const char* folder : {"C:\\Users\\me\\Desktop", "C:\\Users\\me\\AppData\\Microsoft\\Internet Explorer\\Quick Launch",
                                "C:\\Users\\me\\Programs"}) {
@@ -1053,7 +1054,8 @@ TEST(Shortcuts, TheLinkGetsTheTargetItsFolderAndTheIcon) {
         Bench bench;
         bench.disk.AddFile(Install + "bin\\tool.exe", "MZ");
         bench.disk.AddFolder("C:\\Links");
-        bench.Start().InstallShortcut("%Install%\\bin\\tool.exe", "C:\\Links\\", "Tool", c.iconFile, c.iconNumber);
+        bench.Start().Shortcuts().InstallShortcut("%Install%\\bin\\tool.exe", "C:\\Links\\", "Tool", c.iconFile,
+                                                  c.iconNumber);
 
         ASSERT_EQ(bench.shortcuts.written.size(), 1u);
         const ShortcutFile& link = bench.shortcuts.written[0];
@@ -1076,7 +1078,7 @@ TEST(Shortcuts, AMissingEmptyOrFolderTargetLeavesNoShortcut) {
         Bench bench;
         bench.disk.AddFile(Install + "empty.exe", "");
         bench.disk.AddFolder(Install + "folder");
-        bench.Start().InstallShortcut(target, "C:\\Links\\", "Tool", "", 1);
+        bench.Start().Shortcuts().InstallShortcut(target, "C:\\Links\\", "Tool", "", 1);
         EXPECT_TRUE(bench.shortcuts.written.empty()) << target;
         EXPECT_TRUE(bench.installation->Record().installedFiles.empty()) << target;
         EXPECT_TRUE(bench.installation->Record().createdFolders.empty()) << target;
@@ -1088,9 +1090,10 @@ TEST(Shortcuts, TheSameLinkTwiceIsWrittenTwiceAndRecordedOnceInFoldersCreatedFor
     Bench bench;
     bench.disk.AddFile(Install + "tool.exe", "MZ");
     bench.disk.AddFolder("C:\\Users\\me");
-    Installation& installation = bench.Start();
-    installation.InstallShortcut("%Install%\\tool.exe", "C:\\Users\\me\\Start\\Programs\\Demo\\", "Tool", "", 1);
-    installation.InstallShortcut("%Install%\\tool.exe", "C:\\Users\\me\\Start\\Programs\\Demo\\", "tool.lnk", "", 1);
+    InstallDriver& installation = bench.Start();
+    ShortcutMaker& shortcuts = installation.Shortcuts();
+    shortcuts.InstallShortcut("%Install%\\tool.exe", "C:\\Users\\me\\Start\\Programs\\Demo\\", "Tool", "", 1);
+    shortcuts.InstallShortcut("%Install%\\tool.exe", "C:\\Users\\me\\Start\\Programs\\Demo\\", "tool.lnk", "", 1);
     EXPECT_EQ(bench.shortcuts.written.size(), 2u);
     EXPECT_EQ(installation.Record().installedFiles, Lines{"C:\\Users\\me\\Start\\Programs\\Demo\\Tool.LNK"});
     EXPECT_EQ(installation.Record().createdFolders,
@@ -1259,7 +1262,7 @@ TEST(UninstallLogWriter, ALogWithTheProductsNameIsMergedOnlyWhenItIsThisProducts
 
 // Links in the destination: a folder of an entry's path, the file an
 // entry replaces, or the uninstaller's log. Nothing is written through them.
-TEST(InstallationEngine, APathThroughALinkIsRefusedAsAFileThatCannotBeCreated) {
+TEST(EntryInstaller, APathThroughALinkIsRefusedAsAFileThatCannotBeCreated) {
     struct Case {
         const char* what;
         const char* entry;

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "installer.h"
+#include "start_program.h"
 #include "test_files.h"
 
 namespace suite {

@@ -8,7 +8,7 @@
 #include "code_page.h"
 #include "entry_name.h"
 #include "hex_value.h"
-#include "installation.h"
+#include "fatal_error.h"
 #include "language_catalog.h"
 #include "language_keys.h"
 #include "pack_format.h"

@@ -1,0 +1,147 @@
+#include "entry_installer.h"
+
+#include "date_value.h"
+#include "directories.h"
+#include "file_operations.h"
+#include "text.h"
+#include "wizard_pages.h"
+
+namespace suite {
+namespace {
+
+constexpr const char* Gap = "   ";
+// The archive bit alone: what the system gives every file it creates.
+constexpr std::uint32_t NewFileAttributes = 0x20;
+
+}  // namespace
+
+EntryInstaller::EntryInstaller(const InstallContext& context, PackReader& reader, RollbackJournal& journal,
+                               FatalErrorReport& errors)
+    : context_(context), reader_(reader), journal_(journal), errors_(errors) {}
+
+void EntryInstaller::InstallFile(const std::string& path, std::int32_t date, std::uint32_t attributes,
+                                 std::int32_t size) {
+    FileSystemPort& files = context_.ports.fileSystem;
+    RunState& state = context_.state;
+    if (!PrepareFolderOf(path)) return;
+
+    bool write = true;
+    // A query of the name alone: listing the folder would cost the system
+    // a handle for every file.
+    const bool existed = files.FileSize(path) != PathMissing;
+    if (existed) {
+        const std::int32_t existingDate = files.GetFileDate(path);
+        const std::int64_t existingSize = files.FileSize(path);
+        switch (OverwriteRule(state.currentOverwriteMode, date, size, existingDate, existingSize)) {
+        case OverwriteAction::Keep: write = false; break;
+        case OverwriteAction::Replace: write = true; break;
+        case OverwriteAction::Ask:
+            switch (ResolveAsk(answers_)) {
+            case OverwriteAction::Keep: write = false; break;
+            case OverwriteAction::Replace: write = true; break;
+            case OverwriteAction::Ask: write = AskOverwrite(path, date, size, existingDate, existingSize); break;
+            }
+            break;
+        }
+        if (write) {
+            // Only a file the record will list is deleted by a rollback, so
+            // only such a file needs its earlier self back.
+            if (state.directories.tempDir.empty() && !journal_.KeepAside(path)) return;
+            files.SetFileAttributeBits(path, 0);
+        }
+    } else if (!journal_.StartNewFile(path)) {
+        return;
+    }
+
+    if (write) {
+        bool dated = false;
+        if (!reader_.ExtractDatedPackEntry(path, date, dated)) {
+            ShowFatalError(path);
+            if (errors_.Ended()) return;
+        }
+        journal_.NewFileWritten();
+        if (!dated) files.SetFileDate(path, date);
+        // Last, so that a read-only mark cannot stop the date.
+        if (existed || attributes != NewFileAttributes) files.SetFileAttributeBits(path, attributes);
+        if (state.directories.tempDir.empty()) journal_.RecordFile(path, !existed);
+        context_.ports.ui.AppendProgressLine(path);
+    } else if (!reader_.SkipPackBlock()) {
+        ShowFatalError(path);
+    }
+}
+
+bool EntryInstaller::AskOverwrite(const std::string& path, std::int32_t date, std::int32_t size,
+                                  std::int32_t existingDate, std::int64_t existingSize) {
+    const LanguageTexts& texts = context_.Texts();
+    const std::string name = FilePart(path);
+    OverwriteQuestion question;
+    question.title = context_.settings.productName;
+    question.overwriteText = texts.overwriteText;
+    question.existingFileLabel = texts.existingFileLabel;
+    question.existingFile = name + Gap + SizeText(static_cast<std::int32_t>(existingSize)) + Gap +
+                            FormatDate(OverwriteDateMask, existingDate);
+    question.newFileLabel = texts.newFileLabel;
+    question.newFile = name + Gap + SizeText(size) + Gap + FormatDate(OverwriteDateMask, date);
+    question.yesText = texts.overwriteYesText;
+    question.yesAllText = texts.overwriteYesAllText;
+    question.noText = texts.overwriteNoText;
+    question.noAllText = texts.overwriteNoAllText;
+    question.cancelText = texts.cancelText;
+
+    const OverwriteAnswer answer = context_.ports.ui.AskOverwrite(question);
+    if (answer == OverwriteAnswer::Cancel) context_.state.quitRequest = CancelRequested;
+    return ApplyOverwriteAnswer(answer, answers_);
+}
+
+bool EntryInstaller::RefuseLink(const std::string& path, const std::string& base) {
+    std::string below = base;
+    if (below.empty()) {
+        const std::string& installFolder = context_.state.directories.installDir;
+        const bool inInstallFolder = installFolder.size() > 1 && path.size() > installFolder.size() &&
+                                     EqualIgnoringCase(path.substr(0, installFolder.size()), installFolder);
+        // The installation folder itself may have been planted as a link.
+        below = inInstallFolder ? FolderPart(installFolder.substr(0, installFolder.size() - 1))
+                                : context_.state.destinationFolder;
+    }
+    if (!PathPassesThroughLink(context_.ports.fileSystem, below, path)) return true;
+    errors_.ReportFatalError(static_cast<int>(PackError::CannotCreate), path);
+    return false;
+}
+
+bool EntryInstaller::PrepareFolderOf(const std::string& path) {
+    // A bound on the handles held; past it the checks start over.
+    constexpr std::size_t MaxHeldFolders = 1024;
+    FileSystemPort& files = context_.ports.fileSystem;
+    const std::string folder = FolderPart(path);
+    if (preparedFolders_.count(folder) != 0) {
+        if (!files.IsLink(path)) return true;
+        errors_.ReportFatalError(static_cast<int>(PackError::CannotCreate), path);
+        return false;
+    }
+    if (heldFolders_.size() >= MaxHeldFolders) ForgetPreparedFolders();
+    // Below a prepared folder only the rest of the way is looked at.
+    std::string parent = folder.size() > 1 ? FolderPart(folder.substr(0, folder.size() - 1)) : std::string();
+    if (preparedFolders_.count(parent) == 0) parent.clear();
+    const std::size_t start = parent.empty() ? 1 : parent.size();
+    if (!RefuseLink(path, parent) || !journal_.CreateFolders(folder, start)) return false;
+    std::unique_ptr<HeldFolder> hold = files.HoldFolder(folder);
+    if (!hold) return true;   // not held: checked again for the next file
+    // Checked once more now that it is held: it was open to a swap before.
+    if (!RefuseLink(path, parent)) return false;
+    heldFolders_.push_back(std::move(hold));
+    for (std::size_t at = folder.find('\\'); at != std::string::npos; at = folder.find('\\', at + 1)) {
+        preparedFolders_.insert(folder.substr(0, at + 1));
+    }
+    return true;
+}
+
+void EntryInstaller::ForgetPreparedFolders() {
+    preparedFolders_.clear();
+    heldFolders_.clear();
+}
+
+void EntryInstaller::ShowFatalError(const std::string& path) {
+    errors_.ReportFatalError(static_cast<int>(reader_.LastPackError()), path);
+}
+
+}  // namespace suite

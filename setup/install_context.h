@@ -1,0 +1,30 @@
+#pragma once
+// What every piece of an installation works with: the settings, the run
+// state and the ports, and the texts and macros of the language chosen.
+
+#include <string>
+
+#include "installer_ports.h"
+#include "run_state.h"
+#include "settings.h"
+
+namespace suite {
+
+struct InstallContext {
+    SetupSettings& settings;
+    RunState& state;
+    InstallerPorts ports;
+
+    // The current language's texts (an empty set when the index is out of range).
+    const LanguageTexts& Texts() const;
+    // text with the directory macros expanded for the current language.
+    std::string Expand(const std::string& text) const;
+    // A file of Setup's folder as a message names it: the current folder and its name.
+    std::string PackPath(const std::string& name) const;
+    // A new temporary folder of Setup's own: for administrators and the
+    // system only when Setup runs elevated, never one that existed; "" when
+    // none could be made.
+    std::string CreatePrivateTempFolder() const;
+};
+
+}  // namespace suite

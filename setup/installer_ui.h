@@ -1,0 +1,50 @@
+#pragma once
+// What the installation asks of the user and the wizard: the wizard
+// implements it, the pieces of the installation call it.
+
+#include <cstddef>
+#include <string>
+
+#include "message_port.h"
+#include "overwrite_rule.h"
+
+namespace suite {
+
+// The texts of the overwrite question window, line by line.
+struct OverwriteQuestion {
+    std::string title;
+    std::string overwriteText;
+    std::string existingFileLabel;
+    std::string existingFile;   // name, size and date of the file on disk
+    std::string newFileLabel;
+    std::string newFile;        // name, size and date of the entry
+    std::string yesText;
+    std::string yesAllText;
+    std::string noText;
+    std::string noAllText;
+    std::string cancelText;
+};
+
+enum class ShortcutOption { ProgramGroup, Desktop, QuickLaunch };
+
+// ShowMessage (from MessagePort) is a message box with one OK button.
+class InstallerUi : public MessagePort {
+public:
+    virtual OverwriteAnswer AskOverwrite(const OverwriteQuestion& question) = 0;
+    // A message box with Yes and No; true for Yes.
+    virtual bool AskYesNo(const std::string& title, const std::string& text) = 0;
+    virtual void AppendProgressLine(const std::string& text) = 0;
+    virtual void PlayAsteriskSound() = 0;
+    virtual void StartProgram(const std::string& file, const std::string& parameters, const std::string& folder,
+                              bool wait) = 0;
+    virtual std::string DirectoryFieldText() = 0;
+    virtual bool IsComponentChecked(std::size_t index) = 0;
+    virtual bool IsShortcutOptionChecked(ShortcutOption option) = 0;
+    // Next enabled with the caption that leads on, Back disabled for good.
+    virtual void ShowInstallationFinished() = 0;
+    // Ends the process with exit code 0 after a fatal error. A test double
+    // returns; the installation then does nothing more.
+    virtual void EndInstaller() = 0;
+};
+
+}  // namespace suite

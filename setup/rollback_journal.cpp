@@ -1,0 +1,331 @@
+#include "rollback_journal.h"
+
+#include "file_operations.h"
+#include "install_journal.h"
+#include "log_digest.h"
+#include "pack_reader.h"
+#include "registry.h"
+#include "text.h"
+#include "uninstall_log.h"
+
+namespace suite {
+namespace {
+
+constexpr std::uint32_t RetryPauseMs = 1000;
+constexpr std::uint32_t RetryLimitMs = 5000;
+
+// Copies what is left of from into to; true when every byte was written.
+bool CopyFileBytes(PortFile& from, PortFile& to) {
+    unsigned char buffer[64 * 1024];
+    for (std::size_t got; (got = from.Read(buffer, sizeof buffer)) != 0;) {
+        if (to.Write(buffer, got) != got) return false;
+    }
+    return true;
+}
+
+// A copy of the file at from in a new held file at to; false unless it is whole.
+bool CopyIntoHeldFile(FilePort& files, const std::string& from, const std::string& to,
+                      std::unique_ptr<PortFile>& held) {
+    std::unique_ptr<PortFile> source = files.OpenForReading(from);
+    if (!source) return false;
+    const std::uint64_t size = source->BytesLeft();
+    held = files.CreateHeld(to);
+    if (!held) return false;
+    if (!CopyFileBytes(*source, *held) || !held->Flush()) return false;
+    std::uint64_t copied = 0;
+    if (!held->Rewind()) return false;
+    unsigned char buffer[64 * 1024];
+    for (std::size_t got; (got = held->Read(buffer, sizeof buffer)) != 0;) copied += got;
+    return copied == size;
+}
+
+}  // namespace
+
+RollbackJournal::RollbackJournal(const InstallContext& context, InstallationRecord& record, FatalErrorReport& errors)
+    : context_(context), record_(record), errors_(errors) {}
+
+// ---- The journal ---------------------------------------------------------
+
+void RollbackJournal::Start() {
+    if (journal_) return;
+    const InstallerPorts& ports = context_.ports;
+    if (keepFolder_.empty()) keepFolder_ = context_.CreatePrivateTempFolder();
+    if (keepFolder_.empty()) return;
+    journalPath_ = keepFolder_ + JournalFileName;
+    journal_ = ports.files.CreateHeld(journalPath_);
+    RegistryPort& registry = ports.system.Registry();
+    const std::string& product = context_.settings.productName;
+    // Written straight through the port: a machine that will not take the
+    // key shows no error box for it here.
+    PortKey key(registry, journal_ ? registry.CreateKey(HkeyLocalMachine, InstallJournalKeyPath(product))
+                                   : RegHandle{});
+    if (!key || !registry.SetValue(key.get(), JournalPathValue, RegString, journalPath_.c_str(),
+                                   static_cast<std::uint32_t>(journalPath_.size() + 1)) ||
+        !registry.SetValue(key.get(), JournalProductValue, RegString, product.c_str(),
+                           static_cast<std::uint32_t>(product.size() + 1))) {
+        journal_.reset();
+        ports.fileSystem.RemoveFile(journalPath_);
+        journalPath_.clear();
+        return;
+    }
+    std::string header = std::string(JournalFirstLine) + "\r\n" + JournalLine({"Product", product});
+    if (registrationSaved_) header += JournalKeyLine(savedRegistration_);
+    Write(header);
+}
+
+bool RollbackJournal::Write(const std::string& line) {
+    if (!journal_) return true;
+    // Written at once, a line survives a killed process. On the disk it
+    // must be before the change for a kept copy, a key and the end, so that
+    // a power loss cannot lose what must be put back; a file or folder that
+    // a power loss keeps out of the journal stays as debris at worst, so
+    // those lines reach the disk together, a flush at most every 200 ms
+    // rather than one per file.
+    constexpr std::uint32_t FlushIntervalMs = 200;
+    const bool mayWait = line.compare(0, 5, "File\t") == 0 || line.compare(0, 7, "Folder\t") == 0;
+    const std::uint32_t now = context_.ports.clock.Milliseconds();
+    const bool flush = !mayWait || now - lastFlushMs_ >= FlushIntervalMs;
+    if (journal_->Write(reinterpret_cast<const unsigned char*>(line.data()), line.size()) == line.size() &&
+        (!flush || journal_->Flush())) {
+        if (flush) lastFlushMs_ = now;
+        return true;
+    }
+    journal_.reset();
+    errors_.ReportFatalError(static_cast<int>(PackError::CannotCreate), journalPath_);
+    return false;
+}
+
+bool RollbackJournal::JournalMissingFolders(const std::string& folder, std::size_t start) {
+    if (!journal_) return true;
+    // The folders CreateFolderPath is about to make.
+    for (std::size_t at = folder.find('\\', start < 1 ? 1 : start); at != std::string::npos;
+         at = folder.find('\\', at + 1)) {
+        const std::string prefix = folder.substr(0, at);
+        if (prefix.empty() || prefix.back() == ':') continue;
+        if (context_.ports.fileSystem.FileSize(prefix) == PathMissing && !Write(JournalLine({"Folder", prefix}))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void RollbackJournal::Close() {
+    FileSystemPort& files = context_.ports.fileSystem;
+    RegistryPort& registry = context_.ports.system.Registry();
+    const std::string& product = context_.settings.productName;
+    for (KeptFile& kept : kept_) kept.held.reset();
+    if (!journal_) {
+        if (!keepFolder_.empty()) DeleteFolderTree(files, keepFolder_);
+        // A journal that failed to be written is no journal to replay.
+        if (!journalPath_.empty()) {
+            RegistryDeleteKeyTreeAndEmptyParents(registry, HkeyLocalMachine, InstallJournalKeyPath(product),
+                                                 SuiteRegistryKey);
+        }
+        journalPath_.clear();
+        return;
+    }
+    if (leftOver_.empty()) {
+        journal_.reset();
+        DeleteFolderTree(files, keepFolder_);
+        RegistryDeleteKeyTreeAndEmptyParents(registry, HkeyLocalMachine, InstallJournalKeyPath(product),
+                                             SuiteRegistryKey);
+        journalPath_.clear();
+        return;
+    }
+    // Only what another program held open through the whole rollback stays.
+    InstallJournal rest;
+    rest.productName = product;
+    rest.files = leftOver_;
+    rest.removalAtRestart = true;
+    const std::string bytes = FormatInstallJournal(rest);
+    journal_.reset();
+    for (const KeptFile& kept : kept_) files.RemoveFile(kept.copy);
+    if (std::unique_ptr<PortFile> out = context_.ports.files.CreateForWriting(journalPath_)) {
+        out->Write(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+        out->Flush();
+    }
+    journalPath_.clear();
+}
+
+// ---- What this run creates -------------------------------------------------
+
+void RollbackJournal::RecordFile(const std::string& path, bool journaled) {
+    if (!journaled && !IsRecorded(ownWrites_, path) && !Write(JournalLine({"File", path}))) return;
+    RecordInstalledFile(record_, path);
+    RecordInstalledFile(ownWrites_, path);
+}
+
+bool RollbackJournal::CreateFolders(const std::string& folder, std::size_t start) {
+    if (!JournalMissingFolders(folder, start)) return false;
+    FileSystemPort& files = context_.ports.fileSystem;
+    // The folders just created are the first ones of the list.
+    const std::size_t created = CreateFolderPath(record_, files, folder, start);
+    const auto begin = record_.createdFolders.begin();
+    ownWrites_.createdFolders.insert(ownWrites_.createdFolders.begin(), begin,
+                                     begin + static_cast<std::ptrdiff_t>(created));
+    // The installation folder, and each folder made above it, is not left
+    // open to every user as a folder outside Program Files would be.
+    const std::string installFolder = context_.state.directories.installDir;
+    for (std::size_t i = 0; i < created; ++i) {
+        const std::string made = record_.createdFolders[i] + "\\";
+        if (made.size() > installFolder.size() || !EqualIgnoringCase(installFolder.substr(0, made.size()), made)) continue;
+        if (!files.GiveInstallFolderRights(record_.createdFolders[i])) {
+            errors_.ReportFatalError(static_cast<int>(PackError::CannotCreate), record_.createdFolders[i]);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool RollbackJournal::StartNewFile(const std::string& path) {
+    if (!Write(JournalLine({"File", path}))) return false;
+    writing_ = path;
+    return true;
+}
+
+void RollbackJournal::NewFileWritten() { writing_.clear(); }
+
+// ---- Replaced files, kept aside ------------------------------------------
+
+bool RollbackJournal::KeepAside(const std::string& path) {
+    FileSystemPort& files = context_.ports.fileSystem;
+    const std::int64_t size = files.FileSize(path);
+    if (size < 0) return true;                        // missing, or a folder
+    if (IsRecorded(ownWrites_, path)) return true;    // written by this run: nothing earlier to keep
+    for (const KeptFile& kept : kept_) {
+        if (EqualIgnoringCase(kept.original, path)) return true;
+    }
+    if (keepFolder_.empty()) keepFolder_ = context_.CreatePrivateTempFolder();
+    KeptFile kept;
+    kept.original = path;
+    kept.copy = keepFolder_.empty() ? std::string() : keepFolder_ + std::to_string(kept_.size() + 1);
+    kept.date = files.GetFileDate(path);
+    kept.attributes = files.FileAttributeBits(path);
+    // A file that could not be put back whole must not be replaced.
+    if (kept.copy.empty() || !CopyIntoHeldFile(context_.ports.files, path, kept.copy, kept.held) ||
+        kept.held == nullptr) {
+        kept.held.reset();
+        if (!kept.copy.empty()) files.RemoveFile(kept.copy);
+        errors_.ReportFatalError(static_cast<int>(PackError::CannotCreate), path);
+        return false;
+    }
+    if (!Write(JournalLine({"Kept", kept.original, kept.copy, std::to_string(static_cast<std::uint32_t>(kept.date)),
+                            std::to_string(kept.attributes)}))) {
+        return false;
+    }
+    kept_.push_back(std::move(kept));
+    return true;
+}
+
+void RollbackJournal::RestoreKeptFiles() {
+    FileSystemPort& files = context_.ports.fileSystem;
+    for (KeptFile& kept : kept_) {
+        // From the held copy, which nobody could change meanwhile.
+        files.SetFileAttributeBits(kept.original, 0);
+        if (!kept.held || !kept.held->Rewind()) continue;
+        std::unique_ptr<PortFile> out = context_.ports.files.CreateForWriting(kept.original);
+        if (!out) continue;
+        CopyFileBytes(*kept.held, *out);
+        out.reset();
+        files.SetFileDate(kept.original, kept.date);
+        files.SetFileAttributeBits(kept.original, kept.attributes);
+    }
+}
+
+void RollbackJournal::Discard() {
+    Close();   // closes the copies, so that their folder can go
+    keepFolder_.clear();
+    kept_.clear();
+}
+
+// ---- Registry keys, as they were before ------------------------------------
+
+void RollbackJournal::SaveRegistration(const std::string& key) {
+    if (registrationSaved_) return;
+    savedRegistration_ =
+        SaveRegistryKey(context_.ports.system.Registry(), key, {DisplayNameValue, UninstallStringValue});
+    registrationSaved_ = true;
+}
+
+const SavedRegistryKey* RollbackJournal::SavedRegistration() const {
+    return registrationSaved_ ? &savedRegistration_ : nullptr;
+}
+
+bool RollbackJournal::SaveLogDigestKey(const std::string& longPath) {
+    if (digestSaved_) return true;
+    savedDigest_ = SaveRegistryKey(context_.ports.system.Registry(), LogDigestKeyPath(longPath),
+                                   {LogPathValue, LogDigestValue});
+    digestSaved_ = true;
+    return Write(JournalKeyLine(savedDigest_));
+}
+
+// ---- The rollback ----------------------------------------------------------
+
+bool RollbackJournal::DeleteInstalledFile(const std::string& path) {
+    FileSystemPort& files = context_.ports.fileSystem;
+    ClockPort& clock = context_.ports.clock;
+    const std::uint32_t start = clock.Milliseconds();
+    for (;;) {
+        if (files.RemoveFile(path) || files.FileSize(path) == PathMissing) return true;
+        files.SetFileAttributeBits(path, 0);
+        clock.Pause(RetryPauseMs);
+        if (clock.Milliseconds() - start > RetryLimitMs) return false;
+    }
+}
+
+void RollbackJournal::Rollback() {
+    if (rolledBack_) return;
+    rolledBack_ = true;
+    // After a completed installation the journal said to leave it; from now
+    // on it is to be undone. (Nothing to do when the journal cannot say so.)
+    if (journal_) {
+        const std::string line = JournalLine({"Rollback"});
+        if (journal_->Write(reinterpret_cast<const unsigned char*>(line.data()), line.size()) != line.size()) {
+            journal_.reset();
+        } else {
+            journal_->Flush();
+        }
+    }
+    FileSystemPort& files = context_.ports.fileSystem;
+    const SetupSettings& settings = context_.settings;
+
+    // First the file a failure left half written, so that its folder can go.
+    // A file held open elsewhere through all the retries is left to the next
+    // run (through the journal) and to the next restart.
+    auto remove = [&](const std::string& path) {
+        if (DeleteInstalledFile(path)) return;
+        for (const KeptFile& kept : kept_) {
+            if (EqualIgnoringCase(kept.original, path)) return;   // its earlier self is written back below
+        }
+        files.ScheduleRemovalAtRestart(path);
+        leftOver_.push_back(path);
+    };
+    if (!writing_.empty() && !IsRecorded(ownWrites_, writing_)) remove(writing_);
+    for (const std::string& path : ownWrites_.installedFiles) remove(path);
+    RestoreKeptFiles();
+
+    for (const std::string& folder : ownWrites_.createdFolders) {
+        if (IsFolderEmpty(files, folder) ||
+            context_.ports.ui.AskYesNo(settings.productName, context_.Texts().folderQuestion + "\n" + folder)) {
+            DeleteFolderTree(files, folder);
+        }
+    }
+
+    if (settings.createUninstaller != 0) {
+        RegistryPort& registry = context_.ports.system.Registry();
+        // Nothing of this run can be under a key before it was looked at.
+        if (registrationSaved_) RestoreRegistryKey(registry, savedRegistration_);
+        if (digestSaved_) RestoreRegistryKey(registry, savedDigest_);
+    }
+
+    // A component's temporary folder is nobody else's; it would stay behind
+    // in the user's temporary folder.
+    std::string& tempFolder = context_.state.directories.tempDir;
+    if (!tempFolder.empty()) {
+        DeleteFolderTree(files, tempFolder);
+        tempFolder.clear();
+    }
+    Discard();
+}
+
+}  // namespace suite

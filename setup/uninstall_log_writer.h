@@ -1,0 +1,64 @@
+#pragma once
+// The uninstall log writer: the uninstaller's copy, its shortcut, the
+// product's registration and the log with its digest, each write checked;
+// a reinstallation merges the earlier log of the same product.
+
+#include <string>
+
+#include "entry_installer.h"
+#include "fatal_error.h"
+#include "file_port.h"
+#include "file_system_port.h"
+#include "install_context.h"
+#include "installation_record.h"
+#include "rollback_journal.h"
+#include "shortcut_maker.h"
+
+namespace suite {
+
+// The product's registration key under HKEY_LOCAL_MACHINE.
+std::string ProductUninstallKey(const std::string& productName);
+
+struct UninstallerNames {
+    std::string productsOwn;   // the stem of the last log with the product's name, or ""
+    std::string nextFree;      // "UnInstall" with one more than the highest number in use
+};
+UninstallerNames FindUninstallerNames(FileSystemPort& fileSystem, FilePort& files, const std::string& installFolder,
+                                      const std::string& productName);
+
+// The uninstaller's base name for an installation folder: the stem of the
+// last "UnInstall*.inf" whose first line is the product name, else
+// "UnInstall" followed by one more than the highest number in use, else
+// "UnInstall".
+std::string ChooseUninstallerName(FileSystemPort& fileSystem, FilePort& files, const std::string& installFolder,
+                                  const std::string& productName);
+
+class UninstallLogWriter {
+public:
+    UninstallLogWriter(const InstallContext& context, InstallationRecord& record, EntryInstaller& entries,
+                       RollbackJournal& journal, ShortcutMaker& shortcuts, FatalErrorReport& errors);
+    UninstallLogWriter(const UninstallLogWriter&) = delete;
+    UninstallLogWriter& operator=(const UninstallLogWriter&) = delete;
+
+    // False after a fatal error: a write that did not reach the disk or the
+    // registry whole.
+    bool WriteUninstallLog();
+
+private:
+    // The earlier log is this product's: its digest matches, or without a
+    // digest the registration before this run named its uninstaller.
+    bool IsOwnEarlierLog(const std::string& logPath, const std::string& uninstallString);
+    void MergeEarlierLog(const std::string& logPath);
+    // The key's values must read back as written; false after the report.
+    bool VerifyRegistration(const std::string& uninstallString);
+    bool StoreDigest(const std::string& logPath, const std::string& bytes);
+
+    const InstallContext& context_;
+    InstallationRecord& record_;
+    EntryInstaller& entries_;
+    RollbackJournal& journal_;
+    ShortcutMaker& shortcuts_;
+    FatalErrorReport& errors_;
+};
+
+}  // namespace suite
