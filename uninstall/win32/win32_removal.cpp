@@ -127,15 +127,15 @@ void DrainEvents() {
 
 ProtectedFolders SystemProtectedFolders(SystemPort& system, std::set<std::string>& systemLinks) {
     ProtectedFolders folders;
-    // Each as the system names it, with its short names resolved, and as it
-    // is reached through its links.
+    // Each as the system names it and as it is reached through its links,
+    // short names resolved (the same forms PathForms gives).
     auto add = [&folders, &systemLinks](const std::string& folder) {
         if (folder.empty()) return;
         folders.AddTree(folder);
         const std::string named = folder.size() > 3 && folder.back() == '\\' ? folder.substr(0, folder.size() - 1) : folder;
         if (IsLinkByName(named)) systemLinks.insert(ComparableLogPath(named));
-        folders.AddTree(Win32FileSystemPort().FullLongPath(folder));
-        folders.AddTree(FinalPath(folder));
+        const std::string final = FinalPath(folder);
+        folders.AddTree(final.empty() ? Win32FileSystemPort().FullLongPath(folder) : final);
     };
     add(ResolveDirectory(system, DirWindows));
     add(ResolveDirectory(system, DirSystem));
