@@ -1,11 +1,10 @@
 #include "self_deletion.h"
 
-#include <shellapi.h>
-
 #include "directories.h"
 #include "file_io.h"
 #include "folder_security.h"
 #include "self_delete.h"
+#include "shell_open.h"
 
 namespace suite {
 namespace {
@@ -122,19 +121,14 @@ void StartSelfDeletion(SystemPort& system, const UniqueFile& heldBatch, const st
     // any program of the user may set, nor a search.
     const std::string interpreter = SystemInterpreter();
     if (interpreter.empty()) return;
-    const std::string parameters = InterpreterParameters(batch);
 
-    SHELLEXECUTEINFOA info = {};
-    info.cbSize = sizeof info;
-    info.fMask = SEE_MASK_FLAG_NO_UI;
-    info.lpVerb = "open";
-    info.lpDirectory = folder.c_str();
-    info.nShow = SW_HIDE;
+    ShellOpenOptions options;
     // The batch is named by its bare file name in its own folder, so no
     // character of the temporary folder's path reaches a command line.
-    info.lpFile = interpreter.c_str();
-    info.lpParameters = parameters.c_str();
-    ShellExecuteExA(&info);
+    options.parameters = InterpreterParameters(batch);
+    options.folder = folder;
+    options.hidden = true;
+    ShellOpen(interpreter, options);
 }
 
 }  // namespace suite

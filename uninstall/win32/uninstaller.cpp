@@ -1,7 +1,6 @@
 #include "uninstaller.h"
 
 #include <windows.h>
-#include <shellapi.h>
 
 #include <set>
 #include <string>
@@ -19,6 +18,7 @@
 #include "system_library.h"
 #include "removal.h"
 #include "self_deletion.h"
+#include "shell_open.h"
 #include "uninstall_log.h"
 #include "unique_handle.h"
 #include "win32_file_system.h"
@@ -130,20 +130,13 @@ bool AskForConfirmation(const UninstallLog& log, int& askFolders) {
 // until it has taken what it needs. False when it could not be started.
 bool StartRemovalRun(const std::string& tempFolder, const Program& program, int askFolders,
                      const std::string& installedLogPath) {
-    const std::string file = tempFolder + program.ownFileName;
-    const std::string parameters = RemovalRunParameters(askFolders) + " \"" + installedLogPath + "\"";
-    SHELLEXECUTEINFOA info = {};
-    info.cbSize = sizeof info;
-    info.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOCLOSEPROCESS;
-    info.lpVerb = "open";
-    info.lpFile = file.c_str();
-    info.lpParameters = parameters.c_str();
-    info.lpDirectory = tempFolder.c_str();
-    info.nShow = SW_SHOWNORMAL;
-    if (!ShellExecuteExA(&info)) return false;
-    UniqueHandle process(info.hProcess);
+    ShellOpenOptions options;
+    options.parameters = RemovalRunParameters(askFolders) + " \"" + installedLogPath + "\"";
+    options.folder = tempFolder;
+    const ShellOpenResult opened = ShellOpen(tempFolder + program.ownFileName, options);
+    if (!opened.started) return false;
     // The removal run reads its log before it first waits for input.
-    if (process) WaitForInputIdle(process.get(), RemovalRunTakeOverMs);
+    if (opened.process) WaitForInputIdle(opened.process.get(), RemovalRunTakeOverMs);
     return true;
 }
 
@@ -171,19 +164,12 @@ void ConfirmationRun(const Program& program) {
 // Runs the product's own uninstall program and waits for its end, handling
 // (and discarding) window events meanwhile so the window stays painted.
 void RunUninstallProgram(const UninstallLog& log) {
-    const std::string folder = FolderPart(log.uninstallProgram);
-    SHELLEXECUTEINFOA info = {};
-    info.cbSize = sizeof info;
-    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
-    info.lpVerb = "open";
-    info.lpFile = log.uninstallProgram.c_str();
-    info.lpParameters = log.uninstallParameters.c_str();
-    info.lpDirectory = folder.empty() ? nullptr : folder.c_str();
-    info.nShow = SW_SHOWNORMAL;
-    if (!ShellExecuteExA(&info)) return;
-    UniqueHandle process(info.hProcess);
-    if (!process) return;
-    HANDLE handle = process.get();
+    ShellOpenOptions options;
+    options.parameters = log.uninstallParameters;
+    options.folder = FolderPart(log.uninstallProgram);
+    const ShellOpenResult opened = ShellOpen(log.uninstallProgram, options);
+    if (!opened.process) return;
+    HANDLE handle = opened.process.get();
     for (;;) {
         const DWORD woken = MsgWaitForMultipleObjects(1, &handle, FALSE, INFINITE, QS_ALLINPUT);
         if (woken != WAIT_OBJECT_0 + 1) break;  // ended, or the wait failed
