@@ -825,6 +825,36 @@ TEST_F(UninstallTest, AFolderSwappedForALinkDuringTheDeletionLeavesTheLinksTarge
     EXPECT_EQ(left, Files) << "files behind the link were deleted";
 }
 
+TEST_F(UninstallTest, AFolderSwappedForALinkBetweenTheLogsFilesLeavesTheLinksTargetAlone) {
+    // The same as above for the file lines: each file is deleted one by one
+    // while its folder is swapped for a link to files of the same names.
+    constexpr int Files = 2000;
+    const std::string target = root_ + "target\\";
+    CreateDirectoryA(target.c_str(), nullptr);
+    Product product = NewProduct("SwappedFiles", root_ + "SwappedFiles\\");
+    const std::string sub = product.folder + "sub";
+    for (int i = 0; i < Files; ++i) {
+        const std::string name = "\\f" + std::to_string(10000 + i) + ".txt";
+        product.log.files.push_back(sub + name);
+        ASSERT_TRUE(WriteText(target + name, "not the product's"));
+    }
+    product.log.folders = {sub, product.folder.substr(0, product.folder.size() - 1)};
+    Lay(product);
+
+    bool swapped = false;
+    const std::string first = sub + "\\f10000.txt";
+    Uninstall(product, false, {}, false, [&] {
+        if (!WaitUntil([&] { return !FileExists(first); }, 20000)) return;
+        swapped = MoveFileA(sub.c_str(), (product.folder + "moved").c_str()) &&
+                  MakeUnixLink(target.substr(0, target.size() - 1), sub);
+        if (swapped) links_.push_back(sub);
+    });
+    ASSERT_TRUE(swapped) << "the folder could not be swapped in time";
+    int left = 0;
+    for (int i = 0; i < Files; ++i) left += FileExists(target + "f" + std::to_string(10000 + i) + ".txt") ? 1 : 0;
+    EXPECT_EQ(left, Files) << "files behind the link were deleted";
+}
+
 TEST_F(UninstallTest, AFolderLineNamingAShellFolderOrWhatHoldsItIsNeverDeleted) {
     // The all-users desktop, redirected to a folder of this test.
     const std::string shellParent = root_ + "Public\\";
