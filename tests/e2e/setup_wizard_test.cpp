@@ -13,6 +13,7 @@
 #include "pack_builder.h"
 #include "settings_writer.h"
 #include "test_files.h"
+#include "unique_handle.h"
 #include "user_driver.h"
 #include "wizard_pages.h"
 
@@ -160,10 +161,8 @@ COLORREF ClientPixel(HWND window, int x, int y) {
     SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     POINT point = {x, y};
     ClientToScreen(window, &point);
-    HDC screen = GetDC(nullptr);
-    const COLORREF shown = GetPixel(screen, point.x, point.y);
-    ReleaseDC(nullptr, screen);
-    return shown;
+    const UniqueWindowDc screen = GetWindowDc(nullptr);
+    return GetPixel(screen.get(), point.x, point.y);
 }
 
 // The banner's centre shows colour, and the window around it is painted

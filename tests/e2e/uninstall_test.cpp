@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "com_ptr.h"
 #include "log_digest.h"
 #include "pack_writer.h"
 #include "self_delete.h"
@@ -740,10 +741,11 @@ TEST_F(UninstallTest, AReadOnlyUninstallerAndAnOddTemporaryPathLeaveNothingBehin
 
 std::string ShellFolder(int code) {
     char path[MAX_PATH] = {};
-    LPITEMIDLIST items = nullptr;
-    if (SHGetSpecialFolderLocation(nullptr, code, &items) != S_OK) return std::string();
-    SHGetPathFromIDListA(items, path);
-    CoTaskMemFree(items);
+    LPITEMIDLIST list = nullptr;
+    const HRESULT found = SHGetSpecialFolderLocation(nullptr, code, &list);
+    const UniqueCoTaskMemory<ITEMIDLIST> items(list);
+    if (found != S_OK) return std::string();
+    SHGetPathFromIDListA(items.get(), path);
     return std::string(path) + "\\";
 }
 
