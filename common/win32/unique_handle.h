@@ -108,66 +108,62 @@ using UniqueBrush = UniqueResource<GdiObjectTraits<HBRUSH>>;
 using UniqueBitmap = UniqueResource<GdiObjectTraits<HBITMAP>>;
 using UniqueMemoryDc = UniqueResource<MemoryDcTraits>;
 
-// A window's device context (of the screen for a null window), given back
-// to its window when it leaves scope. Made by GetWindowDc.
-class UniqueWindowDc {
+// A move-only owner of a handle whose giving back needs a second value, the
+// handle's context: a window's device context goes back to its window, a
+// selection is undone in its device context.
+template <typename Traits>
+class UniqueBoundResource {
 public:
-    UniqueWindowDc() = default;
-    UniqueWindowDc(HWND window, HDC dc) : window_(window), dc_(dc) {}
-    UniqueWindowDc(UniqueWindowDc&& other) noexcept
-        : window_(other.window_), dc_(std::exchange(other.dc_, nullptr)) {}
-    UniqueWindowDc& operator=(UniqueWindowDc&& other) noexcept {
+    using Context = typename Traits::Context;
+    using Handle = typename Traits::Handle;
+
+    UniqueBoundResource() = default;
+    UniqueBoundResource(Context context, Handle handle) : context_(context), handle_(handle) {}
+    UniqueBoundResource(UniqueBoundResource&& other) noexcept
+        : context_(other.context_), handle_(std::exchange(other.handle_, nullptr)) {}
+    UniqueBoundResource& operator=(UniqueBoundResource&& other) noexcept {
         reset();
-        window_ = other.window_;
-        dc_ = std::exchange(other.dc_, nullptr);
+        context_ = other.context_;
+        handle_ = std::exchange(other.handle_, nullptr);
         return *this;
     }
-    UniqueWindowDc(const UniqueWindowDc&) = delete;
-    UniqueWindowDc& operator=(const UniqueWindowDc&) = delete;
-    ~UniqueWindowDc() { reset(); }
+    UniqueBoundResource(const UniqueBoundResource&) = delete;
+    UniqueBoundResource& operator=(const UniqueBoundResource&) = delete;
+    ~UniqueBoundResource() { reset(); }
 
-    HDC get() const { return dc_; }
-    explicit operator bool() const { return dc_ != nullptr; }
+    Handle get() const { return handle_; }
+    explicit operator bool() const { return handle_ != nullptr; }
     void reset() {
-        if (dc_ != nullptr) ReleaseDC(window_, std::exchange(dc_, nullptr));
+        if (handle_ != nullptr) Traits::Close(context_, std::exchange(handle_, nullptr));
     }
 
 private:
-    HWND window_ = nullptr;
-    HDC dc_ = nullptr;
+    Context context_ = nullptr;
+    Handle handle_ = nullptr;
 };
+
+struct WindowDcTraits {
+    using Context = HWND;
+    using Handle = HDC;
+    static void Close(Context window, Handle dc) { ReleaseDC(window, dc); }
+};
+// The handle is the object that the selection replaced.
+struct SelectionTraits {
+    using Context = HDC;
+    using Handle = HGDIOBJ;
+    static void Close(Context dc, Handle replaced) { SelectObject(dc, replaced); }
+};
+
+// A window's device context (of the screen for a null window), given back
+// to its window when it leaves scope. Made by GetWindowDc.
+using UniqueWindowDc = UniqueBoundResource<WindowDcTraits>;
+// An object selected into a device context; the one it replaced is selected
+// again when this leaves scope (get() is that one). Made by SelectInto; false
+// when the selection failed, with nothing to undo.
+using SelectedObject = UniqueBoundResource<SelectionTraits>;
 
 // GetDC with an owner: empty when the system gives no device context.
 [[nodiscard]] inline UniqueWindowDc GetWindowDc(HWND window) { return UniqueWindowDc(window, GetDC(window)); }
-
-// An object selected into a device context; the one it replaced is selected
-// again when this leaves scope. Made by SelectInto.
-class SelectedObject {
-public:
-    SelectedObject() = default;
-    SelectedObject(HDC dc, HGDIOBJ replaced) : dc_(dc), replaced_(replaced) {}
-    SelectedObject(SelectedObject&& other) noexcept
-        : dc_(other.dc_), replaced_(std::exchange(other.replaced_, nullptr)) {}
-    SelectedObject& operator=(SelectedObject&& other) noexcept {
-        reset();
-        dc_ = other.dc_;
-        replaced_ = std::exchange(other.replaced_, nullptr);
-        return *this;
-    }
-    SelectedObject(const SelectedObject&) = delete;
-    SelectedObject& operator=(const SelectedObject&) = delete;
-    ~SelectedObject() { reset(); }
-
-    // False when the selection failed: nothing is to be restored then.
-    explicit operator bool() const { return replaced_ != nullptr; }
-    void reset() {
-        if (replaced_ != nullptr) SelectObject(dc_, std::exchange(replaced_, nullptr));
-    }
-
-private:
-    HDC dc_ = nullptr;
-    HGDIOBJ replaced_ = nullptr;
-};
 
 // SelectObject with an owner that restores what it replaced.
 [[nodiscard]] inline SelectedObject SelectInto(HDC dc, HGDIOBJ object) {
