@@ -238,19 +238,9 @@ TEST(LinkWrapDiagnostic, ShiftAtStartShowsTheTranscriptAndWaitsTwiceForContinue)
 TEST(LinkWrapPlantedLibraries, RichEditLibrariesPlantedBesideTheWrapperAreNotLoaded) {
     const std::string folder = WrapperFolder("linkwrap planted");
     SetLinkerExitCode(folder, 0);
-    const char* planted[] = {"RICHED20.DLL", "RICHED32.DLL"};
-    for (const char* name : planted) {
-        ASSERT_TRUE(CopyFileA(TestProgramPath("planted_library.dll").c_str(), (folder + name).c_str(), FALSE));
-    }
-    ASSERT_TRUE(CopyFileA(TestProgramPath("dll_probe.exe").c_str(), (folder + "dll_probe.exe").c_str(), FALSE));
-    for (const char* name : planted) {
-        TestProcess probe = TestProcess::Start(folder + "dll_probe.exe", name, folder);
-        ASSERT_EQ(probe.WaitForExit(), 0) << name;
-        const std::string marker = folder + name + ".loaded";
-        ASSERT_TRUE(FileExists(marker))
-            << name << ": a load by name must take the planted file: run with WINEDLLOVERRIDES=riched20,riched32=n,b";
-        ASSERT_TRUE(DeleteFileA(marker.c_str()));
-    }
+    const std::vector<std::string> planted = {"RICHED20.DLL", "RICHED32.DLL"};
+    ASSERT_EQ(PlantLibraries(folder, planted), "")
+        << "a load by name must take the planted file: run with WINEDLLOVERRIDES=riched20,riched32=n,b";
 
     // The wrapper changes into its own folder, where the planted files lie.
     HeldKey shift("shift", VK_SHIFT);
@@ -259,7 +249,7 @@ TEST(LinkWrapPlantedLibraries, RichEditLibrariesPlantedBesideTheWrapperAreNotLoa
     ASSERT_TRUE(wrapper.started());
     HWND window = WaitForWindow(linkwrap::DiagnosticTitle, wrapper.id());
     shift.Release();
-    for (const char* name : planted) EXPECT_FALSE(FileExists(folder + name + ".loaded")) << name;
+    for (const std::string& name : planted) EXPECT_FALSE(FileExists(folder + name + ".loaded")) << name;
     ASSERT_NE(window, nullptr);
     HWND textArea = WaitForControl(window, linkwrap::TextAreaId);
     HWND button = WaitForControl(window, linkwrap::ContinueButtonId);

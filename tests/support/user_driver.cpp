@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "test_files.h"
+
 namespace suite::driver {
 namespace {
 
@@ -341,6 +343,24 @@ void HeldKey::Release() {
         DestroyWindow(catcher_);
         catcher_ = nullptr;
     }
+}
+
+std::string PlantLibraries(const std::string& folder, const std::vector<std::string>& names) {
+    const std::string probe = folder + "dll_probe.exe";
+    if (!CopyFileA(TestProgramPath("dll_probe.exe").c_str(), probe.c_str(), FALSE)) return "dll_probe.exe not copied";
+    for (const std::string& name : names) {
+        if (!CopyFileA(TestProgramPath("planted_library.dll").c_str(), (folder + name).c_str(), FALSE)) {
+            return name + " not copied";
+        }
+    }
+    for (const std::string& name : names) {
+        TestProcess loader = TestProcess::Start(probe, name, folder);
+        if (loader.WaitForExit() != 0) return name + ": dll_probe.exe did not load it";
+        const std::string marker = folder + name + ".loaded";
+        if (!FileExists(marker)) return name + ": a load by name did not take the planted file";
+        if (!DeleteFileA(marker.c_str())) return name + ": its mark of the load stays";
+    }
+    return std::string();
 }
 
 }  // namespace suite::driver
