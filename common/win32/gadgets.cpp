@@ -5,8 +5,9 @@
 #include <shlobj.h>
 
 #include <algorithm>
-#include <new>
 #include <deque>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "com_ptr.h"
@@ -368,24 +369,21 @@ HWND AddArea(HWND parent, int id, int x, int y, int width, int height) {
 HWND AddScrollArea(HWND parent, int id, int x, int y, int width, int height, int contentWidth, int contentHeight,
                    int step) {
     if (!RegisterClasses()) return nullptr;
-    HWND area = MakeControl(parent, ScrollAreaClass, WS_VSCROLL | WS_CLIPCHILDREN,
-                            WS_EX_STATICEDGE | WS_EX_CONTROLPARENT, id, x, y, width, height, "");
-    if (area == nullptr) return nullptr;
-    auto* state = new (std::nothrow) ScrollState;
-    HWND content = MakeControl(area, AreaContentClass, WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, 0,
+    UniqueHwnd area(MakeControl(parent, ScrollAreaClass, WS_VSCROLL | WS_CLIPCHILDREN,
+                                WS_EX_STATICEDGE | WS_EX_CONTROLPARENT, id, x, y, width, height, ""));
+    if (!area) return nullptr;
+    std::unique_ptr<ScrollState> state(new (std::nothrow) ScrollState);
+    HWND content = MakeControl(area.get(), AreaContentClass, WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, 0,
                                0, 0, contentWidth, contentHeight, "");
-    if (state == nullptr || content == nullptr) {
-        delete state;
-        DestroyWindow(area);
-        return nullptr;
-    }
+    if (!state || content == nullptr) return nullptr;
     state->content = content;
     state->contentHeight = contentHeight;
     state->step = step > 0 ? step : 1;
-    SetWindowLongPtrA(area, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
+    // From here the area's window owns its state: WM_NCDESTROY deletes it.
+    SetWindowLongPtrA(area.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state.release()));
 
     RECT client = {};
-    GetClientRect(area, &client);
+    GetClientRect(area.get(), &client);
     SCROLLINFO info = {};
     info.cbSize = sizeof info;
     info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
@@ -393,8 +391,8 @@ HWND AddScrollArea(HWND parent, int id, int x, int y, int width, int height, int
     info.nMax = contentHeight - 1;
     info.nPage = static_cast<UINT>(client.bottom);
     info.nPos = 0;
-    SetScrollInfo(area, SB_VERT, &info, TRUE);
-    return area;
+    SetScrollInfo(area.get(), SB_VERT, &info, TRUE);
+    return area.release();
 }
 
 HWND AreaContent(HWND area) {
