@@ -28,6 +28,11 @@ public:
     Handle get() const { return handle_; }
     explicit operator bool() const { return handle_ != Traits::Invalid(); }
     Handle release() { return std::exchange(handle_, Traits::Invalid()); }
+    // For the opening call's out parameter: closes what is held first.
+    Handle* put() {
+        reset();
+        return &handle_;
+    }
     void reset(Handle handle = Traits::Invalid()) {
         if (handle_ != Traits::Invalid()) Traits::Close(handle_);
         handle_ = handle;

@@ -36,10 +36,8 @@ std::string Win32SystemPort::TempPath() {
 }
 
 std::string Win32SystemPort::SpecialFolderPath(std::int32_t folder) {
-    LPITEMIDLIST list = nullptr;
-    const HRESULT found = SHGetSpecialFolderLocation(nullptr, folder, &list);
-    const UniqueCoTaskMemory<ITEMIDLIST> items(list);
-    if (found != S_OK || !items) return std::string();
+    UniqueCoTaskMemory<ITEMIDLIST> items;
+    if (SHGetSpecialFolderLocation(nullptr, folder, items.put()) != S_OK || !items) return std::string();
     char path[MAX_PATH] = {};
     return SHGetPathFromIDListA(items.get(), path) ? std::string(path) : std::string();
 }

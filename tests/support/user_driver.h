@@ -126,7 +126,7 @@ public:
 private:
     std::string keyName_;
     int virtualKey_;
-    HWND catcher_ = nullptr;
+    UniqueHwnd catcher_;
     bool pressed_ = false;
     bool held_ = false;
 };
