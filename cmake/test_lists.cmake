@@ -1,7 +1,7 @@
-# The GoogleTest programs run under Wine are made of every *_test.cpp of
-# their folder, and every suite in those files becomes a CTest entry of its
-# own: a new file or a new suite is built and run without being listed
-# anywhere. The Win32 tree builds the programs; the native tree runs them.
+# A GoogleTest program is made of every *_test.cpp of its folder, so that a
+# new file is built and run without being listed anywhere. Of the programs
+# run under Wine every suite in those files becomes a CTest entry of its own
+# as well: the Win32 tree builds them, the native tree runs them.
 
 # The test sources of a folder: its *_test.cpp files, in name order.
 function(suite_test_sources dir out)
