@@ -50,7 +50,7 @@ screenshots: tools win32
 
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZDIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUITE_FUZZ=ON
-	cmake --build $(FUZZDIR) -j $(JOBS) --target fuzz_jc_decoder fuzz_jc_stream fuzz_pack_reader fuzz_settings fuzz_uninstall_log
+	cmake --build $(FUZZDIR) -j $(JOBS) --target fuzzers
 	fuzz/run-fuzzers $(FUZZDIR) $(FUZZ_SECONDS)
 
 bench: deps

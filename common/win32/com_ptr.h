@@ -1,10 +1,13 @@
 #pragma once
-// One owner for a COM interface pointer, and the COM library's
-// initialisation for the length of a scope.
+// One owner for a COM interface pointer, for memory that COM or the shell
+// allocated for the caller, and the COM library's initialisation for the
+// length of a scope.
 
 #include <objbase.h>
 
 #include <utility>
+
+#include "unique_handle.h"
 
 namespace suite {
 
@@ -37,6 +40,17 @@ public:
 private:
     Interface* pointer_ = nullptr;
 };
+
+// Memory to be given back with CoTaskMemFree: item identifier lists of the
+// shell, for one (UniqueCoTaskMemory<ITEMIDLIST>).
+template <typename Object>
+struct CoTaskMemoryTraits {
+    using Handle = Object*;
+    static Handle Invalid() { return nullptr; }
+    static void Close(Handle h) { CoTaskMemFree(h); }
+};
+template <typename Object>
+using UniqueCoTaskMemory = UniqueResource<CoTaskMemoryTraits<Object>>;
 
 // CoInitialize on entry; CoUninitialize on leaving, when the initialisation
 // succeeded (it also succeeds, with S_FALSE, when COM was already initialised).

@@ -5,10 +5,12 @@
 #include <shlobj.h>
 
 #include <algorithm>
-#include <new>
 #include <deque>
+#include <memory>
+#include <new>
 #include <vector>
 
+#include "com_ptr.h"
 #include "system_library.h"
 
 namespace suite::gadgets {
@@ -367,24 +369,21 @@ HWND AddArea(HWND parent, int id, int x, int y, int width, int height) {
 HWND AddScrollArea(HWND parent, int id, int x, int y, int width, int height, int contentWidth, int contentHeight,
                    int step) {
     if (!RegisterClasses()) return nullptr;
-    HWND area = MakeControl(parent, ScrollAreaClass, WS_VSCROLL | WS_CLIPCHILDREN,
-                            WS_EX_STATICEDGE | WS_EX_CONTROLPARENT, id, x, y, width, height, "");
-    if (area == nullptr) return nullptr;
-    auto* state = new (std::nothrow) ScrollState;
-    HWND content = MakeControl(area, AreaContentClass, WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, 0,
+    UniqueHwnd area(MakeControl(parent, ScrollAreaClass, WS_VSCROLL | WS_CLIPCHILDREN,
+                                WS_EX_STATICEDGE | WS_EX_CONTROLPARENT, id, x, y, width, height, ""));
+    if (!area) return nullptr;
+    std::unique_ptr<ScrollState> state(new (std::nothrow) ScrollState);
+    HWND content = MakeControl(area.get(), AreaContentClass, WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, 0,
                                0, 0, contentWidth, contentHeight, "");
-    if (state == nullptr || content == nullptr) {
-        delete state;
-        DestroyWindow(area);
-        return nullptr;
-    }
+    if (!state || content == nullptr) return nullptr;
     state->content = content;
     state->contentHeight = contentHeight;
     state->step = step > 0 ? step : 1;
-    SetWindowLongPtrA(area, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
+    // From here the area's window owns its state: WM_NCDESTROY deletes it.
+    SetWindowLongPtrA(area.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state.release()));
 
     RECT client = {};
-    GetClientRect(area, &client);
+    GetClientRect(area.get(), &client);
     SCROLLINFO info = {};
     info.cbSize = sizeof info;
     info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
@@ -392,8 +391,8 @@ HWND AddScrollArea(HWND parent, int id, int x, int y, int width, int height, int
     info.nMax = contentHeight - 1;
     info.nPage = static_cast<UINT>(client.bottom);
     info.nPos = 0;
-    SetScrollInfo(area, SB_VERT, &info, TRUE);
-    return area;
+    SetScrollInfo(area.get(), SB_VERT, &info, TRUE);
+    return area.release();
 }
 
 HWND AreaContent(HWND area) {
@@ -425,9 +424,8 @@ std::string Text(HWND control) {
 
 void SetRichText(HWND richEdit, const std::string& text) {
     SetWindowTextA(richEdit, text.c_str());
-    HDC dc = GetDC(richEdit);
-    SendMessageA(richEdit, EM_SETTARGETDEVICE, reinterpret_cast<WPARAM>(dc), static_cast<LPARAM>(-1));
-    ReleaseDC(richEdit, dc);
+    const UniqueWindowDc dc = GetWindowDc(richEdit);
+    SendMessageA(richEdit, EM_SETTARGETDEVICE, reinterpret_cast<WPARAM>(dc.get()), static_cast<LPARAM>(-1));
     SendMessageA(richEdit, EM_SETREADONLY, TRUE, 0);
 }
 
@@ -467,9 +465,10 @@ int SelectedItem(HWND dropDown) {
 int AddLine(HWND listBox, const std::string& text) {
     const LRESULT index = SendMessageA(listBox, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
     // The horizontal scroll bar needs the widest line's width to scroll.
-    WindowDc dc(listBox);
+    const UniqueWindowDc dc = GetWindowDc(listBox);
     if (dc) {
-        SelectedObject font(dc.get(), reinterpret_cast<HGDIOBJ>(SendMessageA(listBox, WM_GETFONT, 0, 0)));
+        const SelectedObject font =
+            SelectInto(dc.get(), reinterpret_cast<HGDIOBJ>(SendMessageA(listBox, WM_GETFONT, 0, 0)));
         SIZE extent = {};
         if (GetTextExtentPoint32A(dc.get(), text.c_str(), static_cast<int>(text.size()), &extent)) {
             const LRESULT current = SendMessageA(listBox, LB_GETHORIZONTALEXTENT, 0, 0);
@@ -540,21 +539,18 @@ HBITMAP LoadBitmapFile(const std::string& path) {
 }
 
 HBITMAP FilledBitmap(int width, int height, COLORREF colour) {
-    HDC screen = GetDC(nullptr);
-    if (screen == nullptr) return nullptr;
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-    HDC memory = CreateCompatibleDC(screen);
-    if (bitmap != nullptr && memory != nullptr) {
-        HGDIOBJ old = SelectObject(memory, bitmap);
-        HBRUSH brush = CreateSolidBrush(colour);
+    const UniqueWindowDc screen = GetWindowDc(nullptr);
+    if (!screen) return nullptr;
+    UniqueBitmap bitmap(CreateCompatibleBitmap(screen.get(), width, height));
+    const UniqueMemoryDc memory(CreateCompatibleDC(screen.get()));
+    if (bitmap && memory) {
+        // Drawn and deselected again before the memory context goes.
+        const SelectedObject drawnInto = SelectInto(memory.get(), bitmap.get());
+        const UniqueBrush brush(CreateSolidBrush(colour));
         RECT all = {0, 0, width, height};
-        FillRect(memory, &all, brush);
-        DeleteObject(brush);
-        SelectObject(memory, old);
+        FillRect(memory.get(), &all, brush.get());
     }
-    if (memory != nullptr) DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    return bitmap;
+    return bitmap.release();
 }
 
 bool ChooseFolder(HWND owner, const std::string& title, const std::string& start, std::string& chosen) {
@@ -567,7 +563,7 @@ bool ChooseFolder(HWND owner, const std::string& title, const std::string& start
     auto toPath = reinterpret_cast<PathFn>(reinterpret_cast<void*>(GetProcAddress(shell, "SHGetPathFromIDListA")));
     if (browse == nullptr || toPath == nullptr) return false;
 
-    const HRESULT com = CoInitialize(nullptr);
+    const ComScope com;
     BROWSEINFOA info = {};
     info.hwndOwner = owner;
     info.lpszTitle = title.c_str();
@@ -576,21 +572,16 @@ bool ChooseFolder(HWND owner, const std::string& title, const std::string& start
     info.lParam = reinterpret_cast<LPARAM>(start.c_str());
 
     if (owner != nullptr) EnableWindow(owner, FALSE);
-    LPITEMIDLIST items = browse(&info);
+    // Freed while COM is still initialised.
+    const UniqueCoTaskMemory<ITEMIDLIST> items(browse(&info));
     if (owner != nullptr) EnableWindow(owner, TRUE);
 
-    bool found = false;
-    if (items != nullptr) {
-        char path[MAX_PATH + 1] = {};
-        if (toPath(items, path) && path[0] != '\0') {
-            chosen = path;
-            if (chosen.back() != '\\') chosen += '\\';
-            found = true;
-        }
-        CoTaskMemFree(items);
-    }
-    if (SUCCEEDED(com)) CoUninitialize();
-    return found;
+    if (!items) return false;
+    char path[MAX_PATH + 1] = {};
+    if (!toPath(items.get(), path) || path[0] == '\0') return false;
+    chosen = path;
+    if (chosen.back() != '\\') chosen += '\\';
+    return true;
 }
 
 }  // namespace suite::gadgets

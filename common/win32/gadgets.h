@@ -22,47 +22,10 @@ struct WindowTraits {
     static Handle Invalid() { return nullptr; }
     static void Close(Handle h);  // CloseGadgetWindow below
 };
-struct GdiObjectTraits {
-    using Handle = HGDIOBJ;
-    static Handle Invalid() { return nullptr; }
-    static void Close(Handle h) { DeleteObject(h); }
-};
 // A top-level window that is destroyed, with its controls, when it leaves scope.
 using UniqueWindow = UniqueResource<WindowTraits>;
-using UniqueGdiObject = UniqueResource<GdiObjectTraits>;  // bitmaps, fonts
-
-// A window's device context, released when it leaves scope.
-class WindowDc {
-public:
-    explicit WindowDc(HWND window) : window_(window), dc_(GetDC(window)) {}
-    WindowDc(const WindowDc&) = delete;
-    WindowDc& operator=(const WindowDc&) = delete;
-    ~WindowDc() {
-        if (dc_ != nullptr) ReleaseDC(window_, dc_);
-    }
-    HDC get() const { return dc_; }
-    explicit operator bool() const { return dc_ != nullptr; }
-
-private:
-    HWND window_;
-    HDC dc_;
-};
-
-// An object selected into a device context; the earlier one is selected
-// again when this leaves scope.
-class SelectedObject {
-public:
-    SelectedObject(HDC dc, HGDIOBJ object) : dc_(dc), old_(SelectObject(dc, object)) {}
-    SelectedObject(const SelectedObject&) = delete;
-    SelectedObject& operator=(const SelectedObject&) = delete;
-    ~SelectedObject() {
-        if (old_ != nullptr && old_ != HGDI_ERROR) SelectObject(dc_, old_);
-    }
-
-private:
-    HDC dc_;
-    HGDIOBJ old_;
-};
+// The wizard keeps its banner bitmap in one.
+using suite::UniqueGdiObject;
 
 // ---- Top-level windows -------------------------------------------------
 

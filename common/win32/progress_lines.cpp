@@ -1,6 +1,7 @@
 #include "progress_lines.h"
 
 #include "gadgets.h"
+#include "unique_handle.h"
 
 namespace suite {
 
@@ -49,9 +50,10 @@ void ProgressLines::ShowNewest() {
 void ProgressLines::WidenForPendingLines() {
     if (unmeasured_.empty()) return;
     // One device context for all lines added since the last time.
-    gadgets::WindowDc dc(list_);
+    const UniqueWindowDc dc = GetWindowDc(list_);
     if (dc) {
-        gadgets::SelectedObject font(dc.get(), reinterpret_cast<HGDIOBJ>(SendMessageA(list_, WM_GETFONT, 0, 0)));
+        const SelectedObject font =
+            SelectInto(dc.get(), reinterpret_cast<HGDIOBJ>(SendMessageA(list_, WM_GETFONT, 0, 0)));
         for (const std::string& line : unmeasured_) {
             SIZE extent = {};
             if (GetTextExtentPoint32A(dc.get(), line.c_str(), static_cast<int>(line.size()), &extent) &&

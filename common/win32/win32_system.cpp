@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include "com_ptr.h"
+
 namespace suite {
 namespace {
 
@@ -34,12 +36,10 @@ std::string Win32SystemPort::TempPath() {
 }
 
 std::string Win32SystemPort::SpecialFolderPath(std::int32_t folder) {
-    LPITEMIDLIST items = nullptr;
-    if (SHGetSpecialFolderLocation(nullptr, folder, &items) != S_OK || items == nullptr) return std::string();
+    UniqueCoTaskMemory<ITEMIDLIST> items;
+    if (SHGetSpecialFolderLocation(nullptr, folder, items.put()) != S_OK || !items) return std::string();
     char path[MAX_PATH] = {};
-    BOOL converted = SHGetPathFromIDListA(items, path);
-    CoTaskMemFree(items);
-    return converted ? std::string(path) : std::string();
+    return SHGetPathFromIDListA(items.get(), path) ? std::string(path) : std::string();
 }
 
 std::uint32_t Win32SystemPort::Version() { return GetVersion(); }

@@ -2,6 +2,7 @@
 
 #include <richedit.h>
 
+#include "system_library.h"
 #include "transcript.h"
 
 namespace suite::linkwrap {
@@ -24,12 +25,13 @@ DiagnosticWindow::~DiagnosticWindow() {
 void DiagnosticWindow::Open() {
     HINSTANCE instance = GetModuleHandleA(nullptr);
 
-    // Rich edit 2.0, else 1.0.
+    // Rich edit 2.0, else 1.0, from the system directory only: never a copy
+    // of that name planted beside the program or in the current folder.
     const char* textAreaClass = "RichEdit20A";
-    richEdit_.reset(LoadLibraryA("RICHED20.DLL"));
+    richEdit_.reset(LoadSystemLibrary("RICHED20.DLL"));
     if (!richEdit_) {
         textAreaClass = "RICHEDIT";
-        richEdit_.reset(LoadLibraryA("RICHED32.DLL"));
+        richEdit_.reset(LoadSystemLibrary("RICHED32.DLL"));
         if (!richEdit_) return;
     }
 
@@ -66,9 +68,10 @@ void DiagnosticWindow::Open() {
     SendMessageA(textArea_, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
     // The control's own limit must hold the whole transcript.
     SendMessageA(textArea_, EM_EXLIMITTEXT, 0, static_cast<LPARAM>(TranscriptBufferSize));
-    HDC device = GetDC(textArea_);
-    SendMessageA(textArea_, EM_SETTARGETDEVICE, reinterpret_cast<WPARAM>(device), -1);
-    ReleaseDC(textArea_, device);
+    {
+        const UniqueWindowDc device = GetWindowDc(textArea_);
+        SendMessageA(textArea_, EM_SETTARGETDEVICE, reinterpret_cast<WPARAM>(device.get()), -1);
+    }
 
     EnableWindow(button_, FALSE);
     ShowWindow(window_.get(), SW_SHOWNORMAL);

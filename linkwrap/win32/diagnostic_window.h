@@ -9,7 +9,7 @@
 
 #include "diagnostic_layout.h"
 #include "link_wrapper.h"
-#include "owned_handle.h"
+#include "unique_handle.h"
 
 namespace suite::linkwrap {
 
@@ -35,8 +35,8 @@ private:
         if (waiting_) continueRequested_ = true;
     }
 
-    OwnedModule richEdit_;
-    OwnedWindow window_;
+    UniqueModule richEdit_;
+    UniqueHwnd window_;
     HWND textArea_ = nullptr;
     HWND button_ = nullptr;
     bool classRegistered_ = false;

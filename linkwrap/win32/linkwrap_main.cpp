@@ -5,9 +5,13 @@
 
 #include "diagnostic_window.h"
 #include "link_wrapper.h"
+#include "system_library.h"
 #include "win32_link_system.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    // Before anything can load a library: the wrapper works in its own
+    // folder, where a planted DLL must not be taken for a system one.
+    suite::RestrictDllSearchToSystemDirectory();
     using namespace suite::linkwrap;
     static DiagnosticWindow diagnostic;
     Win32LinkSystem system;

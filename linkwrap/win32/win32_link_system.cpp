@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "extra_arguments.h"
-#include "owned_handle.h"
+#include "unique_handle.h"
 
 namespace suite::linkwrap {
 namespace {
@@ -69,7 +69,7 @@ long long Win32LinkSystem::FileSize(const std::string& path) {
 }
 
 bool Win32LinkSystem::ReadFirstLine(const std::string& path, std::string& line) {
-    OwnedFile file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    UniqueFile file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return false;
     FirstLineReader reader;
@@ -121,8 +121,8 @@ LinkerResult Win32LinkSystem::RunLinker(const std::string& commandLine, const st
                         workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup, &info)) {
         return LinkerResult{LinkerStatus::NotStarted, 0};
     }
-    OwnedHandle process(info.hProcess);
-    OwnedHandle thread(info.hThread);
+    UniqueHandle process(info.hProcess);
+    UniqueHandle thread(info.hThread);
 
     // The end is seen on the process handle, not by the exit code differing
     // from STILL_ACTIVE: a linker that ends with 259 would otherwise be

@@ -232,5 +232,38 @@ TEST(LinkWrapDiagnostic, ShiftAtStartShowsTheTranscriptAndWaitsTwiceForContinue)
     EXPECT_FALSE(FileExists(folder + "folink.txt"));
 }
 
+// Runs with WINEDLLOVERRIDES=riched20,riched32=n,b in the environment Wine
+// starts with: without it Wine takes its built-in libraries whatever lies in
+// the folder, and the test would pass for any program.
+TEST(LinkWrapPlantedLibraries, RichEditLibrariesPlantedBesideTheWrapperAreNotLoaded) {
+    const std::string folder = WrapperFolder("linkwrap planted");
+    SetLinkerExitCode(folder, 0);
+    const std::vector<std::string> planted = {"RICHED20.DLL", "RICHED32.DLL"};
+    ASSERT_EQ(PlantLibraries(folder, planted), "")
+        << "a load by name must take the planted file: run with WINEDLLOVERRIDES=riched20,riched32=n,b";
+
+    // The wrapper changes into its own folder, where the planted files lie.
+    HeldKey shift("shift", VK_SHIFT);
+    ASSERT_TRUE(shift.held()) << "the Shift key pressed through xdotool did not reach Wine";
+    TestProcess wrapper = TestProcess::Start(folder + "LinkWrap.exe", "a.obj", "");
+    ASSERT_TRUE(wrapper.started());
+    HWND window = WaitForWindow(linkwrap::DiagnosticTitle, wrapper.id());
+    shift.Release();
+    for (const std::string& name : planted) EXPECT_FALSE(FileExists(folder + name + ".loaded")) << name;
+    ASSERT_NE(window, nullptr);
+    HWND textArea = WaitForControl(window, linkwrap::TextAreaId);
+    HWND button = WaitForControl(window, linkwrap::ContinueButtonId);
+    ASSERT_NE(textArea, nullptr);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(ClassName(textArea), "RichEdit20A") << "the system's rich edit 2.0";
+
+    ASSERT_TRUE(WaitUntil([&] { return IsEnabled(button); }));
+    Click(button);
+    ASSERT_TRUE(WaitUntil([&] { return FileExists(folder + RecordFile); })) << "continue starts the linker";
+    ASSERT_TRUE(WaitUntil([&] { return IsEnabled(button); }));
+    Click(button);
+    EXPECT_EQ(wrapper.WaitForExit(), 0);
+}
+
 }  // namespace
 }  // namespace suite

@@ -924,24 +924,21 @@ void KillAfterFiles(SetupRun& run, std::size_t files) {
 }
 
 bool HasMachineKey(const std::string& path) {
-    HKEY opened = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return false;
-    RegCloseKey(opened);
-    return true;
+    UniqueHkey opened;
+    return RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, opened.put()) == ERROR_SUCCESS;
 }
 
 // Whether the system is to delete the file at the next restart.
 bool SetForRemovalAtRestart(const std::string& path) {
     std::vector<char> pending(256 * 1024);
     DWORD size = static_cast<DWORD>(pending.size());
-    HKEY sessionManager = nullptr;
+    UniqueHkey sessionManager;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager", 0, KEY_READ,
-                      &sessionManager) != ERROR_SUCCESS) {
+                      sessionManager.put()) != ERROR_SUCCESS) {
         return false;
     }
-    const LONG read = RegQueryValueExA(sessionManager, "PendingFileRenameOperations", nullptr, nullptr,
+    const LONG read = RegQueryValueExA(sessionManager.get(), "PendingFileRenameOperations", nullptr, nullptr,
                                        reinterpret_cast<BYTE*>(pending.data()), &size);
-    RegCloseKey(sessionManager);
     if (read != ERROR_SUCCESS) return false;
     auto lower = [](std::string text) {
         for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

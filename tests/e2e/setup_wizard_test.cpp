@@ -13,6 +13,7 @@
 #include "pack_builder.h"
 #include "settings_writer.h"
 #include "test_files.h"
+#include "unique_handle.h"
 #include "user_driver.h"
 #include "wizard_pages.h"
 
@@ -160,10 +161,8 @@ COLORREF ClientPixel(HWND window, int x, int y) {
     SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     POINT point = {x, y};
     ClientToScreen(window, &point);
-    HDC screen = GetDC(nullptr);
-    const COLORREF shown = GetPixel(screen, point.x, point.y);
-    ReleaseDC(nullptr, screen);
-    return shown;
+    const UniqueWindowDc screen = GetWindowDc(nullptr);
+    return GetPixel(screen.get(), point.x, point.y);
 }
 
 // The banner's centre shows colour, and the window around it is painted
@@ -639,21 +638,10 @@ TEST(SetupPlantedLibraries, SystemLibrariesPlantedBesideSetupAreNotLoaded) {
     RunningSetup setup("wizard-planted", Product("Wizard Planted", {"EN"}));
     const std::string folder = setup.folder();
     // The rich edit control, and the sound at the end of the installation.
-    const char* planted[] = {"RICHED20.DLL", "RICHED32.DLL", "WINMM.DLL"};
-    for (const char* name : planted) {
-        ASSERT_TRUE(CopyFileA(TestProgramPath("planted_library.dll").c_str(), (folder + name).c_str(), FALSE));
-    }
-    ASSERT_TRUE(CopyFileA(TestProgramPath("dll_probe.exe").c_str(), (folder + "dll_probe.exe").c_str(), FALSE));
+    const std::vector<std::string> planted = {"RICHED20.DLL", "RICHED32.DLL", "WINMM.DLL"};
+    ASSERT_EQ(PlantLibraries(folder, planted), "")
+        << "a load by name must take the planted file: run with WINEDLLOVERRIDES=riched20,riched32,winmm=n,b";
     ASSERT_TRUE(CopyFileA(ProgramPath("Setup.exe").c_str(), (folder + "Setup.exe").c_str(), FALSE));
-
-    for (const char* name : planted) {
-        TestProcess probe = TestProcess::Start(folder + "dll_probe.exe", name, folder);
-        ASSERT_EQ(probe.WaitForExit(), 0) << name;
-        const std::string marker = folder + name + ".loaded";
-        ASSERT_TRUE(FileExists(marker))
-            << name << ": a load by name must take the planted file: run with WINEDLLOVERRIDES=riched20,riched32,winmm=n,b";
-        ASSERT_TRUE(DeleteFileA(marker.c_str()));
-    }
 
     ASSERT_TRUE(setup.Start(folder + "Setup.exe"));
     ASSERT_TRUE(setup.WaitForPage({IntroBox}));
@@ -665,7 +653,7 @@ TEST(SetupPlantedLibraries, SystemLibrariesPlantedBesideSetupAreNotLoaded) {
     Click(setup.Control(Next));
     ASSERT_TRUE(WaitUntil([&] { return IsEnabled(setup.Control(Next)); })) << "the installation ends with its sound";
     setup.CancelAndExpectExit();
-    for (const char* name : planted) EXPECT_FALSE(FileExists(folder + name + ".loaded")) << name;
+    for (const std::string& name : planted) EXPECT_FALSE(FileExists(folder + name + ".loaded")) << name;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "com_ptr.h"
 #include "log_digest.h"
 #include "pack_writer.h"
 #include "self_delete.h"
@@ -42,10 +43,8 @@ constexpr const char* UninstallerNames[] = {"UnInstall.exe", "UnInstall1.exe", "
 // ---- the system around the uninstaller ----
 
 bool KeyExists(const std::string& path) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    RegCloseKey(key);
-    return true;
+    UniqueHkey key;
+    return RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, key.put()) == ERROR_SUCCESS;
 }
 
 void WriteRegistration(const std::string& productName, const std::string& uninstaller) {
@@ -280,12 +279,11 @@ protected:
     // can offer anyway.
     static void SetUpTestSuite() {
         for (const char* program : UninstallerNames) {
-            HKEY key = nullptr;
+            UniqueHkey key;
             const std::string path = std::string(WineAppDefaults) + program + "\\X11 Driver";
-            if (RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+            if (RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(),
                                 nullptr) == ERROR_SUCCESS) {
-                RegSetValueExA(key, "Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>("N"), 2);
-                RegCloseKey(key);
+                RegSetValueExA(key.get(), "Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>("N"), 2);
             }
         }
     }
@@ -740,10 +738,9 @@ TEST_F(UninstallTest, AReadOnlyUninstallerAndAnOddTemporaryPathLeaveNothingBehin
 
 std::string ShellFolder(int code) {
     char path[MAX_PATH] = {};
-    LPITEMIDLIST items = nullptr;
-    if (SHGetSpecialFolderLocation(nullptr, code, &items) != S_OK) return std::string();
-    SHGetPathFromIDListA(items, path);
-    CoTaskMemFree(items);
+    UniqueCoTaskMemory<ITEMIDLIST> items;
+    if (SHGetSpecialFolderLocation(nullptr, code, items.put()) != S_OK) return std::string();
+    SHGetPathFromIDListA(items.get(), path);
     return std::string(path) + "\\";
 }
 

@@ -127,22 +127,8 @@ std::string UnixName(const std::string& path) {
     return result;
 }
 
-// Starts a Linux program; Wine splits its command line by the Windows rules.
-bool RunUnixCommand(const std::string& command) {
-    std::vector<char> line(command.begin(), command.end());
-    line.push_back('\0');
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info = {};
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
-        return false;
-    }
-    if (info.hThread) CloseHandle(info.hThread);
-    if (info.hProcess) CloseHandle(info.hProcess);
-    return true;
-}
-
-// A Linux program started this way gives no handle that tells its end.
+// A program of the Linux side gives no handle that tells its end: its effect
+// is polled for.
 template <typename Condition>
 bool WaitFor(Condition condition) {
     for (int i = 0; i < 250; ++i) {
@@ -157,14 +143,28 @@ bool WaitFor(Condition condition) {
 bool MakeUnixLink(const std::string& target, const std::string& link) {
     const std::string folder = link.substr(0, link.rfind('\\'));
     const std::string unixLink = UnixName(folder) + "/" + link.substr(link.rfind('\\') + 1);
-    if (!RunUnixCommand("Z:\\bin\\ln -s \"" + UnixName(target) + "\" \"" + unixLink + "\"")) return false;
+    if (!StartUnixProgram("Z:\\bin\\ln -s \"" + UnixName(target) + "\" \"" + unixLink + "\"")) return false;
     return WaitFor([&] { return GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES; });
 }
 
 void RemoveUnixLink(const std::string& link) {
     if (GetFileAttributesA(link.c_str()) == INVALID_FILE_ATTRIBUTES) return;
-    if (!RunUnixCommand("Z:\\bin\\rm -f \"" + UnixName(link) + "\"")) return;
+    if (!StartUnixProgram("Z:\\bin\\rm -f \"" + UnixName(link) + "\"")) return;
     WaitFor([&] { return GetFileAttributesA(link.c_str()) == INVALID_FILE_ATTRIBUTES; });
+}
+
+bool StartUnixProgram(const std::string& commandLine) {
+    std::vector<char> line(commandLine.begin(), commandLine.end());
+    line.push_back('\0');
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+        return false;
+    }
+    const UniqueHandle thread(info.hThread);
+    const UniqueHandle process(info.hProcess);
+    return true;
 }
 
 }  // namespace suite::driver

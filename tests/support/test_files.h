@@ -30,6 +30,11 @@ struct ProgramImage {
 ProgramImage ReadProgramImage(const std::string& path);
 bool FileExists(const std::string& path);
 
+// Starts a program of the Linux side, named by its path on Z: (Wine splits
+// the command line by the Windows rules); true once it is started. Wine gives
+// no handle that tells when such a program has ended.
+bool StartUnixProgram(const std::string& commandLine);
+
 // A symbolic link made on the Linux side of the prefix, which Wine shows with
 // the reparse-point mark, as Windows shows a junction or a symbolic link;
 // true once the link is there. RemoveUnixLink removes it without its target.

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "test_files.h"
+
 namespace suite::driver {
 namespace {
 
@@ -96,24 +98,7 @@ void HandleWaitingMessages() {
 
 bool KeyIsDown(int virtualKey) { return (GetAsyncKeyState(virtualKey) & 0x8000) != 0; }
 
-// Wine starts a program of the Linux side when named by its path on Z:, but
-// gives no handle that tells when it has ended.
 constexpr const char* Xdotool = "Z:\\usr\\bin\\xdotool";
-
-bool StartLinuxProgram(const std::string& commandLine) {
-    std::vector<char> mutableLine(commandLine.begin(), commandLine.end());
-    mutableLine.push_back('\0');
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info = {};
-    if (!CreateProcessA(nullptr, mutableLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &info)) {
-        return false;
-    }
-    if (info.hThread) CloseHandle(info.hThread);
-    if (info.hProcess) CloseHandle(info.hProcess);
-    return true;
-}
 
 }  // namespace
 
@@ -148,7 +133,7 @@ TestProcess TestProcess::StartWith(const std::string& program, const std::string
                         folder.empty() ? nullptr : folder.c_str(), &startup, &info)) {
         return process;
     }
-    CloseHandle(info.hThread);
+    const UniqueHandle thread(info.hThread);
     process.process_.reset(info.hProcess);
     process.processId_ = info.dwProcessId;
     return process;
@@ -313,13 +298,13 @@ bool AnswerMessageBox(const MessageBoxView& box, int buttonId, DWORD timeoutMs) 
 
 HeldKey::HeldKey(const std::string& keyName, int virtualKey) : keyName_(keyName), virtualKey_(virtualKey) {
     constexpr int Size = 64;
-    catcher_ = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, "STATIC", "HeldKey", WS_POPUP | WS_VISIBLE, 0, 0,
-                               Size, Size, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-    if (catcher_ == nullptr) return;
-    SetForegroundWindow(catcher_);
+    catcher_.reset(CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, "STATIC", "HeldKey", WS_POPUP | WS_VISIBLE, 0,
+                                   0, Size, Size, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr));
+    if (!catcher_) return;
+    SetForegroundWindow(catcher_.get());
     HandleWaitingMessages();
     const std::string middle = std::to_string(Size / 2);
-    pressed_ = StartLinuxProgram(std::string(Xdotool) + " mousemove " + middle + " " + middle + " keydown " + keyName_);
+    pressed_ = StartUnixProgram(std::string(Xdotool) + " mousemove " + middle + " " + middle + " keydown " + keyName_);
     // The key reaches Windows as the catcher's thread reads its X events.
     held_ = pressed_ && WaitUntil([&] {
         HandleWaitingMessages();
@@ -329,7 +314,7 @@ HeldKey::HeldKey(const std::string& keyName, int virtualKey) : keyName_(keyName)
 
 void HeldKey::Release() {
     if (pressed_) {
-        StartLinuxProgram(std::string(Xdotool) + " keyup " + keyName_);
+        StartUnixProgram(std::string(Xdotool) + " keyup " + keyName_);
         WaitUntil([&] {
             HandleWaitingMessages();
             return !KeyIsDown(virtualKey_);
@@ -337,10 +322,25 @@ void HeldKey::Release() {
         pressed_ = false;
         held_ = false;
     }
-    if (catcher_ != nullptr) {
-        DestroyWindow(catcher_);
-        catcher_ = nullptr;
+    catcher_.reset();
+}
+
+std::string PlantLibraries(const std::string& folder, const std::vector<std::string>& names) {
+    const std::string probe = folder + "dll_probe.exe";
+    if (!CopyFileA(TestProgramPath("dll_probe.exe").c_str(), probe.c_str(), FALSE)) return "dll_probe.exe not copied";
+    for (const std::string& name : names) {
+        if (!CopyFileA(TestProgramPath("planted_library.dll").c_str(), (folder + name).c_str(), FALSE)) {
+            return name + " not copied";
+        }
     }
+    for (const std::string& name : names) {
+        TestProcess loader = TestProcess::Start(probe, name, folder);
+        if (loader.WaitForExit() != 0) return name + ": dll_probe.exe did not load it";
+        const std::string marker = folder + name + ".loaded";
+        if (!FileExists(marker)) return name + ": a load by name did not take the planted file";
+        if (!DeleteFileA(marker.c_str())) return name + ": its mark of the load stays";
+    }
+    return std::string();
 }
 
 }  // namespace suite::driver

@@ -49,6 +49,12 @@ private:
     DWORD processId_ = 0;
 };
 
+// Plants the stand-in library planted_library.dll in folder under each of
+// names and checks that a load by name from there takes it, which Wine does
+// only for the libraries its WINEDLLOVERRIDES prefers native. "" when every
+// one is planted so; else what went wrong.
+std::string PlantLibraries(const std::string& folder, const std::vector<std::string>& names);
+
 // The visible top-level windows of a process (all processes when 0).
 std::vector<HWND> TopWindows(DWORD processId);
 // Waits for a visible top-level window of that exact title; null on time-out.
@@ -120,7 +126,7 @@ public:
 private:
     std::string keyName_;
     int virtualKey_;
-    HWND catcher_ = nullptr;
+    UniqueHwnd catcher_;
     bool pressed_ = false;
     bool held_ = false;
 };

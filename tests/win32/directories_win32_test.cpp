@@ -8,6 +8,7 @@
 #include "macros.h"
 #include "registry.h"
 #include "test_files.h"
+#include "unique_handle.h"
 #include "win32_system.h"
 
 namespace suite {
@@ -28,12 +29,11 @@ protected:
     }
     static void RegisterVerb(const char* verb, const char* command) {
         const std::string path = std::string(PureBasicKeyRoot) + "\\shell\\" + verb + "\\command";
-        HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+        UniqueHkey key;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(),
                                   nullptr), ERROR_SUCCESS);
-        RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(command),
+        RegSetValueExA(key.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(command),
                        static_cast<DWORD>(strlen(command) + 1));
-        RegCloseKey(key);
     }
 
     Win32SystemPort system;
@@ -63,13 +63,12 @@ TEST_F(RealDirectories, SystemFoldersEndInOneBackslash) {
 }
 
 TEST_F(RealDirectories, ProgramFilesComesFromTheRegistry) {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, CurrentVersionKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+    UniqueHkey key;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, CurrentVersionKey, 0, KEY_READ, key.put()), ERROR_SUCCESS);
     char value[MAX_PATH] = {};
     DWORD size = sizeof value;
-    ASSERT_EQ(RegQueryValueExA(key, ProgramFilesValue, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size),
+    ASSERT_EQ(RegQueryValueExA(key.get(), ProgramFilesValue, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size),
               ERROR_SUCCESS);
-    RegCloseKey(key);
     EXPECT_EQ(ResolveDirectory(system, DirProgramFiles), WithSlash(value));
 }
 

@@ -42,9 +42,8 @@ TEST(RealEngineFiles, DatesAreTheLocalWallClock) {
 
     // The same moment as the system shows it in local time.
     WIN32_FIND_DATAA found;
-    HANDLE find = FindFirstFileA(path.c_str(), &found);
-    ASSERT_NE(find, INVALID_HANDLE_VALUE);
-    FindClose(find);
+    const UniqueFind find(FindFirstFileA(path.c_str(), &found));
+    ASSERT_TRUE(find);
     FILETIME local;
     SYSTEMTIME fields;
     ASSERT_TRUE(FileTimeToLocalFileTime(&found.ftLastWriteTime, &local));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "registry.h"
+#include "unique_handle.h"
 #include "win32_registry.h"
 
 namespace suite {
@@ -25,17 +26,14 @@ protected:
     void TearDown() override { RegistryDeleteKeyTree(port, HkeyLocalMachine, base, ""); }
 
     bool KeyExists(const std::string& path) {
-        HKEY key = nullptr;
-        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-        RegCloseKey(key);
-        return true;
+        UniqueHkey key;
+        return RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, key.put()) == ERROR_SUCCESS;
     }
     void SetRaw(const std::string& name, DWORD type, const void* data, DWORD size) {
-        HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, base.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+        UniqueHkey key;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, base.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(),
                                   nullptr), ERROR_SUCCESS);
-        RegSetValueExA(key, name.c_str(), 0, type, static_cast<const BYTE*>(data), size);
-        RegCloseKey(key);
+        RegSetValueExA(key.get(), name.c_str(), 0, type, static_cast<const BYTE*>(data), size);
     }
 
     Win32RegistryPort port;
@@ -52,16 +50,16 @@ TEST_F(RealRegistry, StoreThenReadStringsAndNumbers) {
     EXPECT_EQ(RegistryReadValue(port, HkeyLocalMachine, base, "Count", ""), "-12");
     EXPECT_EQ(RegistryReadValue(port, HkeyLocalMachine, base, "Nothing", ""), "");
 
-    HKEY key = nullptr;
-    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, base.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
+    UniqueHkey key;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, base.c_str(), 0, KEY_READ, key.put()), ERROR_SUCCESS);
     DWORD type = 0;
     char data[32] = {};
     DWORD size = sizeof data;
-    EXPECT_EQ(RegQueryValueExA(key, "DisplayName", nullptr, &type, reinterpret_cast<BYTE*>(data), &size), ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueExA(key.get(), "DisplayName", nullptr, &type, reinterpret_cast<BYTE*>(data), &size),
+              ERROR_SUCCESS);
     EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
     EXPECT_EQ(size, 9u) << "the terminator is stored";
-    EXPECT_NE(RegQueryValueExA(key, "Nothing", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
-    RegCloseKey(key);
+    EXPECT_NE(RegQueryValueExA(key.get(), "Nothing", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
 }
 
 TEST_F(RealRegistry, WriteToMissingKeyReportsAndCreatesNothing) {

@@ -79,7 +79,9 @@ SelfDeletionCopies PrepareSelfDeletion(SystemPort& system, const std::string& ow
     std::string program;
     if (!ReadWholeFile(ownPath, program)) return copies;
     copies.tempFolder_ = MakeTempFolder(system);
-    if (copies.tempFolder_.empty()) return copies;
+    if (copies.tempFolder_.empty()) return SelfDeletionCopies();
+    // Nothing is to be left behind by a run that changes nothing.
+    ScopeExit discardOnFailure([&copies] { copies.Discard(); });
     const std::string& folder = copies.tempFolder_;
     const std::pair<std::string, std::string> files[] = {
         {folder + logName, logBytes},
@@ -89,13 +91,10 @@ SelfDeletionCopies PrepareSelfDeletion(SystemPort& system, const std::string& ow
     for (const auto& [path, bytes] : files) {
         copies.files_.push_back(path);
         UniqueFile held = WriteHeldCopy(path, bytes);
-        if (!held) {
-            // Nothing is to be left behind by a run that changes nothing.
-            copies.Discard();
-            return copies;
-        }
+        if (!held) return SelfDeletionCopies();
         copies.held_.push_back(std::move(held));
     }
+    discardOnFailure.release();
     return copies;
 }
 
