@@ -6,180 +6,24 @@
 #include <memory>
 #include <new>
 
+#include "bit_math.h"
+#include "bit_writer.h"
+#include "byte_match.h"
 #include "byte_order.h"
+#include "codes.h"
 #include "jc_decoder.h"
 #include "jc_format.h"
+#include "level_params.h"
+#include "prices.h"
 
-namespace suite {
+namespace suite::jc_encoding {
 namespace {
-
-using u8 = unsigned char;
-using u32 = std::uint32_t;
-using u64 = std::uint64_t;
-
-constexpr u32 Infinite = 0xFFFFFFFFu;
-constexpr u32 Nil = 0xFFFFFFFFu;
-
-inline u32 CountTrailingZeros(u32 v) {
-#if defined(__GNUC__)
-    return static_cast<u32>(__builtin_ctz(v));
-#else
-    u32 r = 0;
-    while ((v & 1) == 0) v >>= 1, ++r;
-    return r;
-#endif
-}
-
-inline u32 FloorLog2(u32 v) {
-#if defined(__GNUC__)
-    return 31 - static_cast<u32>(__builtin_clz(v));
-#else
-    u32 r = 0;
-    while (v >>= 1) ++r;
-    return r;
-#endif
-}
-
-// ---- Prices in bits ---------------------------------------------------------
-
-// A gamma number v >= 2 is one (value bit, continue bit) pair per bit below
-// its leading one.
-inline u32 GammaBits(u32 v) { return 2 * FloorLog2(v); }
-
-constexpr u32 PrefixLong = JcPrefixLongMatchBits;                              // "01"
-constexpr u32 ControlBits = JcPrefixShortMatchBits + JcShortOffsetBits + JcShortLengthBits;
-constexpr u32 ShortMatchBits = ControlBits;                                    // 12
-constexpr u32 EndCodeBits = ControlBits;
-constexpr u32 NearBits = JcPrefixNearByteBits + JcNearValueBits;               // 7
-constexpr u32 EscapeBits = NearBits + 1;                                       // "001 0000 x"
-constexpr u32 RawBlockBits = JcLiteralBlockSize * 8 + 1;                       // bytes and the chain bit
-constexpr u32 RawFirstBlockBits = EscapeBits + RawBlockBits;
-constexpr u32 Mode8Bits = EscapeBits + 1;
-constexpr u32 Mode7Bits = EscapeBits + 1 + JcLiteralBaseBits;
-constexpr u32 RepeatBaseBits = PrefixLong + 2;                                 // "01" and gamma 2
-
-inline u32 RepeatBits(u32 length) { return RepeatBaseBits + GammaBits(length); }
-inline u32 OffsetBits(u32 offset, u32 width) { return GammaBits((offset >> width) + JcOffsetGammaBase) + width; }
-// The long code of a new offset; `length` is at least the bonus + 2.
-inline u32 LongBits(u32 offset, u32 length, u32 width) {
-    return PrefixLong + OffsetBits(offset, width) + GammaBits(length - JcLengthBonus(offset));
-}
-inline u32 WidthFieldBits(u32 width) { return width < 16 ? 4 : width < 32 ? 5 : 6; }
-inline u32 WidthChangeBits(u32 width) { return ControlBits + WidthFieldBits(width); }
-
-// ---- Bytes ------------------------------------------------------------------
-
-inline u32 MatchLength(const u8* a, const u8* b, u32 limit) {
-    u32 len = 0;
-#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    while (len + 8 <= limit) {
-        u64 x;
-        u64 y;
-        std::memcpy(&x, a + len, 8);
-        std::memcpy(&y, b + len, 8);
-        if (u64 d = x ^ y) return len + (static_cast<u32>(__builtin_ctzll(d)) >> 3);
-        len += 8;
-    }
-#endif
-    while (len < limit && a[len] == b[len]) ++len;
-    return len;
-}
-
-inline u32 HashWord(u32 word, u32 bits) { return (word * 2654435761u) >> (32 - bits); }
-inline u32 Hash4(const u8* p, u32 bits) { return HashWord(LoadLe32(p), bits); }
-
-// ---- Codes ------------------------------------------------------------------
-
-enum CodeKind : u8 { KindLiteral, KindNear, KindZero, KindShort, KindLong, KindRepeat, KindRaw };
-
-struct Code {
-    u32 length;
-    u32 offset;   // match offset; for a near byte the distance 1..14
-    u8 kind;
-};
-
-struct Match {
-    u32 offset;
-    u32 length;
-};
-
-// ---- Settings per level -----------------------------------------------------
-
-struct LevelParams {
-    u32 arrivals;      // cheapest states kept per position
-    u32 passes;        // parses per chunk, each priced with the modes the previous one chose
-    u32 pricingArrivals;   // states kept in the passes before the last
-    u32 treeDepth;     // nodes visited per position in the binary tree
-    u32 niceLength;    // tree comparisons stop here; the longest match is then extended
-    u32 nearSteps;     // candidates of the exact two-byte chain
-    u32 lengthSteps;   // match lengths tried one by one up to this, then only the longest
-    u32 takeAsIs;      // a match this long is taken without looking inside it
-    u32 window;        // largest offset, a power of two
-    bool hashFinder;   // the small hash tables instead of the tree
-    bool farOffsets;   // also offer matches no longer than a closer one
-    u32 modeStep;      // distance of the 7-bit literal bases tried
-    bool coarseChoices;   // modes and widths chosen per run of codes, not per code
-};
-
-constexpr LevelParams Levels[10] = {
-    // arrivals passes pricing depth nice near lengths asis window hash far step coarse
-    {1, 1, 1, 0, 0, 0, 8, 10, 1u << 22, true, false, 32, true},       // 0: unused (clamped to 1)
-    {1, 1, 1, 0, 0, 0, 8, 10, 1u << 22, true, false, 32, true},       // 1: fast
-    {1, 1, 1, 4, 16, 2, 8, 64, 1u << 22, false, false, 16, false},
-    {1, 1, 1, 8, 32, 4, 16, 256, 1u << 22, false, false, 16, false},
-    {2, 2, 1, 12, 48, 6, 24, 256, 1u << 23, false, false, 8, false},
-    {3, 2, 1, 16, 64, 8, 24, 256, 1u << 23, false, false, 8, false},
-    {3, 2, 2, 24, 96, 8, 32, 256, 1u << 23, false, true, 8, false},
-    {4, 2, 2, 32, 128, 12, 32, 256, 1u << 24, false, true, 8, false},
-    {4, 2, 2, 32, 128, 16, 40, 512, 1u << 24, false, true, 8, false},
-    {5, 2, 2, 40, 128, 16, 40, 512, 1u << 24, false, true, 8, false},   // 9: best
-};
 
 // Largest stretch parsed at once: bounds the arrival table. The fast level's
 // single row per position is walked once, so its stretch is kept short
 // enough for the rows to stay in the core's own cache.
 constexpr u32 ChunkSize = 1u << 19;
 constexpr u32 FastChunkSize = 1u << 15;
-
-// ---- Bit writer -------------------------------------------------------------
-
-class BitWriter {
-public:
-    explicit BitWriter(std::vector<u8>& out) : out_(out) {}
-
-    // Up to 32 bits, the first written being the most significant.
-    void Put(u32 value, u32 count) {
-        if (count == 0) return;
-        acc_ = (acc_ << count) | (value & (count == 32 ? 0xFFFFFFFFu : ((1u << count) - 1)));
-        pending_ += count;
-        if (pending_ >= 32) {
-            pending_ -= 32;
-            Word(static_cast<u32>(acc_ >> pending_));
-        }
-    }
-
-    void Gamma(u32 v) {
-        for (int bit = static_cast<int>(FloorLog2(v)) - 1; bit >= 0; --bit)
-            Put((((v >> bit) & 1u) << 1) | (bit > 0 ? 1u : 0u), 2);
-    }
-
-    // Pads the last word with zeros.
-    void Finish() {
-        if (pending_ > 0) Word(static_cast<u32>(acc_ << (32 - pending_)));
-        pending_ = 0;
-    }
-
-private:
-    void Word(u32 w) {
-        u8 b[4];
-        StoreLe32(b, w);
-        out_.insert(out_.end(), b, b + 4);
-    }
-
-    std::vector<u8>& out_;
-    u64 acc_ = 0;
-    u32 pending_ = 0;
-};
 
 // ---- Match finder: binary tree over the window and an exact two-byte chain --
 
@@ -1185,7 +1029,9 @@ bool Encoder::Run(std::vector<u8>& block, JcEncodeStats& stats) {
 }
 
 }  // namespace
+}  // namespace suite::jc_encoding
 
+namespace suite {
 
 bool EncodeJcBlock(const unsigned char* data, std::size_t size, int level,
                    std::vector<unsigned char>& block, std::string& error, JcEncodeStats* stats) {
@@ -1201,7 +1047,7 @@ bool EncodeJcBlock(const unsigned char* data, std::size_t size, int level,
     }
     level = std::min(std::max(level, JcLevelFast), JcLevelBest);
     try {
-        Encoder encoder(data, static_cast<u32>(size), Levels[level]);
+        jc_encoding::Encoder encoder(data, static_cast<std::uint32_t>(size), jc_encoding::Levels[level]);
         if (encoder.Run(block, counted)) {
             if (stats != nullptr) *stats = counted;
             return true;
