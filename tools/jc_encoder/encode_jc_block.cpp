@@ -15,6 +15,7 @@
 #include "jc_decoder.h"
 #include "jc_format.h"
 #include "level_params.h"
+#include "mode_width_choice.h"
 #include "prices.h"
 #include "tree_match_finder.h"
 
@@ -26,172 +27,6 @@ namespace {
 // enough for the rows to stay in the core's own cache.
 constexpr u32 ChunkSize = 1u << 19;
 constexpr u32 FastChunkSize = 1u << 15;
-
-// ---- Literal modes and offset widths ----------------------------------------
-
-// Literal modes: state 0 is 8-bit literals, state 1 + j is 7-bit literals
-// with the base step * j.
-inline u32 ModeBase(u32 state, u32 step) { return (state - 1) * step; }
-inline bool ModeFits(u32 state, u32 step, u8 byte) {
-    return state == 0 || ((byte - ModeBase(state, step)) & 0xFFu) < 128;
-}
-inline u32 ModeLiteralBits(u32 state) { return state == 0 ? 9 : 8; }
-inline u32 ModeSwitchBits(u32 state) { return state == 0 ? Mode8Bits : Mode7Bits; }
-
-// Offset widths tried: 1 to 24.
-constexpr u32 WidthMin = 1;
-constexpr u32 WidthStates = 24;
-
-// The cheapest run of states over a sequence of items, where entering a state
-// costs switchCost(state) and an item costs itemCost(item, state) (Infinite
-// where the state cannot code it). `initial` is the state in force before the
-// first item, or Nil when a switch must come first. Fills `stateOf` with the
-// state of each item; a state different from the one before (or the first
-// item's when `initial` is Nil) is a switch.
-// The number of states is fixed at compile time, so the inner loop unrolls.
-template <u32 States, typename ItemCost, typename SwitchCost>
-bool CheapestStates(std::size_t items, u32 initial, ItemCost itemCost, SwitchCost switchCost,
-                    std::vector<u8>& stateOf) {
-    static_assert(States <= 64, "one bit per state");
-    constexpr u64 Unreachable = std::numeric_limits<u64>::max() / 4;
-    stateOf.assign(items, 0);
-    if (items == 0) return true;
-    std::vector<u64> switched(items);
-    std::vector<u8> from(items);
-    u64 cost[States];
-    u64 enterCost[States];
-    for (u32 s = 0; s < States; ++s) {
-        cost[s] = s == initial ? 0 : Unreachable;
-        enterCost[s] = switchCost(s);
-    }
-    u64 low = 0;
-    u32 lowState = initial == Nil ? 0 : initial;
-    for (std::size_t t = 0; t < items; ++t) {
-        u64 mask = 0;
-        u64 nextLow = Unreachable * 2;
-        u32 nextLowState = 0;
-        for (u32 s = 0; s < States; ++s) {
-            const u64 stay = cost[s];
-            const u64 enter = low + enterCost[s];
-            const bool switches = enter < stay;
-            mask |= u64{switches} << s;
-            const u32 item = itemCost(t, s);
-            const u64 c = item == Infinite ? Unreachable : (switches ? enter : stay) + item;
-            cost[s] = c;
-            if (c < nextLow) {
-                nextLow = c;
-                nextLowState = s;
-            }
-        }
-        switched[t] = mask;
-        from[t] = static_cast<u8>(lowState);
-        low = nextLow;
-        lowState = nextLowState;
-    }
-    u32 s = lowState;
-    for (std::size_t t = items; t-- > 0;) {
-        stateOf[t] = static_cast<u8>(s);
-        if ((switched[t] >> s) & 1) s = from[t];
-    }
-    return true;
-}
-
-// The fast level chooses per run of RunItems items instead of per item: a
-// run's price in each state comes from a summary of the run, so the choice
-// costs a few operations per item rather than one step per state.
-constexpr std::size_t RunItems = 64;
-
-inline std::size_t RunCount(std::size_t items) { return (items + RunItems - 1) / RunItems; }
-
-void ExpandRuns(const std::vector<u8>& stateOfRun, std::size_t items, std::vector<u8>& stateOf) {
-    stateOf.resize(items);
-    for (std::size_t t = 0; t < items; ++t) stateOf[t] = stateOfRun[t / RunItems];
-}
-
-// Literal modes per run: a 7-bit mode prices the run only if every literal
-// of it fits.
-template <u32 States>
-void CoarseModes(const std::vector<u8>& literals, std::vector<u8>& modeOf) {
-    static_assert(States <= 32, "one bit per state");
-    constexpr u32 step = 256 / (States - 1);
-    // Byte values outside each state, as a 256-bit set.
-    u64 outside[States][4];
-    for (u32 s = 0; s < States; ++s)
-        for (u32 b = 0; b < 256; ++b) {
-            if (b % 64 == 0) outside[s][b / 64] = 0;
-            if (!ModeFits(s, step, static_cast<u8>(b))) outside[s][b / 64] |= u64{1} << (b % 64);
-        }
-    const std::size_t runs = RunCount(literals.size());
-    std::vector<u32> fitting(runs);   // one bit per state that codes the whole run
-    std::vector<u32> count(runs);
-    for (std::size_t r = 0; r < runs; ++r) {
-        u64 seen[4] = {0, 0, 0, 0};
-        const std::size_t end = std::min(literals.size(), (r + 1) * RunItems);
-        for (std::size_t t = r * RunItems; t < end; ++t) seen[literals[t] >> 6] |= u64{1} << (literals[t] & 63);
-        u32 fit = 0;
-        for (u32 s = 0; s < States; ++s)
-            if (((seen[0] & outside[s][0]) | (seen[1] & outside[s][1]) | (seen[2] & outside[s][2]) |
-                 (seen[3] & outside[s][3])) == 0)
-                fit |= 1u << s;
-        fitting[r] = fit;
-        count[r] = static_cast<u32>(end - r * RunItems);
-    }
-    std::vector<u8> modeOfRun;
-    CheapestStates<States>(
-        runs, Nil,
-        [&](std::size_t r, u32 s) { return (fitting[r] >> s) & 1 ? count[r] * ModeLiteralBits(s) : Infinite; },
-        [](u32 s) { return ModeSwitchBits(s); }, modeOfRun);
-    ExpandRuns(modeOfRun, literals.size(), modeOf);
-}
-
-template <u32 States>
-void CheapestModes(const std::vector<u8>& literals, std::vector<u8>& modeOf) {
-    constexpr u32 step = 256 / (States - 1);
-    // Which states code each byte value, one bit per state.
-    u64 fits[256];
-    for (u32 b = 0; b < 256; ++b) {
-        fits[b] = 0;
-        for (u32 s = 0; s < States; ++s)
-            if (ModeFits(s, step, static_cast<u8>(b))) fits[b] |= u64{1} << s;
-    }
-    CheapestStates<States>(
-        literals.size(), Nil,
-        [&](std::size_t t, u32 s) { return (fits[literals[t]] >> s) & 1 ? ModeLiteralBits(s) : Infinite; },
-        [](u32 s) { return ModeSwitchBits(s); }, modeOf);
-}
-
-// Offset widths per run: the offsets of a run are counted by their bit
-// length, and each count is priced as if its offsets lay mid-way in it.
-void CoarseWidths(const std::vector<u32>& offsets, u32 initialWidth, std::vector<u8>& widthOf) {
-    constexpr u32 Lengths = 32;
-    u32 bitsOf[Lengths][WidthStates];
-    for (u32 k = 0; k < Lengths; ++k) {
-        const u32 typical = k == 0 ? 1 : 3u << (k - 1);
-        for (u32 s = 0; s < WidthStates; ++s) bitsOf[k][s] = OffsetBits(typical, s + WidthMin);
-    }
-    const std::size_t runs = RunCount(offsets.size());
-    std::vector<u8> counts(runs * Lengths, 0);   // at most RunItems each
-    std::vector<u8> shortest(runs, Lengths - 1);
-    std::vector<u8> longest(runs, 0);
-    for (std::size_t t = 0; t < offsets.size(); ++t) {
-        const std::size_t r = t / RunItems;
-        const u32 k = FloorLog2(offsets[t]);
-        ++counts[r * Lengths + k];
-        shortest[r] = static_cast<u8>(std::min<u32>(shortest[r], k));
-        longest[r] = static_cast<u8>(std::max<u32>(longest[r], k));
-    }
-    std::vector<u8> widthOfRun;
-    CheapestStates<WidthStates>(
-        runs, initialWidth - WidthMin,
-        [&](std::size_t r, u32 s) {
-            const u8* c = &counts[r * Lengths];
-            u32 bits = 0;
-            for (u32 k = shortest[r]; k <= longest[r]; ++k) bits += c[k] * bitsOf[k][s];
-            return bits;
-        },
-        [](u32 s) { return WidthChangeBits(s + WidthMin); }, widthOfRun);
-    ExpandRuns(widthOfRun, offsets.size(), widthOf);
-}
 
 // ---- The parse --------------------------------------------------------------
 
@@ -215,8 +50,6 @@ private:
     bool ParseOptimal();
     bool ParseSingle();
     void ParseChunk(u32 start, u32 end, u32 startRep, u32 arrivals, std::vector<Code>& codes);
-    void ChooseModes(const std::vector<Code>& codes, u32 start, std::vector<u8>& modeOf,
-                     std::vector<u8>& widthOf, u32 initialWidth);
     void UpdatePrices(const std::vector<Code>& codes, u32 start, u32 end, u32 initialWidth);
     void Emit(std::vector<u8>& block, JcEncodeStats& stats);
 
@@ -243,41 +76,12 @@ inline u32 LastRep(const std::vector<Code>& codes, u32 rep) {
     return rep;
 }
 
-// Walk the items of a code list: plain literals (modes) and long matches
-// with a new offset (widths) are what the two choices price.
-void Encoder::ChooseModes(const std::vector<Code>& codes, u32 start, std::vector<u8>& modeOf,
-                          std::vector<u8>& widthOf, u32 initialWidth) {
-    std::vector<u8> literals;
-    std::vector<u32> offsets;
-    u32 pos = start;
-    for (const Code& c : codes) {
-        if (c.kind == KindLiteral) literals.push_back(data_[pos]);
-        if (c.kind == KindLong) offsets.push_back(c.offset);
-        pos += c.length;
-    }
-    if (p_.coarseChoices) {
-        CoarseModes<9>(literals, modeOf);
-        CoarseWidths(offsets, initialWidth, widthOf);
-        return;
-    }
-    if (p_.modeStep == 32)
-        CheapestModes<9>(literals, modeOf);
-    else if (p_.modeStep == 16)
-        CheapestModes<17>(literals, modeOf);
-    else
-        CheapestModes<33>(literals, modeOf);
-    CheapestStates<WidthStates>(
-        offsets.size(), initialWidth - WidthMin,
-        [&](std::size_t t, u32 s) { return OffsetBits(offsets[t], s + WidthMin); },
-        [](u32 s) { return WidthChangeBits(s + WidthMin); }, widthOf);
-}
-
 // Prices for the next parse of [start, end): the literal mode and offset
 // width in force at each position after the choice made for `codes`.
 void Encoder::UpdatePrices(const std::vector<Code>& codes, u32 start, u32 end, u32 initialWidth) {
     std::vector<u8> modeOf;
     std::vector<u8> widthOf;
-    ChooseModes(codes, start, modeOf, widthOf, initialWidth);
+    ChooseModesAndWidths(data_, codes, start, p_, initialWidth, modeOf, widthOf);
     u32 mode = modeOf.empty() ? 0 : modeOf[0];
     u32 width = initialWidth;
     std::size_t lit = 0;
@@ -605,7 +409,7 @@ bool Encoder::ParseSingle() {
 void Encoder::Emit(std::vector<u8>& block, JcEncodeStats& stats) {
     std::vector<u8> modeOf;
     std::vector<u8> widthOf;
-    ChooseModes(codes_, 0, modeOf, widthOf, JcInitialOffsetWidth);
+    ChooseModesAndWidths(data_, codes_, 0, p_, JcInitialOffsetWidth, modeOf, widthOf);
 
     block.resize(JcHeaderSize);
     block[0] = JcMagic0;
