@@ -10,6 +10,8 @@
 #include "bit_writer.h"
 #include "byte_match.h"
 #include "byte_order.h"
+#include "arrival.h"
+#include "code_offers.h"
 #include "codes.h"
 #include "hash_match_finder.h"
 #include "jc_decoder.h"
@@ -30,14 +32,6 @@ constexpr u32 FastChunkSize = 1u << 15;
 
 // ---- The parse --------------------------------------------------------------
 
-struct Arrival {
-    u32 cost;
-    u32 rep;      // LastOffset after the code that arrives here
-    u32 offset;
-    u32 info;     // length (24 bits), slot it came from (4 bits), kind (4 bits)
-};
-constexpr u32 InfoLengthMask = 0xFFFFFFu;
-inline u32 Info(u32 length, u32 from, u32 kind) { return length | (from << 24) | (kind << 28); }
 
 class Encoder {
 public:
@@ -99,6 +93,22 @@ void Encoder::UpdatePrices(const std::vector<Code>& codes, u32 start, u32 end, u
     }
 }
 
+// The optimal parse's sink: each code lands in the row of the position it
+// reaches, among that row's K cheapest arrivals.
+template <typename Insert>
+struct RowSink {
+    Arrival* row;
+    u32 K;
+    Insert& insert;
+
+    void Offer(u32 length, u32 cost, u32 rep, u32 offset, u32 info) {
+        insert(row + std::size_t{length} * K, cost, rep, offset, info);
+    }
+    void OfferFar(u32 length, u32 cost, u32 rep, u32 offset, u32 info) { Offer(length, cost, rep, offset, info); }
+    // Every insert clears the rows it reaches.
+    void Reach(u32) {}
+};
+
 void Encoder::ParseChunk(u32 start, u32 end, u32 startRep, u32 K, std::vector<Code>& codes) {
     const u32 span = end - start;
     Arrival* const arr = arrivals_.data();
@@ -127,94 +137,20 @@ void Encoder::ParseChunk(u32 start, u32 end, u32 startRep, u32 K, std::vector<Co
         e[t] = {cost, rep, offset, info};
     };
 
-    const u32 lengthSteps = p_.lengthSteps;
+    RowSink<decltype(insert)> sink{nullptr, K, insert};
+    const OfferRules rules{p_.lengthSteps, true};
     u32 skipTo = start;
     for (u32 i = start; i < end; ++i) {
         if (i < skipTo) continue;
         Arrival* a = arr + std::size_t{i - start} * K;
         if (a >= cleared) clearUpTo(a);
         if (a[0].cost == Infinite) continue;
-        const u32 room = end - i;
         const u32 rel = i - start;
-
-        // One byte: the zero byte or a near copy beat a plain literal.
-        u32 oneBits;
-        u32 oneKind;
-        u32 oneOffset = 0;
-        if (data_[i] == 0) {
-            oneBits = NearBits;
-            oneKind = KindZero;
-        } else if (nearOffset_[rel] != 0) {
-            oneBits = NearBits;
-            oneKind = KindNear;
-            oneOffset = nearOffset_[rel];
-        } else {
-            oneBits = literalBits_[i];
-            oneKind = KindLiteral;
-        }
-        Arrival* next = a + K;
-        for (u32 s = 0; s < K && a[s].cost != Infinite; ++s)
-            insert(next, a[s].cost + oneBits, a[s].rep, oneOffset, Info(1, s, oneKind));
-
-        // A block right after another one goes without the escape.
-        if (room >= JcLiteralBlockSize)
-            insert(a + std::size_t{JcLiteralBlockSize} * K,
-                   a[0].cost + ((a[0].info >> 28) == KindRaw ? RawBlockBits : RawFirstBlockBits), a[0].rep, 0,
-                   Info(JcLiteralBlockSize, 0, KindRaw));
-
-        u32 longest = 0;
-        // The repeat code, from each state's own last offset.
-        for (u32 s = 0; s < K && a[s].cost != Infinite; ++s) {
-            const u32 rep = a[s].rep;
-            if (rep > i || room < 2) continue;
-            if (data_[i] != data_[i - rep] || data_[i + 1] != data_[i + 1 - rep]) continue;
-            u32 len = 2 + MatchLength(data_ + i + 2, data_ + i + 2 - rep, room - 2);
-            longest = std::max(longest, len);
-            const u32 base = a[s].cost;
-            const u32 stop = std::min(len, lengthSteps);
-            for (u32 l = 2; l <= stop; ++l)
-                insert(a + std::size_t{l} * K, base + RepeatBits(l), rep, rep, Info(l, s, KindRepeat));
-            if (len > stop) insert(a + std::size_t{len} * K, base + RepeatBits(len), rep, rep, Info(len, s, KindRepeat));
-        }
-
-        // New offsets: the price does not depend on the state, so the cheapest
-        // state is the only one worth extending.
-        const u32 base = a[0].cost;
-        const u32 width = widthAt_[i];
-        u32 prevLen = 1;
-        for (u32 m = matchStart_[rel]; m < matchStart_[rel + 1]; ++m) {
-            const u32 off = matches_[m].offset;
-            const u32 len = matches_[m].length;
-            longest = std::max(longest, len);
-            // The cheapest state's repeat code reaches the same ends with the
-            // same last offset for fewer bits.
-            if (off == a[0].rep) {
-                prevLen = std::max(prevLen, len);
-                continue;
-            }
-            if (len <= prevLen) {
-                // A far offset: only its whole length is worth its price.
-                const u32 bonus = JcLengthBonus(off);
-                if (len >= bonus + 2 && (off > JcShortMatchMaxOffset || len > JcShortMatchMaxLength))
-                    insert(a + std::size_t{len} * K, base + PrefixLong + OffsetBits(off, width) + GammaBits(len - bonus), off, off, Info(len, 0, KindLong));
-                continue;
-            }
-            if (off <= JcShortMatchMaxOffset) {
-                for (u32 l = prevLen + 1; l <= len && l <= JcShortMatchMaxLength; ++l)
-                    insert(a + std::size_t{l} * K, base + ShortMatchBits, off, off, Info(l, 0, KindShort));
-            }
-            const u32 bonus = JcLengthBonus(off);
-            const u32 offBits = PrefixLong + OffsetBits(off, width);
-            u32 first = std::max(prevLen + 1, bonus + 2);
-            if (off <= JcShortMatchMaxOffset) first = std::max(first, JcShortMatchMaxLength + 1);
-            const u32 stop = std::min(len, std::max(lengthSteps, first));
-            for (u32 l = first; l <= stop; ++l)
-                insert(a + std::size_t{l} * K, base + offBits + GammaBits(l - bonus), off, off, Info(l, 0, KindLong));
-            if (len > stop && len >= first)
-                insert(a + std::size_t{len} * K, base + offBits + GammaBits(len - bonus), off, off,
-                       Info(len, 0, KindLong));
-            prevLen = len;
-        }
+        const OfferPosition at{i, end - i, nearOffset_[rel], literalBits_[i], widthAt_[i]};
+        const u32 firstMatch = matchStart_[rel];
+        sink.row = a;
+        const u32 longest = OfferCodes(data_, at, a, K, matches_.data() + firstMatch,
+                                       matchStart_[rel + 1] - firstMatch, rules, sink);
         if (longest >= p_.takeAsIs) skipTo = i + longest;
     }
 
@@ -287,6 +223,32 @@ bool Encoder::ParseOptimal() {
     return true;
 }
 
+// The fast parse's sink: one arrival per position, each row cleared just
+// ahead of its first offer.
+struct SingleRowSink {
+    Arrival* rows;
+    u32 cleared;     // rows below it are cleared
+    u32 nearReach;   // rows this far past the position are cleared before its offers
+    u32 at;          // the position's row
+
+    void ClearTo(u32 row) {
+        u32 c = cleared;
+        for (; c <= row; ++c) rows[c].cost = Infinite;
+        cleared = c;
+    }
+    void Offer(u32 length, u32 cost, u32 rep, u32 offset, u32 info) {
+        Arrival& e = rows[at + length];
+        if (cost < e.cost) e = {cost, rep, offset, info};
+    }
+    void OfferFar(u32 length, u32 cost, u32 rep, u32 offset, u32 info) {
+        ClearTo(at + length);
+        Offer(length, cost, rep, offset, info);
+    }
+    void Reach(u32 length) {
+        if (length > nearReach) ClearTo(at + length);
+    }
+};
+
 // The fast level: one state per position, the finder consulted on the way,
 // and prices fixed up front (the modes and widths are still chosen when the
 // codes are written).
@@ -311,30 +273,18 @@ bool Encoder::ParseSingle() {
         if (high - low >= 128) break;
     }
     const u32 literal = 1 + (high - low < 128 ? 7 : 8);
-    const u32 lengthSteps = p_.lengthSteps;
     // Offers up to this far ahead find their row cleared.
-    const u32 nearReach = std::max<u32>(JcLiteralBlockSize, lengthSteps);
+    const u32 nearReach = std::max<u32>(JcLiteralBlockSize, p_.lengthSteps);
+    const OfferRules rules{p_.lengthSteps, false};
 
     u32 rep = JcInitialLastOffset;
     for (u32 start = 0; start < size_; start += chunk) {
         const u32 end = size_ - start < chunk ? size_ : start + chunk;
         const u32 span = end - start;
         Arrival* const arr = rows.get();
-        u32 cleared = 0;   // rows below it are cleared
-        auto clearTo = [arr, &cleared](u32 row) {
-            u32 c = cleared;
-            for (; c <= row; ++c) arr[c].cost = Infinite;
-            cleared = c;
-        };
-        clearTo(std::min(span, nearReach));
+        SingleRowSink sink{arr, 0, nearReach, 0};
+        sink.ClearTo(std::min(span, nearReach));
         arr[0] = {0, rep, 0, 0};
-        auto offer = [arr](u32 at, u32 cost, u32 r, u32 offset, u32 info) {
-            if (cost < arr[at].cost) arr[at] = {cost, r, offset, info};
-        };
-        auto offerFar = [&](u32 at, u32 cost, u32 r, u32 offset, u32 info) {
-            clearTo(at);
-            offer(at, cost, r, offset, info);
-        };
         u32 skipTo = start;
         for (u32 i = start; i < end; ++i) {
             const u32 rel = i - start;
@@ -347,50 +297,13 @@ bool Encoder::ParseSingle() {
                 finder.Insert(i);
                 continue;
             }
-            clearTo(std::min(span, rel + nearReach));
+            sink.ClearTo(std::min(span, rel + nearReach));
             Match found[HashMatchFinder::MaxMatches];
             const u32 n = finder.Find(i, room, found);
             const Arrival a = arr[rel];
-            if (b == 0)
-                offer(rel + 1, a.cost + NearBits, a.rep, 0, Info(1, 0, KindZero));
-            else if (seen != Nil && i - seen <= JcNearMaxOffset)
-                offer(rel + 1, a.cost + NearBits, a.rep, i - seen, Info(1, 0, KindNear));
-            else
-                offer(rel + 1, a.cost + literal, a.rep, 0, Info(1, 0, KindLiteral));
-            if (room >= JcLiteralBlockSize)
-                offer(rel + JcLiteralBlockSize,
-                      a.cost + ((a.info >> 28) == KindRaw ? RawBlockBits : RawFirstBlockBits), a.rep, 0,
-                      Info(JcLiteralBlockSize, 0, KindRaw));
-
-            u32 longest = 0;
-            if (a.rep <= i && room >= 2 && data_[i] == data_[i - a.rep] && data_[i + 1] == data_[i + 1 - a.rep]) {
-                const u32 len = 2 + MatchLength(data_ + i + 2, data_ + i + 2 - a.rep, room - 2);
-                longest = len;
-                const u32 stop = std::min(len, lengthSteps);
-                for (u32 l = 2; l <= stop; ++l) offer(rel + l, a.cost + RepeatBits(l), a.rep, a.rep, Info(l, 0, KindRepeat));
-                if (len > stop) offerFar(rel + len, a.cost + RepeatBits(len), a.rep, a.rep, Info(len, 0, KindRepeat));
-            }
-            u32 prevLen = 1;
-            for (u32 m = 0; m < n; ++m) {
-                const u32 off = found[m].offset;
-                const u32 len = found[m].length;
-                longest = std::max(longest, len);
-                if (off <= JcShortMatchMaxOffset) {
-                    for (u32 l = prevLen + 1; l <= len && l <= JcShortMatchMaxLength; ++l)
-                        offer(rel + l, a.cost + ShortMatchBits, off, off, Info(l, 0, KindShort));
-                }
-                const u32 bonus = JcLengthBonus(off);
-                const u32 offBits = a.cost + PrefixLong + OffsetBits(off, width);
-                u32 first = std::max(prevLen + 1, bonus + 2);
-                if (off <= JcShortMatchMaxOffset) first = std::max(first, JcShortMatchMaxLength + 1);
-                const u32 stop = std::min(len, std::max(lengthSteps, first));
-                // Past a closer match's length, `first` itself may lie far ahead.
-                if (stop > nearReach) clearTo(rel + stop);
-                for (u32 l = first; l <= stop; ++l) offer(rel + l, offBits + GammaBits(l - bonus), off, off, Info(l, 0, KindLong));
-                if (len > stop && len >= first)
-                    offerFar(rel + len, offBits + GammaBits(len - bonus), off, off, Info(len, 0, KindLong));
-                prevLen = len;
-            }
+            const u32 near = seen != Nil && i - seen <= JcNearMaxOffset ? i - seen : 0;
+            sink.at = rel;
+            const u32 longest = OfferCodes(data_, OfferPosition{i, room, near, literal, width}, &a, 1, found, n, rules, sink);
             if (longest >= p_.takeAsIs) skipTo = i + longest;
         }
         std::size_t first = codes_.size();
