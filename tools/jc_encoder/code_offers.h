@@ -19,14 +19,9 @@
 #include "bit_math.h"
 #include "byte_match.h"
 #include "codes.h"
+#include "inline_hint.h"
 #include "jc_format.h"
 #include "prices.h"
-
-#if defined(__GNUC__)
-#define JC_ENCODER_INLINE inline __attribute__((always_inline))
-#else
-#define JC_ENCODER_INLINE inline
-#endif
 
 namespace suite::jc_encoding {
 

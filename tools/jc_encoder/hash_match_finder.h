@@ -10,6 +10,7 @@
 #include "byte_match.h"
 #include "byte_order.h"
 #include "codes.h"
+#include "inline_hint.h"
 #include "jc_format.h"
 #include "level_params.h"
 
@@ -45,7 +46,7 @@ public:
     }
 
     // Records the position without looking for matches.
-    void Insert(u32 pos) {
+    JC_ENCODER_INLINE void Insert(u32 pos) {
         if (pos + 4 > size_) return;
         const u8* here = data_ + pos;
         head2_[here[0] | (u32{here[1]} << 8)] = pos;
@@ -54,7 +55,7 @@ public:
     }
 
     // Asks the cache early for the bucket that Find(pos) will read.
-    void Prefetch(u32 pos) {
+    JC_ENCODER_INLINE void Prefetch(u32 pos) {
 #if defined(__GNUC__)
         if (pos + BucketAhead + 4 <= size_) __builtin_prefetch(&BucketOf(LoadLe32(data_ + pos + BucketAhead)));
 #else
@@ -64,7 +65,7 @@ public:
 
     // The closest pair match and the four-byte matches, offsets ascending,
     // each longer than the ones before it.
-    u32 Find(u32 pos, u32 limit, Match* out) {
+    JC_ENCODER_INLINE u32 Find(u32 pos, u32 limit, Match* out) {
         if (pos + 1 >= size_) return 0;
         u32 count = 0;
         const u8* here = data_ + pos;

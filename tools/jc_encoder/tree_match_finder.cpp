@@ -4,6 +4,7 @@
 #include <new>
 
 #include "byte_match.h"
+#include "inline_hint.h"
 #include "jc_format.h"
 
 namespace suite::jc_encoding {
@@ -37,31 +38,7 @@ bool TreeMatchFinder::Init(const u8* data, u32 size, const LevelParams& p) {
     return true;
 }
 
-u32 TreeMatchFinder::Find(u32 pos, u32 limit, Match* out) {
-    Match nearList[MaxMatches];
-    Match treeList[MaxMatches];
-    u32 nearCount = FindNear(pos, limit, nearList);
-    u32 treeCount = FindTree(pos, limit, treeList);
-    // Merge by offset, keeping each match that is longer than every closer one.
-    u32 count = 0;
-    u32 best = 1;
-    u32 a = 0;
-    u32 b = 0;
-    while (a < nearCount || b < treeCount) {
-        Match m;
-        if (b == treeCount || (a < nearCount && nearList[a].offset <= treeList[b].offset))
-            m = nearList[a++];
-        else
-            m = treeList[b++];
-        if ((m.length > best || (extra_ && m.length >= 3)) && count < MaxMatches) {
-            out[count++] = m;
-            best = std::max(best, m.length);
-        }
-    }
-    return count;
-}
-
-u32 TreeMatchFinder::FindNear(u32 pos, u32 limit, Match* out) {
+JC_ENCODER_INLINE u32 TreeMatchFinder::FindNear(u32 pos, u32 limit, Match* out) {
     if (pos + 1 >= size_) return 0;
     u32 key = data_[pos] | (u32{data_[pos + 1]} << 8);
     u32 cur = head2_[key];
@@ -87,7 +64,7 @@ u32 TreeMatchFinder::FindNear(u32 pos, u32 limit, Match* out) {
     return count;
 }
 
-u32 TreeMatchFinder::FindTree(u32 pos, u32 limit, Match* out) {
+JC_ENCODER_INLINE u32 TreeMatchFinder::FindTree(u32 pos, u32 limit, Match* out) {
     if (pos + 4 > size_) return 0;
     const u32 room = size_ - pos;
     const u32 lenLimit = std::min(nice_, room);
@@ -161,6 +138,30 @@ u32 TreeMatchFinder::FindTree(u32 pos, u32 limit, Match* out) {
     for (u32 i = 0; i < count; ++i)
         if (kept == 0 || out[i].length > out[kept - 1].length) out[kept++] = out[i];
     return kept;
+}
+
+u32 TreeMatchFinder::Find(u32 pos, u32 limit, Match* out) {
+    Match nearList[MaxMatches];
+    Match treeList[MaxMatches];
+    u32 nearCount = FindNear(pos, limit, nearList);
+    u32 treeCount = FindTree(pos, limit, treeList);
+    // Merge by offset, keeping each match that is longer than every closer one.
+    u32 count = 0;
+    u32 best = 1;
+    u32 a = 0;
+    u32 b = 0;
+    while (a < nearCount || b < treeCount) {
+        Match m;
+        if (b == treeCount || (a < nearCount && nearList[a].offset <= treeList[b].offset))
+            m = nearList[a++];
+        else
+            m = treeList[b++];
+        if ((m.length > best || (extra_ && m.length >= 3)) && count < MaxMatches) {
+            out[count++] = m;
+            best = std::max(best, m.length);
+        }
+    }
+    return count;
 }
 
 }  // namespace suite::jc_encoding
