@@ -34,6 +34,10 @@ struct OfferPosition {
     u32 width;          // offset width expected here
 };
 
+// The distance back from `pos` to `seen`, the byte's last position, where
+// a near byte reaches it; 0 where it does not.
+inline u32 NearDistance(u32 pos, u32 seen) { return seen != Nil && pos - seen <= JcNearMaxOffset ? pos - seen : 0; }
+
 struct OfferRules {
     u32 lengthSteps;   // match lengths offered one by one up to this, then only the longest
     // A new-offset match at the cheapest state's last offset is left to the

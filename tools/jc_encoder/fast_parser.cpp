@@ -94,9 +94,9 @@ bool ParseFast(const u8* data, u32 size, const LevelParams& p, std::vector<Code>
             Match found[HashMatchFinder::MaxMatches];
             const u32 n = finder.Find(i, room, found);
             const Arrival a = arr[rel];
-            const u32 near = seen != Nil && i - seen <= JcNearMaxOffset ? i - seen : 0;
             sink.at = rel;
-            const u32 longest = OfferCodes(data, OfferPosition{i, room, near, literal, width}, &a, 1, found, n, rules, sink);
+            const OfferPosition at{i, room, NearDistance(i, seen), literal, width};
+            const u32 longest = OfferCodes(data, at, &a, 1, found, n, rules, sink);
             if (longest >= p.takeAsIs) skipTo = i + longest;
         }
         AppendCheapestPath(arr, 1, span, codes);

@@ -22,20 +22,51 @@ u32 LastRep(const std::vector<Code>& codes, u32 rep) {
     return rep;
 }
 
-// The optimal parse's sink: each code lands in the row of the position it
-// reaches, among that row's K cheapest arrivals.
-template <typename Insert>
-struct RowSink {
-    Arrival* row;
-    u32 K;
-    Insert& insert;
+// The rows of the parse, a fixed number of arrivals each, cheapest first: at most one per
+// last offset, since states with the same one price every later code alike.
+// Rows are cleared just before their first offer rather than all at once: a
+// row cleared long before would have left the cache again.
+class ArrivalRows {
+public:
+    ArrivalRows(Arrival* rows, u32 perRow) : rows_(rows), cleared_(rows), perRow_(perRow) {}
 
+    Arrival* Row(u32 rel) const { return rows_ + std::size_t{rel} * perRow_; }
+
+    void ClearUpTo(Arrival* row) {
+        for (; cleared_ <= row; cleared_ += perRow_)
+            for (u32 s = 0; s < perRow_; ++s) cleared_[s] = Arrival{Infinite, 0, 0, 0};
+    }
+
+    // Sets the row whose codes are offered next.
+    void At(Arrival* row) { at_ = row; }
+
+    // The sink of the offer rules: each code lands in the row it reaches.
     void Offer(u32 length, u32 cost, u32 rep, u32 offset, u32 info) {
-        insert(row + std::size_t{length} * K, cost, rep, offset, info);
+        Insert(at_ + std::size_t{length} * perRow_, cost, rep, offset, info);
     }
     void OfferFar(u32 length, u32 cost, u32 rep, u32 offset, u32 info) { Offer(length, cost, rep, offset, info); }
     // Every insert clears the rows it reaches.
     void Reach(u32) {}
+
+private:
+    void Insert(Arrival* e, u32 cost, u32 rep, u32 offset, u32 info) {
+        if (e >= cleared_) ClearUpTo(e);
+        if (e[perRow_ - 1].cost <= cost) return;
+        u32 t = 0;
+        for (; t < perRow_ && e[t].cost <= cost; ++t)
+            if (e[t].rep == rep) return;
+        u32 u = t;
+        for (; u < perRow_ && e[u].cost != Infinite; ++u)
+            if (e[u].rep == rep) break;
+        if (u == perRow_) u = perRow_ - 1;
+        if (u > t) std::memmove(e + t + 1, e + t, (u - t) * sizeof(Arrival));
+        e[t] = {cost, rep, offset, info};
+    }
+
+    Arrival* const rows_;
+    Arrival* cleared_;   // rows below it are cleared
+    Arrival* at_ = nullptr;
+    const u32 perRow_;
 };
 
 }  // namespace
@@ -64,49 +95,26 @@ void OptimalParser::UpdatePrices(const std::vector<Code>& codes, u32 start, u32 
 }
 
 void OptimalParser::ParseChunk(u32 start, u32 end, u32 startRep, u32 K, std::vector<Code>& codes) {
-    Arrival* const arr = arrivals_.data();
-    // Rows are cleared just before their first offer rather than all at
-    // once: a row cleared long before would have left the cache again.
-    Arrival* cleared = arr;
-    auto clearUpTo = [K, &cleared](Arrival* row) {
-        for (; cleared <= row; cleared += K)
-            for (u32 s = 0; s < K; ++s) cleared[s] = Arrival{Infinite, 0, 0, 0};
-    };
-    clearUpTo(arr);
-    arr[0] = {0, startRep, 0, 0};
-
-    auto insert = [K, &clearUpTo, &cleared](Arrival* e, u32 cost, u32 rep, u32 offset, u32 info) {
-        if (e >= cleared) clearUpTo(e);
-        if (e[K - 1].cost <= cost) return;
-        u32 t = 0;
-        for (; t < K && e[t].cost <= cost; ++t)
-            if (e[t].rep == rep) return;
-        u32 u = t;
-        for (; u < K && e[u].cost != Infinite; ++u)
-            if (e[u].rep == rep) break;
-        if (u == K) u = K - 1;
-        if (u > t) std::memmove(e + t + 1, e + t, (u - t) * sizeof(Arrival));
-        e[t] = {cost, rep, offset, info};
-    };
-
-    RowSink<decltype(insert)> sink{nullptr, K, insert};
+    ArrivalRows rows(arrivals_.data(), K);
+    rows.ClearUpTo(rows.Row(0));
+    *rows.Row(0) = {0, startRep, 0, 0};
     const OfferRules rules{p_.lengthSteps, true};
     u32 skipTo = start;
     for (u32 i = start; i < end; ++i) {
         if (i < skipTo) continue;
-        Arrival* a = arr + std::size_t{i - start} * K;
-        if (a >= cleared) clearUpTo(a);
-        if (a[0].cost == Infinite) continue;
         const u32 rel = i - start;
+        Arrival* a = rows.Row(rel);
+        rows.ClearUpTo(a);
+        if (a[0].cost == Infinite) continue;
         const OfferPosition at{i, end - i, nearOffset_[rel], literalBits_[i], widthAt_[i]};
         const u32 firstMatch = matchStart_[rel];
-        sink.row = a;
+        rows.At(a);
         const u32 longest = OfferCodes(data_, at, a, K, matches_.data() + firstMatch,
-                                       matchStart_[rel + 1] - firstMatch, rules, sink);
+                                       matchStart_[rel + 1] - firstMatch, rules, rows);
         if (longest >= p_.takeAsIs) skipTo = i + longest;
     }
 
-    AppendCheapestPath(arr, K, end - start, codes);
+    AppendCheapestPath(arrivals_.data(), K, end - start, codes);
 }
 
 bool OptimalParser::Parse(std::vector<Code>& codes) {
@@ -136,9 +144,7 @@ bool OptimalParser::Parse(std::vector<Code>& codes) {
             u32 n = finder.Find(i, end - i, found);
             matches_.insert(matches_.end(), found, found + n);
             const u8 b = data_[i];
-            nearOffset_[i - start] = lastSeen[b] != Nil && i - lastSeen[b] <= JcNearMaxOffset
-                                         ? static_cast<u8>(i - lastSeen[b])
-                                         : 0;
+            nearOffset_[i - start] = static_cast<u8>(NearDistance(i, lastSeen[b]));
             lastSeen[b] = i;
             low = std::min<u32>(low, b);
             high = std::max<u32>(high, b);
