@@ -9,6 +9,7 @@
 #include "byte_order.h"
 #include "jc_decoder.h"
 #include "jc_format.h"
+#include "jc_encoder/code_offers.h"
 
 namespace suite {
 namespace {
@@ -290,6 +291,107 @@ TEST(JcEncoder, RefusesFourGibibytes) {
     EXPECT_FALSE(EncodeJcBlock(&byte, static_cast<std::size_t>(std::uint64_t{1} << 32), JcLevelFast, block, error));
     EXPECT_TRUE(block.empty());
     EXPECT_NE(error.find("4 GiB"), std::string::npos) << error;
+}
+
+// ---- The codes offered at a position, as both parsers take them --------------
+
+struct Offered {
+    bool far;
+    std::uint32_t length;
+    std::uint32_t cost;
+    std::uint32_t offset;
+    std::uint32_t kind;
+};
+
+// Records the offers and holds the rules to the sink's contract: an Offer
+// stays within the rows kept ready unless Reach announced more.
+struct RecordingSink {
+    std::uint32_t ready;
+    std::vector<Offered> offers;
+
+    void Offer(std::uint32_t length, std::uint32_t cost, std::uint32_t, std::uint32_t offset, std::uint32_t info) {
+        EXPECT_LE(length, ready) << "an offer past the rows kept ready";
+        offers.push_back({false, length, cost, offset, jc_encoding::InfoKind(info)});
+    }
+    void OfferFar(std::uint32_t length, std::uint32_t cost, std::uint32_t, std::uint32_t offset, std::uint32_t info) {
+        offers.push_back({true, length, cost, offset, jc_encoding::InfoKind(info)});
+    }
+    void Reach(std::uint32_t length) { ready = std::max(ready, length); }
+
+    std::vector<std::uint32_t> Lengths(std::uint32_t kind, std::uint32_t offset) const {
+        std::vector<std::uint32_t> lengths;
+        for (const Offered& o : offers)
+            if (o.kind == kind && o.offset == offset) lengths.push_back(o.length);
+        return lengths;
+    }
+};
+
+// 300 bytes twice: at the second copy the state's last offset (300) matches
+// all the way; a closer match (200) and a farther, longer one (400) join it.
+struct CodeOffersAtACopy : ::testing::Test {
+    static constexpr std::uint32_t Steps = 8;
+    Bytes data;
+    jc_encoding::Arrival state{1000, 300, 0, jc_encoding::Info(1, 0, jc_encoding::KindLiteral)};
+    const jc_encoding::Match matches[3] = {{200, 280}, {300, 290}, {400, 300}};
+
+    CodeOffersAtACopy() {
+        data = RandomBytes(300, 21);
+        for (auto& b : data) b = static_cast<unsigned char>(b | 1);
+        data.insert(data.end(), data.begin(), data.end());
+    }
+
+    RecordingSink Offer(bool repeatTakesLastOffset) {
+        RecordingSink sink{std::max<std::uint32_t>(JcLiteralBlockSize, Steps), {}};
+        const jc_encoding::OfferPosition at{300, 300, 0, 9, JcInitialOffsetWidth};
+        const std::uint32_t longest = jc_encoding::OfferCodes(data.data(), at, &state, 1, matches, 3,
+                                                         jc_encoding::OfferRules{Steps, repeatTakesLastOffset}, sink);
+        EXPECT_EQ(longest, 300u);
+        return sink;
+    }
+};
+
+TEST_F(CodeOffersAtACopy, OfferOneByteAndABlockFirst) {
+    const RecordingSink sink = Offer(true);
+    ASSERT_GE(sink.offers.size(), 2u);
+    EXPECT_EQ(sink.offers[0].kind, jc_encoding::KindLiteral);
+    EXPECT_EQ(sink.offers[0].length, 1u);
+    EXPECT_EQ(sink.offers[0].cost, 1000u + 9u);
+    EXPECT_EQ(sink.offers[1].kind, jc_encoding::KindRaw);
+    EXPECT_EQ(sink.offers[1].length, JcLiteralBlockSize);
+    EXPECT_EQ(sink.offers[1].cost, 1000u + jc_encoding::RawFirstBlockBits);
+}
+
+TEST_F(CodeOffersAtACopy, OfferEachLengthUpToTheStepsThenOnlyTheWhole) {
+    const RecordingSink sink = Offer(true);
+    const std::vector<std::uint32_t> upToSteps = {2, 3, 4, 5, 6, 7, 8};
+    std::vector<std::uint32_t> repeat = upToSteps;
+    repeat.push_back(300);
+    EXPECT_EQ(sink.Lengths(jc_encoding::KindRepeat, 300), repeat);
+    std::vector<std::uint32_t> closer = upToSteps;
+    closer.push_back(280);
+    EXPECT_EQ(sink.Lengths(jc_encoding::KindLong, 200), closer);
+    // Past the lengths that closer matches reach, the last offset's among
+    // them, only the rest; the first of them lies past the rows kept ready.
+    EXPECT_EQ(sink.Lengths(jc_encoding::KindLong, 400), (std::vector<std::uint32_t>{291, 300}));
+    for (const Offered& o : sink.offers) {
+        if (o.kind == jc_encoding::KindRepeat) {
+            EXPECT_EQ(o.cost, 1000u + jc_encoding::RepeatBits(o.length));
+        }
+        if (o.kind == jc_encoding::KindLong) {
+            EXPECT_EQ(o.cost, 1000u + jc_encoding::PriceNewOffset(o.offset, JcInitialOffsetWidth).Bits(o.length));
+        }
+        // A match's whole length may lie anywhere ahead.
+        if (o.length == 280 || o.length == 300) {
+            EXPECT_TRUE(o.far) << o.length;
+        }
+    }
+}
+
+TEST_F(CodeOffersAtACopy, LeaveTheLastOffsetToTheRepeatCodeWhereTheRulesSaySo) {
+    EXPECT_TRUE(Offer(true).Lengths(jc_encoding::KindLong, 300).empty());
+    // Without that rule the new-offset code takes the lengths past the closer
+    // match as well.
+    EXPECT_EQ(Offer(false).Lengths(jc_encoding::KindLong, 300), (std::vector<std::uint32_t>{281, 290}));
 }
 
 }  // namespace
