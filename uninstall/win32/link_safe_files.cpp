@@ -1,7 +1,5 @@
 #include "link_safe_files.h"
 
-#include <winternl.h>
-
 #include "log_digest.h"
 
 namespace suite {
@@ -130,68 +128,6 @@ bool LiesDirectlyIn(HANDLE item, const std::wstring& folderFinal) {
     const std::size_t n = folderFinal.size();
     return itemFinal.size() > n + 1 && itemFinal.compare(0, n, folderFinal) == 0 && itemFinal[n] == L'\\' &&
            itemFinal.find(L'\\', n + 1) == std::wstring::npos;
-}
-
-// The system's own calls that open or query a name inside a folder handle
-// rather than along a path: what they reach lies in that folder, whatever
-// happened to the path meanwhile.
-using NtOpenFileFn = LONG(NTAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PIO_STATUS_BLOCK, ULONG, ULONG);
-using NtQueryAttributesFileFn = LONG(NTAPI*)(POBJECT_ATTRIBUTES, PFILE_BASIC_INFORMATION);
-constexpr ULONG FileOpenOptions = 0x00000020 /* FILE_SYNCHRONOUS_IO_NONALERT */ | FILE_NON_DIRECTORY_FILE |
-                                  FILE_OPEN_REPARSE_POINT | 0x00004000 /* FILE_OPEN_FOR_BACKUP_INTENT */;
-
-template <typename Fn>
-Fn NtCall(const char* name) {
-    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), name)));
-}
-
-// A name directly in a held folder, as the system's object attributes.
-class NameInFolder {
-public:
-    NameInFolder(HANDLE folder, const std::wstring& name) : name_(name) {
-        text_.Length = text_.MaximumLength = static_cast<USHORT>(name_.size() * sizeof(wchar_t));
-        text_.Buffer = &name_[0];
-        InitializeObjectAttributes(&attributes_, &text_, OBJ_CASE_INSENSITIVE, folder, nullptr);
-    }
-    NameInFolder(const NameInFolder&) = delete;
-    NameInFolder& operator=(const NameInFolder&) = delete;
-    POBJECT_ATTRIBUTES get() { return &attributes_; }
-
-private:
-    std::wstring name_;
-    UNICODE_STRING text_ = {};
-    OBJECT_ATTRIBUTES attributes_ = {};
-};
-
-enum class InFolderRemoval { Removed, Link, NotDone };
-
-// Deletes a plain file directly in a held folder by its name there: no
-// folder on the way can have been swapped, so only the name itself is
-// checked. A link there is left to the caller, which removes it as a link;
-// NotDone when the system has not these calls or refuses, so that the
-// caller tries along the path.
-InFolderRemoval RemoveFileInFolder(HANDLE folder, const std::string& name) {
-    static const auto open = NtCall<NtOpenFileFn>("NtOpenFile");
-    static const auto query = NtCall<NtQueryAttributesFileFn>("NtQueryAttributesFile");
-    const std::wstring wideName = Wide(name);
-    if (open == nullptr || query == nullptr || folder == nullptr || folder == INVALID_HANDLE_VALUE ||
-        wideName.empty() || wideName.size() > 32767 || wideName.find_first_of(L"\\/") != std::wstring::npos) {
-        return InFolderRemoval::NotDone;
-    }
-    NameInFolder item(folder, wideName);
-    // By the name as well as by the handle: Wine opens a Linux symbolic
-    // link as its target whatever the flags say.
-    FILE_BASIC_INFORMATION basic = {};
-    if (query(item.get(), &basic) < 0) return InFolderRemoval::NotDone;
-    if (IsLinkAttribute(basic.FileAttributes)) return InFolderRemoval::Link;
-    HANDLE opened = nullptr;
-    IO_STATUS_BLOCK status = {};
-    if (open(&opened, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, item.get(), &status,
-             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FileOpenOptions) < 0) {
-        return InFolderRemoval::NotDone;
-    }
-    UniqueFile file(opened);
-    return DeleteOnClose(file.get()) ? InFolderRemoval::Removed : InFolderRemoval::NotDone;
 }
 
 // A link as the system reports it by its name, without opening it: Wine
@@ -355,14 +291,6 @@ FileRemoval LinkSafeFiles::RemoveFile(const std::string& path) {
     const HeldFolders::Outcome outcome = parents.Hold(path);
     if (outcome == HeldFolders::Outcome::Link) return FileRemoval::Refused;
     if (outcome == HeldFolders::Outcome::Missing) return FileRemoval::Failed;
-    if (SetInformation() != nullptr) {
-        switch (RemoveFileInFolder(parents.ParentHandle(), path.substr(path.rfind('\\') + 1))) {
-            case InFolderRemoval::Removed: return FileRemoval::Removed;
-            case InFolderRemoval::Link: return RemoveItem(path, false, true, std::wstring()) ? FileRemoval::Removed
-                                                                                              : FileRemoval::Failed;
-            case InFolderRemoval::NotDone: break;
-        }
-    }
     if (NameIsLink(path) || SetInformation() == nullptr) {
         return RemoveItem(path, false, true, std::wstring()) ? FileRemoval::Removed : FileRemoval::Failed;
     }

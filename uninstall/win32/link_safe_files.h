@@ -45,9 +45,6 @@ public:
     // Where the system reached the path's folder, links resolved, in lower
     // case; "" for an item directly in a root or where the system cannot tell.
     const std::wstring& ParentFinalPath() const { return parentFinal_; }
-    // The held folder the path lies directly in; none for an item directly
-    // in a root.
-    HANDLE ParentHandle() const { return folders_.empty() ? nullptr : folders_.back().get(); }
 
 private:
     const std::set<std::string>* systemLinks_;
