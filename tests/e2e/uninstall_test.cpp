@@ -427,6 +427,25 @@ protected:
         return WaitUntil([&] { return Tree(temp_).empty(); }, 20000);
     }
 
+    // Removes the product, and as soon as the first of sub's files f10000.txt,
+    // f10001.txt, ... is gone, moves sub aside and puts a link to target in
+    // its place; target's files of the same names must all stay.
+    void ExpectTargetSurvivesSwap(const Product& product, const std::string& sub, const std::string& target,
+                                  int files) {
+        bool swapped = false;
+        const std::string first = sub + "\\f10000.txt";
+        Uninstall(product, false, {}, false, [&] {
+            if (!WaitUntil([&] { return !FileExists(first); }, 20000)) return;
+            swapped = MoveFileA(sub.c_str(), (product.folder + "moved").c_str()) &&
+                      MakeUnixLink(target.substr(0, target.size() - 1), sub);
+            if (swapped) links_.push_back(sub);
+        });
+        ASSERT_TRUE(swapped) << "the folder could not be swapped in time";
+        int left = 0;
+        for (int i = 0; i < files; ++i) left += FileExists(target + "f" + std::to_string(10000 + i) + ".txt") ? 1 : 0;
+        EXPECT_EQ(left, files) << "files behind the link were deleted";
+    }
+
     std::string root_;
     std::string temp_;
     std::vector<std::string> links_;
@@ -806,20 +825,7 @@ TEST_F(UninstallTest, AFolderSwappedForALinkDuringTheDeletionLeavesTheLinksTarge
         ASSERT_TRUE(WriteText(target + name, "not the product's"));
     }
 
-    // As soon as the deletion is inside sub, sub is moved aside and a link
-    // to the target takes its place.
-    bool swapped = false;
-    const std::string first = sub + "\\f10000.txt";
-    Uninstall(product, false, {}, false, [&] {
-        if (!WaitUntil([&] { return !FileExists(first); }, 20000)) return;
-        swapped = MoveFileA(sub.c_str(), (product.folder + "moved").c_str()) &&
-                  MakeUnixLink(target.substr(0, target.size() - 1), sub);
-        if (swapped) links_.push_back(sub);
-    });
-    ASSERT_TRUE(swapped) << "the folder could not be swapped in time";
-    int left = 0;
-    for (int i = 0; i < Files; ++i) left += FileExists(target + "f" + std::to_string(10000 + i) + ".txt") ? 1 : 0;
-    EXPECT_EQ(left, Files) << "files behind the link were deleted";
+    ExpectTargetSurvivesSwap(product, sub, target, Files);
 }
 
 TEST_F(UninstallTest, AFolderSwappedForALinkBetweenTheLogsFilesLeavesTheLinksTargetAlone) {
@@ -837,19 +843,7 @@ TEST_F(UninstallTest, AFolderSwappedForALinkBetweenTheLogsFilesLeavesTheLinksTar
     }
     product.log.folders = {sub, product.folder.substr(0, product.folder.size() - 1)};
     Lay(product);
-
-    bool swapped = false;
-    const std::string first = sub + "\\f10000.txt";
-    Uninstall(product, false, {}, false, [&] {
-        if (!WaitUntil([&] { return !FileExists(first); }, 20000)) return;
-        swapped = MoveFileA(sub.c_str(), (product.folder + "moved").c_str()) &&
-                  MakeUnixLink(target.substr(0, target.size() - 1), sub);
-        if (swapped) links_.push_back(sub);
-    });
-    ASSERT_TRUE(swapped) << "the folder could not be swapped in time";
-    int left = 0;
-    for (int i = 0; i < Files; ++i) left += FileExists(target + "f" + std::to_string(10000 + i) + ".txt") ? 1 : 0;
-    EXPECT_EQ(left, Files) << "files behind the link were deleted";
+    ExpectTargetSurvivesSwap(product, sub, target, Files);
 }
 
 TEST_F(UninstallTest, AFolderLineNamingAShellFolderOrWhatHoldsItIsNeverDeleted) {
