@@ -23,15 +23,13 @@ void EntryInstaller::InstallFile(const std::string& path, std::int32_t date, std
                                  std::int32_t size) {
     FileSystemPort& files = context_.ports.fileSystem;
     RunState& state = context_.state;
-    if (!PrepareFolderOf(path)) return;
+    std::int64_t existingSize = PathMissing;
+    if (!PrepareFolderOf(path, existingSize)) return;
 
     bool write = true;
-    // A query of the name alone: listing the folder would cost the system
-    // a handle for every file.
-    const bool existed = files.FileSize(path) != PathMissing;
+    const bool existed = existingSize != PathMissing;
     if (existed) {
         const std::int32_t existingDate = files.GetFileDate(path);
-        const std::int64_t existingSize = files.FileSize(path);
         switch (OverwriteRule(state.currentOverwriteMode, date, size, existingDate, existingSize)) {
         case OverwriteAction::Keep: write = false; break;
         case OverwriteAction::Replace: write = true; break;
@@ -108,13 +106,18 @@ bool EntryInstaller::RefuseLink(const std::string& path, const std::string& base
     return false;
 }
 
-bool EntryInstaller::PrepareFolderOf(const std::string& path) {
+bool EntryInstaller::PrepareFolderOf(const std::string& path, std::int64_t& existingSize) {
     // A bound on the handles held; past it the checks start over.
     constexpr std::size_t MaxHeldFolders = 1024;
     FileSystemPort& files = context_.ports.fileSystem;
     const std::string folder = FolderPart(path);
+    // Queries of the name alone: listing the folder would cost the system
+    // a handle for every file.
     if (preparedFolders_.count(folder) != 0) {
-        if (!files.IsLink(path)) return true;
+        // A name the system does not know is no link either (both queries
+        // read the same attributes), so a new file costs one query.
+        existingSize = files.FileSize(path);
+        if (existingSize == PathMissing || !files.IsLink(path)) return true;
         errors_.ReportFatalError(static_cast<int>(PackError::CannotCreate), path);
         return false;
     }
@@ -125,13 +128,15 @@ bool EntryInstaller::PrepareFolderOf(const std::string& path) {
     const std::size_t start = parent.empty() ? 1 : parent.size();
     if (!RefuseLink(path, parent) || !journal_.CreateFolders(folder, start)) return false;
     std::unique_ptr<HeldFolder> hold = files.HoldFolder(folder);
-    if (!hold) return true;   // not held: checked again for the next file
-    // Checked once more now that it is held: it was open to a swap before.
-    if (!RefuseLink(path, parent)) return false;
-    heldFolders_.push_back(std::move(hold));
-    for (std::size_t at = folder.find('\\'); at != std::string::npos; at = folder.find('\\', at + 1)) {
-        preparedFolders_.insert(folder.substr(0, at + 1));
-    }
+    if (hold) {
+        // Checked once more now that it is held: it was open to a swap before.
+        if (!RefuseLink(path, parent)) return false;
+        heldFolders_.push_back(std::move(hold));
+        for (std::size_t at = folder.find('\\'); at != std::string::npos; at = folder.find('\\', at + 1)) {
+            preparedFolders_.insert(folder.substr(0, at + 1));
+        }
+    }  // else not held: checked again for the next file
+    existingSize = files.FileSize(path);
     return true;
 }
 

@@ -40,8 +40,9 @@ private:
     // The folder of path checked for links and made, as RefuseLink and
     // CreateFolders do, then held, so that it cannot be swapped for a link:
     // for the next file in it only its own name is checked, and for a folder
-    // in it only what lies below. False after the fatal-error report.
-    bool PrepareFolderOf(const std::string& path);
+    // in it only what lies below. False after the fatal-error report;
+    // existingSize is then the file's FileSize.
+    bool PrepareFolderOf(const std::string& path, std::int64_t& existingSize);
     bool AskOverwrite(const std::string& path, std::int32_t date, std::int32_t size, std::int32_t existingDate,
                       std::int64_t existingSize);
     // Reports the pack's last error; returns at once when the error is 0.
