@@ -5,6 +5,7 @@
 #include <new>
 
 #include "crc32.h"
+#include "hex_value.h"
 #include "jc_decoder.h"
 
 namespace suite {
@@ -109,6 +110,18 @@ bool PackReader::OpenPack(const std::string& name) {
         pack_.Close();
         return Fail(PackError::Corrupted);
     }
+    return true;
+}
+
+bool PackReader::NextEntry(PackEntry& entry) {
+    entry.name = pack_.ReadTextField();
+    if (entry.name.empty()) {
+        entry = PackEntry{};
+        return false;
+    }
+    entry.date = HexValue(pack_.ReadTextField());
+    entry.attributes = HexValue(pack_.ReadTextField());
+    entry.size = HexValue(pack_.ReadTextField());
     return true;
 }
 

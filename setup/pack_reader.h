@@ -52,6 +52,15 @@ private:
 
 class PayloadStream;
 
+// An entry's four text fields as read: the name as it stands, date,
+// attributes and size as hexadecimal numbers (hex_value.h).
+struct PackEntry {
+    std::string name;
+    std::uint32_t date = 0;
+    std::uint32_t attributes = 0;
+    std::uint32_t size = 0;
+};
+
 // One open pack at a time. An entry goes to its file as it is read, through
 // buffers of a fixed size whatever the entry's; a tool may instead read one
 // entry whole into memory.
@@ -65,6 +74,10 @@ public:
     // Opens the pack and checks its magic field: error 3 when it cannot be
     // opened, 5 (and closed again) when the magic is missing.
     bool OpenPack(const std::string& name);
+    // Reads the next entry's four fields; its block follows, to be read,
+    // extracted or skipped. False at the end of the pack (an empty name
+    // field or the end of the file) or when no pack is open.
+    bool NextEntry(PackEntry& entry);
     // The next text field; "" at the end of the pack or when closed.
     std::string ReadPackString();
     // Reads the next block and decodes it into the entry buffer.

@@ -187,22 +187,6 @@ int Create(const std::vector<std::string>& args, PackToolSystem& system, std::os
     return 0;
 }
 
-struct EntryFields {
-    std::string name;
-    std::uint32_t date = 0;
-    std::uint32_t attributes = 0;
-    std::uint32_t size = 0;
-};
-
-bool ReadFields(PackReader& reader, EntryFields& e) {
-    e.name = reader.ReadPackString();
-    if (e.name.empty()) return false;
-    e.date = HexValue(reader.ReadPackString());
-    e.attributes = HexValue(reader.ReadPackString());
-    e.size = HexValue(reader.ReadPackString());
-    return true;
-}
-
 bool OpenOrSay(PackReader& reader, const std::string& pack, std::ostream& err) {
     if (reader.OpenPack(pack)) return true;
     err << "packtool: " << pack << ": " << PackErrorWords(reader.LastPackError()) << "\n";
@@ -293,8 +277,8 @@ int Verify(const std::string& pack, PackToolSystem& system, std::ostream& out, s
     std::size_t entries = 0;
     std::uint64_t bytes = 0;
     bool bad = false;
-    EntryFields e;
-    while (ReadFields(reader, e)) {
+    PackEntry e;
+    while (reader.NextEntry(e)) {
         progress.Show("verifying", entries, total, e.name);
         if (!reader.ReadPackBlock()) {
             progress.Clear();
@@ -328,8 +312,8 @@ int Extract(const std::string& pack, const std::string& root, PackToolSystem& sy
     if (!OpenOrSay(reader, pack, err)) return 1;
     Progress progress(system, err);
     std::size_t entries = 0;
-    EntryFields e;
-    while (ReadFields(reader, e)) {
+    PackEntry e;
+    while (reader.NextEntry(e)) {
         progress.Show("extracting", entries, total, e.name);
         if (!IsSafeEntryName(e.name)) {
             progress.Clear();

@@ -31,8 +31,8 @@ PackError PackOutcome(const std::vector<unsigned char>& bytes) {
     files.files["1"] = bytes;
     PackReader reader(files);
     if (!reader.OpenPack("1")) return reader.LastPackError();
-    while (!reader.ReadPackString().empty()) {
-        for (int i = 0; i < 3; ++i) reader.ReadPackString();
+    PackEntry entry;
+    while (reader.NextEntry(entry)) {
         if (!reader.ExtractPackEntry("out")) return reader.LastPackError();
     }
     return reader.LastPackError();

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "hex_value.h"
 #include "jc_stream_builder.h"
 #include "memory_file_port.h"
 #include "pack_builder.h"
@@ -31,10 +30,12 @@ protected:
     }
 
     void ReadFields(const std::string& expectedName) {
-        EXPECT_EQ(reader.ReadPackString(), expectedName);
-        date = HexValue(reader.ReadPackString());
-        attributes = HexValue(reader.ReadPackString());
-        size = HexValue(reader.ReadPackString());
+        PackEntry entry;
+        EXPECT_TRUE(reader.NextEntry(entry)) << expectedName;
+        EXPECT_EQ(entry.name, expectedName);
+        date = entry.date;
+        attributes = entry.attributes;
+        size = entry.size;
     }
 
     std::string Output(const std::string& name) {
@@ -106,6 +107,32 @@ TEST_F(PackReaderTest, SizeFieldTerminatorIsConsumedWholeBeforeTheBlock) {
         EXPECT_EQ(reader.ReadPackString(), "");
         reader.ClosePack();
     }
+}
+
+// The number fields are read as the installer reads hexadecimal; the end
+// of the pack leaves no entry behind.
+TEST_F(PackReaderTest, NextEntryReadsTheFourFieldsOnceAndStopsAtTheEnd) {
+    PackBuilder pack;
+    pack.Text("sub\\a.txt\r\n $ 4a3c9e00 \r\n1G\r\n\r\n").Block(Bytes{}, 0);
+    pack.Text("b\r\n1\r\n2\r\n3\r\n").Block(FromText("xyz"), 3);
+    Put(pack.Bytes());
+    ASSERT_TRUE(reader.OpenPack("1"));
+    PackEntry entry;
+    ASSERT_TRUE(reader.NextEntry(entry));
+    EXPECT_EQ(entry.name, "sub\\a.txt");
+    EXPECT_EQ(entry.date, 0x4A3C9E00u);
+    EXPECT_EQ(entry.attributes, 0x10u);
+    EXPECT_EQ(entry.size, 0u);
+    ASSERT_TRUE(reader.ExtractPackEntry("a"));
+    ASSERT_TRUE(reader.NextEntry(entry));
+    EXPECT_EQ(entry.name, "b");
+    EXPECT_EQ(entry.size, 3u);
+    ASSERT_TRUE(reader.SkipPackBlock());
+    EXPECT_FALSE(reader.NextEntry(entry));
+    EXPECT_EQ(entry.name, "");
+    EXPECT_EQ(entry.size, 0u);
+    reader.ClosePack();
+    EXPECT_FALSE(reader.NextEntry(entry));
 }
 
 TEST_F(PackReaderTest, TerminatorAcrossTheBufferEdgeIsStillOneTerminator) {
