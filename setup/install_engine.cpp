@@ -97,12 +97,14 @@ void Installation::InstallFile(const std::string& path, std::int32_t date, std::
         }
     } else {
         if (!Journal(JournalLine({"File", path}))) return;
-        writing_ = path;
     }
 
     if (write) {
         bool dated = false;
         if (!reader_.ExtractDatedPackEntry(path, date, dated)) {
+            // The reader removes what it wrote; what it could not remove,
+            // the rollback tries again.
+            if (!existed && reader_.PartialFileLeft()) writing_ = path;
             ShowFatalError(path);
             if (ended_) return;
         }

@@ -255,8 +255,8 @@ private:
     std::uint32_t lastFlushMs_ = 0;
     // Files the rollback could not remove, left to the next run and restart.
     std::vector<std::string> leftOver_;
-    // The file being extracted when it did not exist before: a failure
-    // leaves it half written, and the rollback removes it first.
+    // A file that did not exist before, left half written by a failed
+    // extraction that could not remove it: the rollback removes it first.
     std::string writing_;
     bool registrationSaved_ = false;
     SavedRegistryKey savedRegistration_;

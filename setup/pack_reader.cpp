@@ -286,6 +286,7 @@ bool PackReader::SkipPackBlock() { return StreamBlock(nullptr); }
 
 bool PackReader::StreamBlock(const std::string* fileName, const std::int32_t* date, bool* dated) {
     entry_.reset();
+    partialFileLeft_ = false;
     unsigned char header[PackBlockHeaderSize] = {};
     if (!ReadBlockHeader(header)) return false;
     const PackBlockHeader& h = lastHeader_;
@@ -311,7 +312,7 @@ bool PackReader::StreamBlock(const std::string* fileName, const std::int32_t* da
     file.reset();
     if (failure != PackError::None) {
         // A damaged entry leaves no file of its own behind.
-        if (made) files_.Remove(*fileName);
+        if (made) partialFileLeft_ = !files_.Remove(*fileName);
         return Fail(failure);
     }
     return true;

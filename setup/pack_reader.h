@@ -85,7 +85,8 @@ public:
     // Reads the next block into a new file as its bytes pass: stored ones
     // copied, JC ones decoded. Fails with the error ReadPackBlock would give
     // (a CRC mismatch before any other), or error 4 when the file cannot be
-    // created or written; a file it made then goes again.
+    // created or written; it then removes the file it made, and
+    // PartialFileLeft tells whether that removal failed.
     bool ExtractPackEntry(const std::string& fileName);
     // ExtractPackEntry, the file given the last-write time date (a date
     // value, date_value.h) before it is closed; dated tells whether the file
@@ -96,6 +97,9 @@ public:
     bool SkipPackBlock();
     void ClosePack();
     PackError LastPackError() const { return error_; }
+    // After a failed extraction: the file it made could not be removed and
+    // stays, cut short, for the caller to deal with.
+    bool PartialFileLeft() const { return partialFileLeft_; }
 
     // The decode step on a whole block (header and payload) held in memory.
     bool DecodePackBlock(const unsigned char* block, std::size_t blockSize);
@@ -139,6 +143,7 @@ private:
     std::uint32_t entrySize_ = 0;
     PackBlockHeader lastHeader_;
     PackError error_ = PackError::None;
+    bool partialFileLeft_ = false;
     std::uint32_t entrySizeLimit_ = UINT32_MAX;
 };
 

@@ -456,9 +456,30 @@ TEST_F(PackReaderTest, LargeEntryThatFailsLateLeavesNoFile) {
         EXPECT_FALSE(reader.ExtractPackEntry("out")) << c.what;
         EXPECT_EQ(reader.LastPackError(), c.error) << c.what;
         EXPECT_EQ(files.files.count("out"), 0u) << c.what;
+        EXPECT_FALSE(reader.PartialFileLeft()) << c.what;
         EXPECT_EQ(files.openFiles, 1) << c.what;
         reader.ClosePack();
     }
+}
+
+// The file a failed extraction made and cannot remove is reported, for the
+// caller to remove later; the next extraction starts with a clean slate.
+TEST_F(PackReaderTest, PartialFileThatCannotBeRemovedIsReported) {
+    PackBuilder pack;
+    pack.Fields("f", 0, 0, 10).Block(FromText("0123456789"), 10).StoredEntry("g", "good");
+    Bytes bytes = pack.Bytes();
+    Put(bytes);
+    files.writeLimit = 4;
+    files.undeletable.insert("out");
+    OpenAndReadFields("f");
+    EXPECT_FALSE(reader.ExtractPackEntry("out"));
+    EXPECT_EQ(reader.LastPackError(), PackError::CannotCreate);
+    EXPECT_TRUE(reader.PartialFileLeft());
+    EXPECT_EQ(Output("out"), "0123");
+    files.writeLimit = SIZE_MAX;
+    ReadFields("g");
+    ASSERT_TRUE(reader.ExtractPackEntry("g"));
+    EXPECT_FALSE(reader.PartialFileLeft());
 }
 
 }  // namespace
