@@ -1,5 +1,6 @@
 #include "pack_reader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -283,6 +284,21 @@ bool PackReader::ExtractDatedPackEntry(const std::string& fileName, std::int32_t
 }
 
 bool PackReader::SkipPackBlock() { return StreamBlock(nullptr); }
+
+bool PackReader::PassPackBlock() {
+    entry_.reset();
+    unsigned char header[PackBlockHeaderSize] = {};
+    if (!ReadBlockHeader(header)) return false;
+    unsigned char* const buffer = decoder_.InputBuffer();
+    if (buffer == nullptr) return Fail(PackError::OutOfMemory);
+    for (std::uint32_t left = lastHeader_.packedSize; left != 0;) {
+        const std::size_t got = pack_.Read(buffer, std::min<std::size_t>(left, decoder_.InputBufferSize()));
+        // The bytes that are not there could never match the CRC.
+        if (got == 0) return Fail(PackError::CrcMismatch);
+        left -= static_cast<std::uint32_t>(got);
+    }
+    return true;
+}
 
 bool PackReader::StreamBlock(const std::string* fileName, const std::int32_t* date, bool* dated) {
     entry_.reset();

@@ -95,6 +95,10 @@ public:
     // Passes over the next block, checking its CRC and its JC header, and
     // its stream where the decoder's window holds the whole entry.
     bool SkipPackBlock();
+    // Passes over the next block unchecked, for listings: error 5 when its
+    // header is short or not a block's, 1 when its payload runs past the end
+    // of the pack.
+    bool PassPackBlock();
     void ClosePack();
     PackError LastPackError() const { return error_; }
     // After a failed extraction: the file it made could not be removed and

@@ -297,6 +297,50 @@ TEST_F(PackReaderTest, DamagedEntriesFailWithTheirError) {
     }
 }
 
+// A listing passes over blocks without checking them: only a header that
+// is not there or a payload that runs past the end of the pack stop it.
+TEST_F(PackReaderTest, PassingOverABlockChecksOnlyItsHeaderAndLength) {
+    auto entry = [](const Bytes& payload, std::uint32_t unpacked) {
+        PackBuilder p;
+        p.Fields("f", 0, 0, unpacked).Block(payload, unpacked).StoredEntry("next", "n");
+        return p.Bytes();
+    };
+    const std::size_t next = PackBuilder("").StoredEntry("next", "n").Bytes().size();
+    Bytes flipped = entry(FromText("0123456789"), 10);
+    flipped[flipped.size() - next - 1] ^= 0x04;
+    Bytes notJc = entry(FromText("0123456789"), 99);
+    Bytes cutPayload = entry(FromText("0123456789"), 10);
+    cutPayload.resize(cutPayload.size() - next - 3);
+    Bytes cutHeader = cutPayload;
+    cutHeader.resize(cutHeader.size() - 7 - 5);
+    Bytes wrongMagic = entry(FromText("abc"), 3);
+    wrongMagic[wrongMagic.size() - next - 3 - 16] = 'P';
+    struct Case {
+        const char* what;
+        Bytes pack;
+        PackError error;
+    } cases[] = {
+        {"flipped byte", flipped, PackError::None},
+        {"neither stored nor jc", notJc, PackError::None},
+        {"payload cut short", cutPayload, PackError::CrcMismatch},
+        {"header cut short", cutHeader, PackError::Corrupted},
+        {"wrong block magic", wrongMagic, PackError::Corrupted},
+    };
+    for (const Case& c : cases) {
+        Put(c.pack);
+        OpenAndReadFields("f");
+        EXPECT_EQ(reader.PassPackBlock(), c.error == PackError::None) << c.what;
+        EXPECT_EQ(reader.LastPackError(), c.error) << c.what;
+        if (c.error == PackError::None) {
+            ReadFields("next");
+            EXPECT_TRUE(reader.PassPackBlock()) << c.what;
+            EXPECT_EQ(reader.LastBlockHeader().packedSize, 1u) << c.what;
+        }
+        EXPECT_EQ(files.files.size(), 1u) << c.what;
+        reader.ClosePack();
+    }
+}
+
 TEST_F(PackReaderTest, PackEndingAfterACompleteEntryEndsQuietly) {
     PackBuilder pack;
     pack.StoredEntry("only", "data");
