@@ -6,7 +6,6 @@
 
 #include "date_value.h"
 #include "entry_name.h"
-#include "installation.h"
 #include "jc_encoder.h"
 #include "pack_format.h"
 #include "pack_reader.h"
@@ -81,7 +80,7 @@ private:
 };
 
 std::string PackErrorWords(PackError error) {
-    const char* text = FatalErrorMessage(static_cast<int>(error));
+    const char* text = PackErrorText(error);
     return text != nullptr ? text : "no error";
 }
 
