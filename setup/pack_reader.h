@@ -101,6 +101,9 @@ public:
     bool PassPackBlock();
     void ClosePack();
     PackError LastPackError() const { return error_; }
+    // What the JC decoder found wrong with the last block read (None when
+    // it found nothing or did not run); LastPackError says what came first.
+    JcError LastJcError() const { return jcError_; }
     // After a failed extraction: the file it made could not be removed and
     // stays, cut short, for the caller to deal with.
     bool PartialFileLeft() const { return partialFileLeft_; }
@@ -147,6 +150,7 @@ private:
     std::uint32_t entrySize_ = 0;
     PackBlockHeader lastHeader_;
     PackError error_ = PackError::None;
+    JcError jcError_ = JcError::None;
     bool partialFileLeft_ = false;
     std::uint32_t entrySizeLimit_ = UINT32_MAX;
 };

@@ -226,8 +226,9 @@ TEST_F(PackReaderTest, JcPayloadIsDecoded) {
     EXPECT_EQ(reader.LastBlockHeader().unpackedSize, expected.size());
 }
 
-// Each damaged entry, extracted, read whole or skipped, fails with its error,
-// and an extraction leaves no file.
+// Each damaged entry, extracted, read whole or skipped, fails with its error
+// (and the JC decoder's reason, where the CRC holds), and an extraction
+// leaves no file.
 TEST_F(PackReaderTest, DamagedEntriesFailWithTheirError) {
     JcStreamBuilder jc;
     jc.LiteralMode8().Literals("hello, hello").End();
@@ -263,6 +264,7 @@ TEST_F(PackReaderTest, DamagedEntriesFailWithTheirError) {
         const char* what;
         Bytes pack;
         PackError error;
+        JcError jc = JcError::None;
     } cases[] = {
         {"flipped stored byte", flipped, PackError::CrcMismatch},
         {"flipped jc byte", flippedJc, PackError::CrcMismatch},
@@ -273,10 +275,10 @@ TEST_F(PackReaderTest, DamagedEntriesFailWithTheirError) {
         {"header cut short", cut(entry(FromText("0123456789"), 10), 10 + 5), PackError::Corrupted},
         {"no header at all", cut(entry(FromText("0123456789"), 10), 10 + 16), PackError::Corrupted},
         {"wrong block magic", wrongMagic, PackError::Corrupted},
-        {"jc checksum fails", entry(badChecksum, 12), PackError::Corrupted},
-        {"jc decodes short", entry(shortStream, 13), PackError::Corrupted},
+        {"jc checksum fails", entry(badChecksum, 12), PackError::Corrupted, JcError::ChecksumMismatch},
+        {"jc decodes short", entry(shortStream, 13), PackError::Corrupted, JcError::SizeMismatch},
         {"jc size disagrees with the entry", entry(good, 20), PackError::Corrupted},
-        {"neither stored nor jc", entry(notJc, 12), PackError::Corrupted},
+        {"neither stored nor jc", entry(notJc, 12), PackError::Corrupted, JcError::WrongMagic},
         {"unpacked size 0 with a payload", entry(FromText("abc"), 0), PackError::OutOfMemory},
     };
     enum Mode { Extract, ReadWhole, Skip };
@@ -289,6 +291,9 @@ TEST_F(PackReaderTest, DamagedEntriesFailWithTheirError) {
                                           : reader.SkipPackBlock();
             EXPECT_FALSE(ok) << c.what << " " << mode;
             EXPECT_EQ(reader.LastPackError(), c.error) << c.what << " " << mode;
+            if (c.error != PackError::CrcMismatch) {
+                EXPECT_EQ(reader.LastJcError(), c.jc) << c.what << " " << mode;
+            }
             EXPECT_EQ(reader.EntrySize(), 0u) << c.what;
             EXPECT_EQ(files.files.count("out"), 0u) << c.what;
             EXPECT_EQ(files.openFiles, 1) << c.what;
