@@ -517,8 +517,7 @@ inline std::uint32_t LengthBonus(std::uint32_t offset) {
 // bytes past a match's end (still inside the window), which a later code
 // overwrites. The classic form must not: its checksum covers bytes a short
 // stream never wrote. It also reads lazily, since it does not know where the
-// source ends.
-// True at the end code; false with the fault in window.fault.
+// source ends. True at the end code; false with the fault in window.fault.
 template <bool Classic, typename Reader>
 bool DecodeStream(Reader& reader, Window& window, unsigned char*& outRef) {
     // Local copies whose addresses no call sees: a store of an output byte
@@ -587,11 +586,7 @@ bool DecodeStream(Reader& reader, Window& window, unsigned char*& outRef) {
         if (in.BitAt(0)) {
             // Plain literal.
             if (JC_UNLIKELY(out >= literalLimit)) {
-                if (!literalsSet) {
-                    window.fault = JcError::LiteralBeforeMode;
-                    break;
-                }
-                unsigned char* const room = window.MakeRoom(out, 1);
+                unsigned char* const room = literalsSet ? window.MakeRoom(out, 1) : nullptr;
                 if (room == nullptr) break;
                 out = room;
                 resync();
@@ -711,7 +706,9 @@ bool DecodeStream(Reader& reader, Window& window, unsigned char*& outRef) {
             offsetWidth = in.Take(static_cast<int>(k) + JcOffsetWidthBitsBase);
         }
     }
-    // Every way out of the loop above has set the window's fault.
+    // The one way out that has set no fault: a plain literal before any
+    // literal mode. Set there, it measurably slows the 32-bit build's loop.
+    if (window.fault == JcError::None) window.fault = JcError::LiteralBeforeMode;
     outRef = out;
     reader = in;
     return false;
