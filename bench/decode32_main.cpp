@@ -132,8 +132,8 @@ double ExtractSeconds(suite::FilePort& files, const std::string& pack, const std
     const Clock::time_point start = Clock::now();
     suite::PackReader reader(files);
     if (!reader.OpenPack(pack)) return 0;
-    while (!reader.ReadPackString().empty()) {
-        for (int i = 0; i < 3; ++i) reader.ReadPackString();
+    suite::PackEntry entry;
+    while (reader.NextEntry(entry)) {
         if (streaming) {
             if (!reader.ExtractPackEntry(out)) return 0;
         } else {
@@ -185,7 +185,7 @@ int main(int argc, char** argv) {
         a.assign(f.size, 0);
         b.assign(f.size, 0);
         uLongf n = f.size;
-        if (suite::UnpackJcBlock(f.jc.data(), f.jc.size(), a.data(), f.size) != f.size ||
+        if (suite::UnpackJcBlock(f.jc.data(), f.jc.size(), a.data(), f.size).size != f.size ||
             uncompress(b.data(), &n, f.zlib.data(), static_cast<uLong>(f.zlib.size())) != Z_OK || n != f.size ||
             a != b) {
             std::fprintf(stderr, "jc_decode_bench32: a file does not decode back\n");

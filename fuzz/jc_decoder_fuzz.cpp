@@ -57,56 +57,62 @@ constexpr unsigned char GuardByte = 0xA5;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace suite;
     JcHeader header;
-    bool hasHeader = ReadJcHeader(data, size, header);
+    const JcError headerError = ReadJcHeader(data, size, header);
+    const bool hasHeader = headerError == JcError::None;
     std::size_t wanted = hasHeader ? header.decodedSize : 0;
 
     // The exact capacity, one byte less, and a roomier one.
     const std::size_t capacities[] = {wanted, wanted == 0 ? 0 : wanted - 1, wanted + 100};
-    std::uint32_t firstResult = 0;
+    JcResult firstResult;
     std::vector<unsigned char> firstOutput;
     for (std::size_t capacity : capacities) {
         if (capacity > MaxCapacity) {
             // A header promising more than the capacity is refused outright.
             unsigned char small[16];
-            FUZZ_CHECK(UnpackJcBlock(data, size, small, sizeof small) == 0);
+            FUZZ_CHECK(UnpackJcBlock(data, size, small, sizeof small).error == JcError::PastCapacity);
             continue;
         }
         std::vector<unsigned char> out(capacity + Guard, GuardByte);
-        std::uint32_t result = UnpackJcBlock(data, size, out.data(), capacity);
+        const JcResult result = UnpackJcBlock(data, size, out.data(), capacity);
         for (std::size_t i = capacity; i < out.size(); ++i) FUZZ_CHECK(out[i] == GuardByte);
-        if (result != 0) {
+        if (result.Ok()) {
             FUZZ_CHECK(hasHeader);
-            FUZZ_CHECK(result == header.decodedSize);
-            FUZZ_CHECK(result <= capacity);
-            if (header.checksum != JcNoChecksum) FUZZ_CHECK(JcChecksum(out.data(), result) == header.checksum);
+            FUZZ_CHECK(result.size == header.decodedSize);
+            FUZZ_CHECK(result.size <= capacity);
+            if (header.checksum != JcNoChecksum) FUZZ_CHECK(JcChecksum(out.data(), result.size) == header.checksum);
+        } else {
+            FUZZ_CHECK(result.size == 0);
+            if (!hasHeader) FUZZ_CHECK(result.error == headerError);
         }
         if (capacity == wanted) {
             firstResult = result;
             firstOutput.assign(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(capacity));
         } else if (capacity > wanted) {
             // Room beyond the decoded size changes nothing.
-            FUZZ_CHECK(result == firstResult);
-            if (result != 0) FUZZ_CHECK(std::memcmp(out.data(), firstOutput.data(), result) == 0);
+            FUZZ_CHECK(result.error == firstResult.error && result.size == firstResult.size);
+            if (result.Ok()) FUZZ_CHECK(std::memcmp(out.data(), firstOutput.data(), result.size) == 0);
         } else {
-            FUZZ_CHECK(result == 0 || wanted == 0);
+            FUZZ_CHECK(result.error == JcError::PastCapacity || wanted == 0);
         }
     }
 
     if (hasHeader && wanted != 0 && wanted <= MaxCapacity) {
+        // The window decoder finds what the bounded form finds.
         suite::JcWindowDecoder decoder(1024, 256);
         PieceInput input(data, size, 1 + (size % 13));
         VectorSink sink;
-        const JcStreamResult streamed = decoder.Decode(header, input, &sink);
-        FUZZ_CHECK((streamed == JcStreamResult::Decoded) == (firstResult != 0));
-        if (firstResult != 0) FUZZ_CHECK(sink.bytes == firstOutput);
+        const JcError streamed = decoder.Decode(header, input, &sink);
+        FUZZ_CHECK(streamed == firstResult.error);
+        if (firstResult.Ok()) FUZZ_CHECK(sink.bytes == firstOutput);
         FUZZ_CHECK(decoder.PeakHeldBytes() <= 1024 + 256);
     }
 
     // A block the bounded form accepts ends inside the source, so the
     // classic form may read it too, and must give the same bytes.
-    if (firstResult != 0) {
-        std::vector<unsigned char> classic(firstResult, 0);
-        FUZZ_CHECK(UnpackJcBlock(data, classic.data()) == firstResult);
+    if (firstResult.Ok() && firstResult.size != 0) {
+        std::vector<unsigned char> classic(firstResult.size, 0);
+        const JcResult classicResult = UnpackJcBlock(data, classic.data());
+        FUZZ_CHECK(classicResult.Ok() && classicResult.size == firstResult.size);
         FUZZ_CHECK(classic == firstOutput);
     }
     return 0;

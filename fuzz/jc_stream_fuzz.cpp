@@ -81,10 +81,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<unsigned char>& expected = b.Expected();
 
     std::vector<unsigned char> out(expected.size());
-    FUZZ_CHECK(UnpackJcBlock(block.data(), block.size(), out.data(), out.size()) == expected.size());
+    const JcResult bounded = UnpackJcBlock(block.data(), block.size(), out.data(), out.size());
+    FUZZ_CHECK(bounded.Ok() && bounded.size == expected.size());
     FUZZ_CHECK(out == expected);
     std::vector<unsigned char> classic(expected.size());
-    FUZZ_CHECK(UnpackJcBlock(block.data(), classic.data()) == expected.size());
+    const JcResult whole = UnpackJcBlock(block.data(), classic.data());
+    FUZZ_CHECK(whole.Ok() && whole.size == expected.size());
     FUZZ_CHECK(classic == expected);
     return 0;
 }

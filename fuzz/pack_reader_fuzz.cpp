@@ -9,7 +9,6 @@
 
 #include "crc32.h"
 #include "fuzz_check.h"
-#include "hex_value.h"
 #include "memory_file_port.h"
 #include "pack_reader.h"
 
@@ -36,15 +35,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(reader.LastPackError() == PackError::None);
         FUZZ_CHECK(whole.OpenPack("1"));
         for (int entry = 0; entry < 64; ++entry) {
-            std::string name = reader.ReadPackString();
-            FUZZ_CHECK(whole.ReadPackString() == name);
-            if (name.empty()) break;
-            FUZZ_CHECK(name.find_first_of(std::string("\r\n\0", 3)) == std::string::npos);
-            for (int field = 0; field < 3; ++field) {
-                const std::string text = reader.ReadPackString();
-                FUZZ_CHECK(whole.ReadPackString() == text);
-                HexValue(text);
+            PackEntry fields;
+            PackEntry wholeFields;
+            const bool more = reader.NextEntry(fields);
+            FUZZ_CHECK(whole.NextEntry(wholeFields) == more);
+            FUZZ_CHECK(wholeFields.name == fields.name && wholeFields.date == fields.date &&
+                       wholeFields.attributes == fields.attributes && wholeFields.size == fields.size);
+            if (!more) {
+                FUZZ_CHECK(fields.name.empty());
+                break;
             }
+            FUZZ_CHECK(fields.name.find_first_of(std::string("\r\n\0", 3)) == std::string::npos);
             bool extract = entry % 2 == 0;
             files.files.erase("out");
             bool ok = extract ? reader.ExtractPackEntry("out") : reader.SkipPackBlock();

@@ -54,6 +54,9 @@ void EntryInstaller::InstallFile(const std::string& path, std::int32_t date, std
     if (write) {
         bool dated = false;
         if (!reader_.ExtractDatedPackEntry(path, date, dated)) {
+            // The reader removes what it wrote; what it could not remove,
+            // the rollback tries again.
+            if (!existed && reader_.PartialFileLeft()) journal_.PartialFileLeft(path);
             ShowFatalError(path);
             if (errors_.Ended()) return;
         }

@@ -1,19 +1,10 @@
 #include "fatal_error.h"
 
+#include "pack_format.h"
+
 namespace suite {
 
-const char* FatalErrorMessage(int code) {
-    switch (code) {
-    case 0: return nullptr;
-    case 1: return "CRC-Checksum error";
-    case 2: return "Out of memory";
-    case 3: return "Can't open file";
-    case 4: return "Can't create file";
-    case 5: return "Corrupted file";
-    case 6: return "File doesn't exist";
-    default: return "Syntax Error";
-    }
-}
+const char* FatalErrorMessage(int code) { return PackErrorText(static_cast<PackError>(code)); }
 
 std::string FatalErrorText(int code, const std::string& path) {
     const char* message = FatalErrorMessage(code);

@@ -7,7 +7,6 @@
 #include "directories.h"
 #include "entry_name.h"
 #include "file_operations.h"
-#include "hex_value.h"
 #include "install_journal.h"
 #include "text.h"
 
@@ -93,19 +92,17 @@ void InstallDriver::RunInstallStep() {
     }
     if (state.installState != Extracting) return;
 
-    const std::string name = reader_.ReadPackString();
-    if (!name.empty()) {
-        const std::uint32_t date = HexValue(reader_.ReadPackString());
-        const std::uint32_t attributes = HexValue(reader_.ReadPackString());
-        const std::uint32_t size = HexValue(reader_.ReadPackString());
-        const std::string path = state.destinationFolder + name;
+    PackEntry entry;
+    if (reader_.NextEntry(entry)) {
+        const std::string path = state.destinationFolder + entry.name;
         // A name that could leave the destination folder, or name a device
         // or a stream, comes from a damaged pack.
-        if (!IsSafeEntryName(name)) {
+        if (!IsSafeEntryName(entry.name)) {
             fatalErrors_.ReportFatalError(static_cast<int>(PackError::Corrupted), path);
             return;
         }
-        entries_.InstallFile(path, static_cast<std::int32_t>(date), attributes, static_cast<std::int32_t>(size));
+        entries_.InstallFile(path, static_cast<std::int32_t>(entry.date), entry.attributes,
+                             static_cast<std::int32_t>(entry.size));
         return;
     }
 

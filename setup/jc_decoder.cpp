@@ -435,7 +435,12 @@ struct Window {
     JcOutputSink* sink = nullptr;
     JcChecksumRun* checksum = nullptr;
     std::uint64_t readBacks = 0;
-    bool outputFailed = false;
+    JcError fault = JcError::None;   // why the loop stopped before its end code
+
+    unsigned char* Fault(JcError error) {
+        fault = error;
+        return nullptr;
+    }
 
     std::uint64_t Position(const unsigned char* out) const { return base + static_cast<std::size_t>(out - start); }
 
@@ -444,7 +449,7 @@ struct Window {
         const std::size_t n = static_cast<std::size_t>(out - flushed);
         if (n == 0) return true;
         if (sink != nullptr && !sink->Write(flushed, n)) {
-            outputFailed = true;
+            fault = JcError::OutputFailed;
             return false;
         }
         if (checksum != nullptr) checksum->Add(flushed, n);
@@ -458,21 +463,23 @@ struct Window {
     // it can stay in a register. Null for no room.
     JC_NOINLINE unsigned char* MakeRoom(unsigned char* out, std::size_t need) {
         if (static_cast<std::size_t>(end - out) >= need) return out;
-        if (sink == nullptr || total - Position(out) < need || !Flush(out)) return nullptr;
+        if (sink == nullptr || total - Position(out) < need) return Fault(JcError::PastDecodedSize);
+        if (!Flush(out)) return nullptr;
         const std::size_t kept = std::min(keep, static_cast<std::size_t>(out - start));
         unsigned char* const from = out - kept;
         std::memmove(start, from, kept);
         base += static_cast<std::size_t>(from - start);
         out = flushed = start + kept;
         end = start + static_cast<std::size_t>(std::min<std::uint64_t>(capacity, total - base));
-        return static_cast<std::size_t>(end - out) >= need ? out : nullptr;
+        return static_cast<std::size_t>(end - out) >= need ? out : Fault(JcError::PastDecodedSize);
     }
 
     // A copy the loop's own checks do not pass: longer than the room left,
     // or from before the window. Read back from the sink where it must.
     JC_NOINLINE unsigned char* CopyFar(unsigned char* out, std::uint32_t offset, std::uint32_t length) {
         const std::uint64_t position = Position(out);
-        if (offset == 0 || offset > position || length > total - position) return nullptr;
+        if (offset == 0 || offset > position) return Fault(JcError::OffsetBeforeStart);
+        if (length > total - position) return Fault(JcError::PastDecodedSize);
         while (length > 0) {
             if (out == end && (out = MakeRoom(out, 1)) == nullptr) return nullptr;
             const std::uint64_t from = Position(out) - offset;
@@ -487,10 +494,7 @@ struct Window {
                 }
             } else {
                 n = static_cast<std::size_t>(std::min<std::uint64_t>(n, base - from));
-                if (sink == nullptr || !sink->ReadBack(from, out, n)) {
-                    outputFailed = true;
-                    return nullptr;
-                }
+                if (sink == nullptr || !sink->ReadBack(from, out, n)) return Fault(JcError::OutputFailed);
                 ++readBacks;
                 out += n;
             }
@@ -499,8 +503,6 @@ struct Window {
         return out;
     }
 };
-
-enum class StreamEnd { EndCode, Corrupt };
 
 // JcLengthBonus without branches: offsets are too varied to predict.
 inline std::uint32_t LengthBonus(std::uint32_t offset) {
@@ -515,9 +517,9 @@ inline std::uint32_t LengthBonus(std::uint32_t offset) {
 // bytes past a match's end (still inside the window), which a later code
 // overwrites. The classic form must not: its checksum covers bytes a short
 // stream never wrote. It also reads lazily, since it does not know where the
-// source ends.
+// source ends. True at the end code; false with the fault in window.fault.
 template <bool Classic, typename Reader>
-StreamEnd DecodeStream(Reader& reader, Window& window, unsigned char*& outRef) {
+bool DecodeStream(Reader& reader, Window& window, unsigned char*& outRef) {
     // Local copies whose addresses no call sees: a store of an output byte
     // may alias anything in memory, so only these stay in registers.
     Reader in = reader;
@@ -698,32 +700,45 @@ StreamEnd DecodeStream(Reader& reader, Window& window, unsigned char*& outRef) {
         } else if (k == 0) {
             outRef = out;
             reader = in;
-            return StreamEnd::EndCode;
+            return true;
         } else {
             in.Refill();
             offsetWidth = in.Take(static_cast<int>(k) + JcOffsetWidthBitsBase);
         }
     }
+    // The one way out that has set no fault: a plain literal before any
+    // literal mode. Set there, it measurably slows the 32-bit build's loop.
+    if (window.fault == JcError::None) window.fault = JcError::LiteralBeforeMode;
     outRef = out;
     reader = in;
-    return StreamEnd::Corrupt;
+    return false;
 }
 
 }  // namespace
 
-bool ReadJcHeader(const unsigned char* source, std::size_t sourceSize, JcHeader& header) {
-    if (source == nullptr || sourceSize < JcHeaderSize) return false;
-    if (source[0] != JcMagic0 || source[1] != JcMagic1) return false;
+JcError ReadJcHeader(const unsigned char* source, std::size_t sourceSize, JcHeader& header) {
+    if (source == nullptr) return JcError::NoAddress;
+    if (sourceSize < JcHeaderSize) return JcError::HeaderCutShort;
+    if (source[0] != JcMagic0 || source[1] != JcMagic1) return JcError::WrongMagic;
     header.decodedSize = LoadLe32(source + JcDecodedSizeOffset);
     header.checksum = LoadLe32(source + JcChecksumOffset);
-    return true;
+    return JcError::None;
 }
 
-std::uint32_t UnpackJcBlock(const unsigned char* source, std::size_t sourceSize,
-                            unsigned char* destination, std::size_t capacity) {
+namespace {
+
+JcResult Failed(JcError error) { return JcResult{error, 0}; }
+
+}  // namespace
+
+JcResult UnpackJcBlock(const unsigned char* source, std::size_t sourceSize, unsigned char* destination,
+                       std::size_t capacity) {
+    // An empty output needs no address.
+    if (destination == nullptr && capacity != 0) return Failed(JcError::NoAddress);
     JcHeader header;
-    if (destination == nullptr || !ReadJcHeader(source, sourceSize, header)) return 0;
-    if (header.decodedSize > capacity) return 0;
+    const JcError headerError = ReadJcHeader(source, sourceSize, header);
+    if (headerError != JcError::None) return Failed(headerError);
+    if (header.decodedSize > capacity) return Failed(JcError::PastCapacity);
     // Bytes after the word that holds the end code are padding, as are the
     // bytes of a last word the source does not hold whole; other encoders
     // may leave either.
@@ -737,18 +752,20 @@ std::uint32_t UnpackJcBlock(const unsigned char* source, std::size_t sourceSize,
     window.capacity = header.decodedSize;
     window.total = header.decodedSize;
     unsigned char* out = destination;
-    if (DecodeStream<false>(in, window, out) != StreamEnd::EndCode) return 0;
+    if (!DecodeStream<false>(in, window, out)) return Failed(window.fault);
     // A stream that needed bits past the source's whole words ran off its end.
-    if (in.BitsConsumed() > std::uint64_t{words} * JcWordBits) return 0;
-    if (static_cast<std::size_t>(out - destination) != header.decodedSize) return 0;
+    if (in.BitsConsumed() > std::uint64_t{words} * JcWordBits) return Failed(JcError::StreamCutShort);
+    if (static_cast<std::size_t>(out - destination) != header.decodedSize) return Failed(JcError::SizeMismatch);
     if (header.checksum != JcNoChecksum && JcChecksum(destination, header.decodedSize) != header.checksum)
-        return 0;
-    return header.decodedSize;
+        return Failed(JcError::ChecksumMismatch);
+    return JcResult{JcError::None, header.decodedSize};
 }
 
-std::uint32_t UnpackJcBlock(const unsigned char* block, unsigned char* destination) {
+JcResult UnpackJcBlock(const unsigned char* block, unsigned char* destination) {
     JcHeader header;
-    if (destination == nullptr || !ReadJcHeader(block, JcHeaderSize, header)) return 0;
+    const JcError headerError = ReadJcHeader(block, JcHeaderSize, header);
+    if (headerError != JcError::None) return Failed(headerError);
+    if (destination == nullptr && header.decodedSize != 0) return Failed(JcError::NoAddress);
     // The source's end is unknown: the lazy reader runs as far as the stream asks.
     RunState run;
     WideBitReader<true> in(run, block + JcStreamOffset, 0);
@@ -758,10 +775,10 @@ std::uint32_t UnpackJcBlock(const unsigned char* block, unsigned char* destinati
     window.capacity = header.decodedSize;
     window.total = header.decodedSize;
     unsigned char* out = destination;
-    if (DecodeStream<true>(in, window, out) != StreamEnd::EndCode) return 0;
+    if (!DecodeStream<true>(in, window, out)) return Failed(window.fault);
     if (header.checksum != JcNoChecksum && JcChecksum(destination, header.decodedSize) != header.checksum)
-        return 0;
-    return static_cast<std::uint32_t>(out - destination);
+        return Failed(JcError::ChecksumMismatch);
+    return JcResult{JcError::None, static_cast<std::uint32_t>(out - destination)};
 }
 
 // ---- JcWindowDecoder ----------------------------------------------------------
@@ -792,8 +809,8 @@ void JcWindowDecoder::Release() {
     input_.reset();
 }
 
-JcStreamResult JcWindowDecoder::Decode(const JcHeader& header, JcStreamInput& input, JcOutputSink* sink) {
-    if (sink == nullptr && !FitsWindow(header.decodedSize)) return JcStreamResult::OutOfMemory;
+JcError JcWindowDecoder::Decode(const JcHeader& header, JcStreamInput& input, JcOutputSink* sink) {
+    if (sink == nullptr && !FitsWindow(header.decodedSize)) return JcError::OutOfMemory;
     // Small entries get a small window; it grows up to the limit as larger
     // ones come, and stays for the next.
     const std::size_t need = std::max<std::size_t>(std::min<std::size_t>(windowLimit_, header.decodedSize), 1);
@@ -801,10 +818,10 @@ JcStreamResult JcWindowDecoder::Decode(const JcHeader& header, JcStreamInput& in
         window_.reset();
         windowSize_ = 0;
         window_.reset(new (std::nothrow) unsigned char[need]);
-        if (!window_) return JcStreamResult::OutOfMemory;
+        if (!window_) return JcError::OutOfMemory;
         windowSize_ = need;
     }
-    if (InputBuffer() == nullptr) return JcStreamResult::OutOfMemory;
+    if (InputBuffer() == nullptr) return JcError::OutOfMemory;
     peakHeld_ = std::max(peakHeld_, HeldBytes());
 
     WordFeed feed;
@@ -828,15 +845,15 @@ JcStreamResult JcWindowDecoder::Decode(const JcHeader& header, JcStreamInput& in
     window.sink = sink;
     window.checksum = header.checksum != JcNoChecksum ? &checksum : nullptr;
     unsigned char* out = window.start;
-    const StreamEnd streamEnd = DecodeStream<false>(in, window, out);
+    const bool ended = DecodeStream<false>(in, window, out);
     readBacks_ += window.readBacks;
-    if (window.outputFailed) return JcStreamResult::OutputFailed;
-    if (streamEnd != StreamEnd::EndCode || in.BitsConsumed() > in.WordsDelivered() * JcWordBits ||
-        window.Position(out) != header.decodedSize)
-        return JcStreamResult::Corrupt;
-    if (!window.Flush(out)) return JcStreamResult::OutputFailed;
-    if (header.checksum != JcNoChecksum && checksum.Result() != header.checksum) return JcStreamResult::Corrupt;
-    return JcStreamResult::Decoded;
+    if (window.fault == JcError::OutputFailed) return JcError::OutputFailed;
+    if (!ended) return window.fault;
+    if (in.BitsConsumed() > in.WordsDelivered() * JcWordBits) return JcError::StreamCutShort;
+    if (window.Position(out) != header.decodedSize) return JcError::SizeMismatch;
+    if (!window.Flush(out)) return JcError::OutputFailed;
+    if (header.checksum != JcNoChecksum && checksum.Result() != header.checksum) return JcError::ChecksumMismatch;
+    return JcError::None;
 }
 
 // ---- Checksums ----------------------------------------------------------------

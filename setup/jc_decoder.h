@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "jc_errors.h"
 #include "jc_format.h"
 
 namespace suite {
@@ -14,28 +15,39 @@ struct JcHeader {
     std::uint32_t checksum = 0;   // JcNoChecksum when the block carries none
 };
 
-// Reads the 10-byte header. False when the block is shorter or the magic is
-// wrong.
-bool ReadJcHeader(const unsigned char* source, std::size_t sourceSize, JcHeader& header);
+// What a decoding gave: the decoded size, or the error that stopped it.
+struct JcResult {
+    JcError error = JcError::None;
+    std::uint32_t size = 0;   // bytes decoded; 0 with an error
+    bool Ok() const { return error == JcError::None; }
+};
 
-// The bounded decoder, for every caller that knows its sizes. The result is
-// the decoded size when everything agrees: the magic is right, the decoded
-// size fits the capacity, the stream keeps within the source, never copies
-// from before the start of the output, writes exactly the decoded size,
-// ends with the end code in the source's last 32-bit word, and the stored
-// checksum (when not 0) matches. Anything else is a corrupt block: result 0.
-// Bytes written before a fault is found stay in the destination, which is
-// never written past `capacity`.
-std::uint32_t UnpackJcBlock(const unsigned char* source, std::size_t sourceSize,
-                            unsigned char* destination, std::size_t capacity);
+// Reads the 10-byte header. NoAddress for a null source, HeaderCutShort for
+// fewer bytes, WrongMagic; else None.
+JcError ReadJcHeader(const unsigned char* source, std::size_t sourceSize, JcHeader& header);
+
+// The bounded decoder, for every caller that knows its sizes. The decoded
+// size when everything agrees: the magic is right, the decoded size fits
+// the capacity, the stream keeps within the source, never copies from
+// before the start of the output, writes exactly the decoded size, ends
+// with the end code in the source's last 32-bit word, and the stored
+// checksum (when not 0) matches. Else the first fault found: NoAddress (a
+// null source, or a null destination with room), HeaderCutShort,
+// WrongMagic, PastCapacity, LiteralBeforeMode, OffsetBeforeStart,
+// PastDecodedSize, StreamCutShort, SizeMismatch or ChecksumMismatch. Bytes
+// written before a fault is found stay in the destination, which is never
+// written past `capacity`.
+JcResult UnpackJcBlock(const unsigned char* source, std::size_t sourceSize, unsigned char* destination,
+                       std::size_t capacity);
 
 // The classic two-address form: the destination holds at least the header's
 // decoded size, and the source is trusted to hold the whole stream. The
-// result is the number of bytes written, or 0 for a wrong magic, a checksum
-// mismatch, or a stream that would write past the decoded size or copy from
-// before the output. Null addresses give 0. Prefer the bounded form: this
-// one cannot know where the source ends.
-std::uint32_t UnpackJcBlock(const unsigned char* block, unsigned char* destination);
+// number of bytes written, which may fall short of the decoded size; else
+// NoAddress (a null block, or a null destination for a size above 0),
+// WrongMagic, LiteralBeforeMode, OffsetBeforeStart, PastDecodedSize or
+// ChecksumMismatch. Prefer the bounded form: this one cannot know where the
+// source ends.
+JcResult UnpackJcBlock(const unsigned char* block, unsigned char* destination);
 
 // Sum-and-rotate checksum over 32-bit little-endian words; the last word
 // overlaps the one before it when the size is not a multiple of 4, and fewer
@@ -79,13 +91,6 @@ public:
     virtual bool ReadBack(std::uint64_t position, unsigned char* buffer, std::size_t size) = 0;
 };
 
-enum class JcStreamResult {
-    Decoded,
-    Corrupt,       // as the bounded UnpackJcBlock would find it
-    OutputFailed,  // the sink did not take the bytes or give them back
-    OutOfMemory,
-};
-
 // Memory of the window decoder: decoded bytes stay in memory while they are
 // near enough for most matches; the window then slides, keeping its newer
 // half, and farther matches are read back from the sink.
@@ -104,7 +109,11 @@ public:
 
     // Decodes the stream that follows `header`. Without a sink the whole
     // output must fit the window (`FitsWindow`); it is then checked, not kept.
-    JcStreamResult Decode(const JcHeader& header, JcStreamInput& input, JcOutputSink* sink);
+    // None when everything agrees, as the bounded UnpackJcBlock would find
+    // it; else OutOfMemory, OutputFailed, or the fault that form would find
+    // first (LiteralBeforeMode, OffsetBeforeStart, PastDecodedSize,
+    // StreamCutShort, SizeMismatch, ChecksumMismatch).
+    JcError Decode(const JcHeader& header, JcStreamInput& input, JcOutputSink* sink);
     bool FitsWindow(std::uint32_t decodedSize) const { return decodedSize <= windowLimit_; }
 
     // The input buffer, for callers that pass bytes through between blocks;

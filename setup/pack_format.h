@@ -36,16 +36,32 @@ constexpr std::size_t PackBlockHeaderSize = 16;
 // The payload is stored as is when packed size == unpacked size, and is a JC
 // block otherwise. Packed size 0 is an empty file: no payload, no CRC.
 
-// Last-error codes of the pack reader. The installer's fatal-error report
-// also knows code 6 and "any other"; the reader never sets those.
+// Last-error codes of the pack reader, which the installer's fatal-error
+// report shows; code 6 is the installer's own, never the reader's.
 enum class PackError : int {
     None = 0,
-    CrcMismatch = 1,   // "CRC-Checksum error"
+    CrcMismatch = 1,
     OutOfMemory = 2,
     CannotOpen = 3,    // the pack file cannot be opened
     CannotCreate = 4,  // the target file cannot be created
     Corrupted = 5,     // missing magic, short or wrong block header, or a payload that does not decode
+    FileMissing = 6,
 };
+
+// The fatal-error report's words for an error: null for None, and "Syntax
+// Error" for a code beyond the known ones.
+constexpr const char* PackErrorText(PackError error) {
+    switch (error) {
+    case PackError::None: return nullptr;
+    case PackError::CrcMismatch: return "CRC-Checksum error";
+    case PackError::OutOfMemory: return "Out of memory";
+    case PackError::CannotOpen: return "Can't open file";
+    case PackError::CannotCreate: return "Can't create file";
+    case PackError::Corrupted: return "Corrupted file";
+    case PackError::FileMissing: return "File doesn't exist";
+    }
+    return "Syntax Error";
+}
 
 struct PackBlockHeader {
     std::uint32_t packedSize = 0;

@@ -1,10 +1,12 @@
 #include "pack_reader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <new>
 
 #include "crc32.h"
+#include "hex_value.h"
 #include "jc_decoder.h"
 
 namespace suite {
@@ -112,10 +114,23 @@ bool PackReader::OpenPack(const std::string& name) {
     return true;
 }
 
+bool PackReader::NextEntry(PackEntry& entry) {
+    entry.name = pack_.ReadTextField();
+    if (entry.name.empty()) {
+        entry = PackEntry{};
+        return false;
+    }
+    entry.date = HexValue(pack_.ReadTextField());
+    entry.attributes = HexValue(pack_.ReadTextField());
+    entry.size = HexValue(pack_.ReadTextField());
+    return true;
+}
+
 std::string PackReader::ReadPackString() { return pack_.ReadTextField(); }
 
 bool PackReader::ReadBlockHeader(unsigned char (&header)[PackBlockHeaderSize]) {
     error_ = PackError::None;
+    jcError_ = JcError::None;
     entrySize_ = 0;
     lastHeader_ = PackBlockHeader{};
     if (pack_.Read(header, PackBlockHeaderSize) != PackBlockHeaderSize || !HasPackBlockMagic(header))
@@ -150,6 +165,7 @@ bool PackReader::ReadPackBlock() {
 
 bool PackReader::DecodePackBlock(const unsigned char* block, std::size_t blockSize) {
     error_ = PackError::None;
+    jcError_ = JcError::None;
     entry_.reset();
     entrySize_ = 0;
 
@@ -168,8 +184,8 @@ bool PackReader::DecodePackBlock(const unsigned char* block, std::size_t blockSi
         // A JC block must promise the entry's size before that size is
         // allocated on its word.
         JcHeader jc;
-        if (!ReadJcHeader(payload, h.packedSize, jc) || jc.decodedSize != h.unpackedSize)
-            return Fail(PackError::Corrupted);
+        jcError_ = ReadJcHeader(payload, h.packedSize, jc);
+        if (jcError_ != JcError::None || jc.decodedSize != h.unpackedSize) return Fail(PackError::Corrupted);
     }
     if (h.unpackedSize > entrySizeLimit_) return Fail(PackError::OutOfMemory);
     std::unique_ptr<unsigned char[]> entry(new (std::nothrow) unsigned char[h.unpackedSize]);
@@ -177,10 +193,11 @@ bool PackReader::DecodePackBlock(const unsigned char* block, std::size_t blockSi
 
     if (stored) {
         std::memcpy(entry.get(), payload, h.unpackedSize);
-    } else if (UnpackJcBlock(payload, h.packedSize, entry.get(), h.unpackedSize) != h.unpackedSize) {
+    } else {
         // A stream that decodes short or fails its own checksum would
         // otherwise be installed as a damaged file.
-        return Fail(PackError::Corrupted);
+        jcError_ = UnpackJcBlock(payload, h.packedSize, entry.get(), h.unpackedSize).error;
+        if (jcError_ != JcError::None) return Fail(PackError::Corrupted);
     }
     entry_ = std::move(entry);
     entrySize_ = h.unpackedSize;
@@ -250,14 +267,13 @@ private:
     PortFile& file_;
 };
 
-PackError ErrorOf(JcStreamResult result) {
-    switch (result) {
-    case JcStreamResult::Decoded: return PackError::None;
-    case JcStreamResult::Corrupt: return PackError::Corrupted;
-    case JcStreamResult::OutputFailed: return PackError::CannotCreate;
-    case JcStreamResult::OutOfMemory: return PackError::OutOfMemory;
+PackError ErrorOf(JcError error) {
+    switch (error) {
+    case JcError::None: return PackError::None;
+    case JcError::OutputFailed: return PackError::CannotCreate;
+    case JcError::OutOfMemory: return PackError::OutOfMemory;
+    default: return PackError::Corrupted;
     }
-    return PackError::Corrupted;
 }
 
 }  // namespace
@@ -271,8 +287,24 @@ bool PackReader::ExtractDatedPackEntry(const std::string& fileName, std::int32_t
 
 bool PackReader::SkipPackBlock() { return StreamBlock(nullptr); }
 
+bool PackReader::PassPackBlock() {
+    entry_.reset();
+    unsigned char header[PackBlockHeaderSize] = {};
+    if (!ReadBlockHeader(header)) return false;
+    unsigned char* const buffer = decoder_.InputBuffer();
+    if (buffer == nullptr) return Fail(PackError::OutOfMemory);
+    for (std::uint32_t left = lastHeader_.packedSize; left != 0;) {
+        const std::size_t got = pack_.Read(buffer, std::min<std::size_t>(left, decoder_.InputBufferSize()));
+        // The bytes that are not there could never match the CRC.
+        if (got == 0) return Fail(PackError::CrcMismatch);
+        left -= static_cast<std::uint32_t>(got);
+    }
+    return true;
+}
+
 bool PackReader::StreamBlock(const std::string* fileName, const std::int32_t* date, bool* dated) {
     entry_.reset();
+    partialFileLeft_ = false;
     unsigned char header[PackBlockHeaderSize] = {};
     if (!ReadBlockHeader(header)) return false;
     const PackBlockHeader& h = lastHeader_;
@@ -298,7 +330,7 @@ bool PackReader::StreamBlock(const std::string* fileName, const std::int32_t* da
     file.reset();
     if (failure != PackError::None) {
         // A damaged entry leaves no file of its own behind.
-        if (made) files_.Remove(*fileName);
+        if (made) partialFileLeft_ = !files_.Remove(*fileName);
         return Fail(failure);
     }
     return true;
@@ -315,19 +347,21 @@ PackError PackReader::PassPayload(PayloadStream& payload, const std::string* fil
     if (!stored) {
         // A JC block must promise the entry's size.
         unsigned char head[JcHeaderSize];
-        if (payload.ReadFully(head, sizeof head) != sizeof head || !ReadJcHeader(head, sizeof head, jc) ||
-            jc.decodedSize != h.unpackedSize)
-            return PackError::Corrupted;
+        const std::size_t got = payload.ReadFully(head, sizeof head);
+        jcError_ = ReadJcHeader(head, got, jc);
+        if (jcError_ != JcError::None || jc.decodedSize != h.unpackedSize) return PackError::Corrupted;
     }
     if (fileName == nullptr) {
         if (stored || !decoder_.FitsWindow(jc.decodedSize)) return PackError::None;
-        return ErrorOf(decoder_.Decode(jc, payload, nullptr));
+        jcError_ = decoder_.Decode(jc, payload, nullptr);
+        return ErrorOf(jcError_);
     }
     file = files_.CreateForReadBack(*fileName);
     if (!file) return PackError::CannotCreate;
     if (stored) return CopyStored(payload, *file);
     FileSink sink(*file);
-    return ErrorOf(decoder_.Decode(jc, payload, &sink));
+    jcError_ = decoder_.Decode(jc, payload, &sink);
+    return ErrorOf(jcError_);
 }
 
 PackError PackReader::CopyStored(PayloadStream& payload, PortFile& file) {

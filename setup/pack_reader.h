@@ -52,6 +52,15 @@ private:
 
 class PayloadStream;
 
+// An entry's four text fields as read: the name as it stands, date,
+// attributes and size as hexadecimal numbers (hex_value.h).
+struct PackEntry {
+    std::string name;
+    std::uint32_t date = 0;
+    std::uint32_t attributes = 0;
+    std::uint32_t size = 0;
+};
+
 // One open pack at a time. An entry goes to its file as it is read, through
 // buffers of a fixed size whatever the entry's; a tool may instead read one
 // entry whole into memory.
@@ -65,6 +74,10 @@ public:
     // Opens the pack and checks its magic field: error 3 when it cannot be
     // opened, 5 (and closed again) when the magic is missing.
     bool OpenPack(const std::string& name);
+    // Reads the next entry's four fields; its block follows, to be read,
+    // extracted or skipped. False at the end of the pack (an empty name
+    // field or the end of the file) or when no pack is open.
+    bool NextEntry(PackEntry& entry);
     // The next text field; "" at the end of the pack or when closed.
     std::string ReadPackString();
     // Reads the next block and decodes it into the entry buffer.
@@ -72,7 +85,8 @@ public:
     // Reads the next block into a new file as its bytes pass: stored ones
     // copied, JC ones decoded. Fails with the error ReadPackBlock would give
     // (a CRC mismatch before any other), or error 4 when the file cannot be
-    // created or written; a file it made then goes again.
+    // created or written; it then removes the file it made, and
+    // PartialFileLeft tells whether that removal failed.
     bool ExtractPackEntry(const std::string& fileName);
     // ExtractPackEntry, the file given the last-write time date (a date
     // value, date_value.h) before it is closed; dated tells whether the file
@@ -81,8 +95,18 @@ public:
     // Passes over the next block, checking its CRC and its JC header, and
     // its stream where the decoder's window holds the whole entry.
     bool SkipPackBlock();
+    // Passes over the next block unchecked, for listings: error 5 when its
+    // header is short or not a block's, 1 when its payload runs past the end
+    // of the pack.
+    bool PassPackBlock();
     void ClosePack();
     PackError LastPackError() const { return error_; }
+    // What the JC decoder found wrong with the last block read (None when
+    // it found nothing or did not run); LastPackError says what came first.
+    JcError LastJcError() const { return jcError_; }
+    // After a failed extraction: the file it made could not be removed and
+    // stays, cut short, for the caller to deal with.
+    bool PartialFileLeft() const { return partialFileLeft_; }
 
     // The decode step on a whole block (header and payload) held in memory.
     bool DecodePackBlock(const unsigned char* block, std::size_t blockSize);
@@ -126,6 +150,8 @@ private:
     std::uint32_t entrySize_ = 0;
     PackBlockHeader lastHeader_;
     PackError error_ = PackError::None;
+    JcError jcError_ = JcError::None;
+    bool partialFileLeft_ = false;
     std::uint32_t entrySizeLimit_ = UINT32_MAX;
 };
 

@@ -177,11 +177,9 @@ bool RollbackJournal::CreateFolders(const std::string& folder, std::size_t start
     return true;
 }
 
-bool RollbackJournal::StartNewFile(const std::string& path) {
-    if (!Write(JournalLine({"File", path}))) return false;
-    writing_ = path;
-    return true;
-}
+bool RollbackJournal::StartNewFile(const std::string& path) { return Write(JournalLine({"File", path})); }
+
+void RollbackJournal::PartialFileLeft(const std::string& path) { writing_ = path; }
 
 void RollbackJournal::NewFileWritten() { writing_.clear(); }
 

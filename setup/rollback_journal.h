@@ -52,10 +52,12 @@ public:
     // here, could not be given its rights. The folders whose path ends
     // before offset start are known to exist.
     bool CreateFolders(const std::string& folder, std::size_t start = 1);
-    // A file that did not exist, about to be written: a failure leaves it
-    // half written, and until NewFileWritten the rollback removes it first.
-    // False after the fatal-error report.
+    // A file that did not exist, about to be written. False after the
+    // fatal-error report.
     bool StartNewFile(const std::string& path);
+    // A new file that a failed extraction left half written and could not
+    // remove: until NewFileWritten the rollback removes it first.
+    void PartialFileLeft(const std::string& path);
     void NewFileWritten();
     // False after the fatal-error report when the earlier file cannot be kept.
     bool KeepAside(const std::string& path);
@@ -100,7 +102,8 @@ private:
     std::uint32_t lastFlushMs_ = 0;
     // Files the rollback could not remove, left to the next run and restart.
     std::vector<std::string> leftOver_;
-    // The file being extracted when it did not exist before.
+    // A file that did not exist before, left half written by a failed
+    // extraction that could not remove it: the rollback removes it first.
     std::string writing_;
     bool registrationSaved_ = false;
     SavedRegistryKey savedRegistration_;

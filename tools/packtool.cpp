@@ -6,8 +6,6 @@
 
 #include "date_value.h"
 #include "entry_name.h"
-#include "hex_value.h"
-#include "fatal_error.h"
 #include "jc_encoder.h"
 #include "pack_format.h"
 #include "pack_reader.h"
@@ -82,7 +80,7 @@ private:
 };
 
 std::string PackErrorWords(PackError error) {
-    const char* text = FatalErrorMessage(static_cast<int>(error));
+    const char* text = PackErrorText(error);
     return text != nullptr ? text : "no error";
 }
 
@@ -187,98 +185,68 @@ int Create(const std::vector<std::string>& args, PackToolSystem& system, std::os
     return 0;
 }
 
-struct EntryFields {
-    std::string name;
-    std::uint32_t date = 0;
-    std::uint32_t attributes = 0;
-    std::uint32_t size = 0;
-};
-
-bool ReadFields(PackReader& reader, EntryFields& e) {
-    e.name = reader.ReadPackString();
-    if (e.name.empty()) return false;
-    e.date = HexValue(reader.ReadPackString());
-    e.attributes = HexValue(reader.ReadPackString());
-    e.size = HexValue(reader.ReadPackString());
-    return true;
-}
-
 bool OpenOrSay(PackReader& reader, const std::string& pack, std::ostream& err) {
     if (reader.OpenPack(pack)) return true;
     err << "packtool: " << pack << ": " << PackErrorWords(reader.LastPackError()) << "\n";
     return false;
 }
 
-// Counts a pack's entries without decoding them, for the progress line.
-std::size_t CountEntries(FilePort& files, const std::string& pack) {
-    BufferedFile file(files);
-    if (!file.OpenForReading(pack) || file.ReadTextField() != PackMagic) return 0;
-    std::size_t count = 0;
-    std::vector<unsigned char> skip(1 << 16);
-    for (;;) {
-        if (file.ReadTextField().empty()) return count;
-        for (int i = 0; i < 3; ++i) file.ReadTextField();
-        unsigned char header[PackBlockHeaderSize];
-        if (file.Read(header, sizeof header) != sizeof header || !HasPackBlockMagic(header)) return count + 1;
-        std::uint64_t left = LoadPackBlockHeader(header).packedSize;
-        ++count;
-        while (left > 0) {
-            const std::size_t n = file.Read(skip.data(), left < skip.size() ? static_cast<std::size_t>(left) : skip.size());
-            if (n == 0) return count;
-            left -= n;
+// Passes over the entries of an open pack without decoding them: each
+// entry's fields and block header go to onEntry. The error that ended the
+// walk (None at the end of the pack), with the entry's name in failedName.
+template <typename OnEntry>
+PackError WalkEntries(PackReader& reader, OnEntry onEntry, std::string& failedName) {
+    PackEntry e;
+    while (reader.NextEntry(e)) {
+        if (!reader.PassPackBlock()) {
+            failedName = e.name;
+            return reader.LastPackError();
         }
+        onEntry(e, reader.LastBlockHeader());
     }
+    return PackError::None;
+}
+
+// A pack's entry count, for the progress line; an entry that cannot be
+// passed over counts, and ends the count.
+std::size_t CountEntries(FilePort& files, const std::string& pack) {
+    PackReader reader(files);
+    if (!reader.OpenPack(pack)) return 0;
+    std::size_t count = 0;
+    std::string failedName;
+    const PackError error = WalkEntries(reader, [&count](const PackEntry&, const PackBlockHeader&) { ++count; },
+                                        failedName);
+    return error == PackError::None ? count : count + 1;
 }
 
 int List(const std::string& pack, PackToolSystem& system, std::ostream& out, std::ostream& err) {
-    BufferedFile file(system.Files());
-    if (!file.OpenForReading(pack)) {
-        err << "packtool: " << pack << ": " << PackErrorWords(PackError::CannotOpen) << "\n";
-        return 1;
-    }
-    if (file.ReadTextField() != PackMagic) {
-        err << "packtool: " << pack << ": " << PackErrorWords(PackError::Corrupted) << "\n";
-        return 1;
-    }
+    PackReader reader(system.Files());
+    if (!OpenOrSay(reader, pack, err)) return 1;
     out << "date                 attributes       size     packed  storage  name\n";
-    std::vector<unsigned char> skip(1 << 16);
     std::size_t entries = 0;
     std::uint64_t total = 0;
     std::uint64_t packedTotal = 0;
-    for (;;) {
-        const std::string name = file.ReadTextField();
-        if (name.empty()) break;
-        const std::uint32_t date = HexValue(file.ReadTextField());
-        const std::uint32_t attributes = HexValue(file.ReadTextField());
-        const std::uint32_t size = HexValue(file.ReadTextField());
-        unsigned char header[PackBlockHeaderSize];
-        if (file.Read(header, sizeof header) != sizeof header || !HasPackBlockMagic(header)) {
-            err << "packtool: " << name << ": " << PackErrorWords(PackError::Corrupted) << "\n";
-            return 1;
-        }
-        const PackBlockHeader h = LoadPackBlockHeader(header);
-        std::uint64_t left = h.packedSize;
-        while (left > 0) {
-            const std::size_t n = file.Read(skip.data(), left < skip.size() ? static_cast<std::size_t>(left) : skip.size());
-            if (n == 0) break;
-            left -= n;
-        }
-        if (left != 0) {
-            // The payload runs past the end of the file: its CRC cannot hold.
-            err << "packtool: " << name << ": " << PackErrorWords(PackError::CrcMismatch) << "\n";
-            return 1;
-        }
-        const char* storage = h.packedSize == 0               ? "empty"
-                              : h.packedSize == h.unpackedSize ? "stored"
-                                                               : "JC";
-        char line[96];
-        std::snprintf(line, sizeof line, "%s  %10s %10u %10u  %-7s  ",
-                      FormatDate(DateMask, static_cast<std::int32_t>(date)).c_str(), HexText(attributes).c_str(),
-                      static_cast<unsigned>(size), static_cast<unsigned>(h.packedSize), storage);
-        out << line << name << "\n";
-        ++entries;
-        total += size;
-        packedTotal += h.packedSize;
+    std::string failedName;
+    const PackError error = WalkEntries(
+        reader,
+        [&](const PackEntry& e, const PackBlockHeader& h) {
+            const char* storage = h.packedSize == 0               ? "empty"
+                                  : h.packedSize == h.unpackedSize ? "stored"
+                                                                   : "JC";
+            char line[96];
+            std::snprintf(line, sizeof line, "%s  %10s %10u %10u  %-7s  ",
+                          FormatDate(DateMask, static_cast<std::int32_t>(e.date)).c_str(),
+                          HexText(e.attributes).c_str(), static_cast<unsigned>(e.size),
+                          static_cast<unsigned>(h.packedSize), storage);
+            out << line << e.name << "\n";
+            ++entries;
+            total += e.size;
+            packedTotal += h.packedSize;
+        },
+        failedName);
+    if (error != PackError::None) {
+        err << "packtool: " << failedName << ": " << PackErrorWords(error) << "\n";
+        return 1;
     }
     out << entries << " entries, " << total << " -> " << packedTotal << " bytes (" << Percent(packedTotal, total)
         << ")\n";
@@ -293,8 +261,8 @@ int Verify(const std::string& pack, PackToolSystem& system, std::ostream& out, s
     std::size_t entries = 0;
     std::uint64_t bytes = 0;
     bool bad = false;
-    EntryFields e;
-    while (ReadFields(reader, e)) {
+    PackEntry e;
+    while (reader.NextEntry(e)) {
         progress.Show("verifying", entries, total, e.name);
         if (!reader.ReadPackBlock()) {
             progress.Clear();
@@ -328,8 +296,8 @@ int Extract(const std::string& pack, const std::string& root, PackToolSystem& sy
     if (!OpenOrSay(reader, pack, err)) return 1;
     Progress progress(system, err);
     std::size_t entries = 0;
-    EntryFields e;
-    while (ReadFields(reader, e)) {
+    PackEntry e;
+    while (reader.NextEntry(e)) {
         progress.Show("extracting", entries, total, e.name);
         if (!IsSafeEntryName(e.name)) {
             progress.Clear();

@@ -76,6 +76,11 @@ open(sys.argv[2], "wb").write(d)
 PY
 if run verify "$work/damaged.pack" > "$work/damaged.err" 2>&1; then fail "verify passed a damaged pack"; fi
 grep -q 'sub\\code.cpp: CRC-Checksum error' "$work/damaged.err" || fail "verify said: $(cat "$work/damaged.err")"
+# list passes over payloads unchecked; one that runs past the end of the pack stops it.
+run list "$work/damaged.pack" > /dev/null || fail "list refused a flipped payload byte"
+head -c -5 "$pack" > "$work/cut.pack"
+if run list "$work/cut.pack" > "$work/cut.out" 2>&1; then fail "list passed a pack cut short"; fi
+grep -q 'with space.txt: CRC-Checksum error' "$work/cut.out" || fail "list said: $(cat "$work/cut.out")"
 
 # What the format cannot hold is refused, and no pack is left behind.
 refuse() {

@@ -609,20 +609,27 @@ TEST(RollbackJournal, ACancelledReinstallationLeavesTheEarlierInstallationAsItWa
 }
 
 // The entry for sub\big.bin does not fit on the disk: the half-written file
-// goes first, so its folder goes without a question.
+// goes first, so its folder goes without a question. When it cannot be
+// removed at once (another program holds it for a moment), the rollback
+// tries again.
 TEST(RollbackJournal, AFileCutShortByAFullDiskIsRemovedBeforeTheFolders) {
-    Bench bench;
-    test::PackBuilder pack;
-    Entry(pack, "a.txt", "aaaaaaaaaa");
-    Entry(pack, "sub\\big.bin", std::string(100, 'b'));
-    bench.Pack(1, pack);
-    const Lines before = bench.disk.AllPaths();
-    bench.disk.spaceLeft = 50;
-    bench.StartAndRun();
-    EXPECT_EQ(bench.ui.events[bench.ui.events.size() - 2],
-              "message Demo: Fatal Error!\nCan't create file\n" + Install + "sub\\big.bin\nInstall aborted.");
-    EXPECT_EQ(bench.disk.AllPaths(), before);
-    EXPECT_FALSE(bench.system.registry.HasKey(HkeyLocalMachine, Key));
+    for (const int refusals : {0, 1}) {
+        SCOPED_TRACE(refusals);
+        Bench bench;
+        test::PackBuilder pack;
+        Entry(pack, "a.txt", "aaaaaaaaaa");
+        Entry(pack, "sub\\big.bin", std::string(100, 'b'));
+        bench.Pack(1, pack);
+        const Lines before = bench.disk.AllPaths();
+        bench.disk.spaceLeft = 50;
+        bench.disk.RefuseDeletion(Install + "sub\\big.bin", refusals);
+        bench.StartAndRun();
+        EXPECT_EQ(bench.ui.events[bench.ui.events.size() - 2],
+                  "message Demo: Fatal Error!\nCan't create file\n" + Install + "sub\\big.bin\nInstall aborted.");
+        EXPECT_EQ(bench.disk.DeleteAttempts(Install + "sub\\big.bin"), refusals + 1);
+        EXPECT_EQ(bench.disk.AllPaths(), before);
+        EXPECT_FALSE(bench.system.registry.HasKey(HkeyLocalMachine, Key));
+    }
 }
 
 // The earlier file cannot be kept aside: it is not replaced, and nothing

@@ -22,7 +22,7 @@ Bytes FromText(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 // Decodes with the bounded form into a buffer of exactly `capacity` bytes.
 struct Decoded {
-    std::uint32_t result;
+    JcResult result;
     Bytes bytes;
 };
 
@@ -61,7 +61,7 @@ public:
 };
 
 struct Streamed {
-    JcStreamResult result;
+    JcError result;
     Bytes bytes;
     std::size_t peak;
     std::uint64_t readBacks;
@@ -69,7 +69,8 @@ struct Streamed {
 
 Streamed StreamDecode(const Bytes& block, std::size_t windowBytes, std::size_t piece, MemorySink sink = {}) {
     JcHeader h;
-    if (!ReadJcHeader(block.data(), block.size(), h)) return {JcStreamResult::Corrupt, {}, 0, 0};
+    const JcError headerError = ReadJcHeader(block.data(), block.size(), h);
+    if (headerError != JcError::None) return {headerError, {}, 0, 0};
     JcWindowDecoder decoder(windowBytes, 256);
     PieceInput input(block, piece);
     Streamed s{decoder.Decode(h, input, &sink), {}, 0, 0};
@@ -80,20 +81,22 @@ Streamed StreamDecode(const Bytes& block, std::size_t windowBytes, std::size_t p
 }
 
 Decoded Decode(const Bytes& block, std::size_t capacity) {
-    Decoded d{0, Bytes(capacity, 0xEE)};
+    Decoded d{{}, Bytes(capacity, 0xEE)};
     d.result = UnpackJcBlock(block.data(), block.size(), d.bytes.data(), capacity);
     return d;
 }
 
 // The bounded form, which the window decoder must agree with on every block
-// (but an empty one, where the bounded form's 0 says nothing).
+// but an empty one, finding the same fault.
 Decoded Decode(const Bytes& block) {
     JcHeader h;
-    Decoded d = Decode(block, ReadJcHeader(block.data(), block.size(), h) ? h.decodedSize : 0);
-    if (h.decodedSize != 0 && (d.result != 0 || h.decodedSize < (1u << 20))) {
+    Decoded d = Decode(block, ReadJcHeader(block.data(), block.size(), h) == JcError::None ? h.decodedSize : 0);
+    if (h.decodedSize != 0 && (d.result.Ok() || h.decodedSize < (1u << 20))) {
         const Streamed s = StreamDecode(block, 1024, 3);
-        EXPECT_EQ(s.result == JcStreamResult::Decoded, d.result != 0);
-        if (d.result != 0) EXPECT_EQ(s.bytes, d.bytes);
+        EXPECT_EQ(s.result, d.result.error);
+        if (d.result.Ok()) {
+            EXPECT_EQ(s.bytes, d.bytes);
+        }
     }
     return d;
 }
@@ -101,10 +104,13 @@ Decoded Decode(const Bytes& block) {
 // Both forms agree on a well-formed block and give its decoded bytes.
 void ExpectDecodesTo(const Bytes& block, const Bytes& expected) {
     Decoded d = Decode(block);
-    ASSERT_EQ(d.result, expected.size());
+    ASSERT_EQ(d.result.error, JcError::None);
+    ASSERT_EQ(d.result.size, expected.size());
     EXPECT_EQ(d.bytes, expected);
     Bytes classic(expected.size(), 0);
-    EXPECT_EQ(UnpackJcBlock(block.data(), classic.data()), expected.size());
+    const JcResult whole = UnpackJcBlock(block.data(), classic.data());
+    EXPECT_EQ(whole.error, JcError::None);
+    EXPECT_EQ(whole.size, expected.size());
     EXPECT_EQ(classic, expected);
 }
 
@@ -278,21 +284,24 @@ TEST(UnpackJcBlock, ZeroStoredChecksumSkipsTheCheck) {
     ExpectDecodesTo(b.Block(8, 0), FromText("whatever"));
 }
 
-TEST(UnpackJcBlock, WrongChecksumGivesZeroAndLeavesTheBytes) {
+TEST(UnpackJcBlock, WrongChecksumIsNamedAndLeavesTheBytes) {
     JcStreamBuilder b;
     b.LiteralMode8().Literals("abcdefg").End();
     Bytes block = b.Block(7, 0xDAC0C6CF ^ 1);
     Decoded d = Decode(block);
-    EXPECT_EQ(d.result, 0u);
+    EXPECT_EQ(d.result.error, JcError::ChecksumMismatch);
+    EXPECT_EQ(d.result.size, 0u);
     EXPECT_EQ(d.bytes, FromText("abcdefg"));
-    EXPECT_EQ(Decode(b.Block(7, 0xDAC0C6CF)).result, 7u);
+    Bytes classic(7, 0);
+    EXPECT_EQ(UnpackJcBlock(block.data(), classic.data()).error, JcError::ChecksumMismatch);
+    EXPECT_EQ(Decode(b.Block(7, 0xDAC0C6CF)).result.size, 7u);
 }
 
 TEST(UnpackJcBlock, SizeBelowFourWithAChecksumNeverMatches) {
     JcStreamBuilder b;
     b.LiteralMode8().Literals("abc").End();
-    EXPECT_EQ(Decode(b.Block(3, 1)).result, 0u);
-    EXPECT_EQ(Decode(b.Block(3, 0)).result, 3u);
+    EXPECT_EQ(Decode(b.Block(3, 1)).result.error, JcError::ChecksumMismatch);
+    EXPECT_EQ(Decode(b.Block(3, 0)).result.size, 3u);
 }
 
 TEST(UnpackJcBlock, WrongMagicWritesNothing) {
@@ -301,29 +310,35 @@ TEST(UnpackJcBlock, WrongMagicWritesNothing) {
     Bytes block = b.Block();
     block[1] = 'D';
     Decoded d = Decode(block, 4);
-    EXPECT_EQ(d.result, 0u);
+    EXPECT_EQ(d.result.error, JcError::WrongMagic);
+    EXPECT_EQ(d.result.size, 0u);
     EXPECT_EQ(d.bytes, Bytes(4, 0xEE));
-    EXPECT_EQ(UnpackJcBlock(block.data(), d.bytes.data()), 0u);
+    EXPECT_EQ(UnpackJcBlock(block.data(), d.bytes.data()).error, JcError::WrongMagic);
     EXPECT_EQ(d.bytes, Bytes(4, 0xEE));
 }
 
-TEST(UnpackJcBlock, NullAddressesGiveZero) {
+TEST(UnpackJcBlock, NullAddressesAreNamed) {
     JcStreamBuilder b;
     b.LiteralMode8().Literals("abcd").End();
     Bytes block = b.Block();
     unsigned char out[4];
-    EXPECT_EQ(UnpackJcBlock(nullptr, out), 0u);
-    EXPECT_EQ(UnpackJcBlock(block.data(), nullptr), 0u);
-    EXPECT_EQ(UnpackJcBlock(nullptr, 0, out, 4), 0u);
-    EXPECT_EQ(UnpackJcBlock(block.data(), block.size(), nullptr, 4), 0u);
+    JcHeader h;
+    EXPECT_EQ(ReadJcHeader(nullptr, 10, h), JcError::NoAddress);
+    for (const JcResult& r : {UnpackJcBlock(nullptr, out), UnpackJcBlock(block.data(), nullptr),
+                              UnpackJcBlock(nullptr, 0, out, 4), UnpackJcBlock(block.data(), block.size(), nullptr, 4)}) {
+        EXPECT_EQ(r.error, JcError::NoAddress);
+        EXPECT_EQ(r.size, 0u);
+    }
 }
 
-// Streams that would overrun or that disagree with their header.
-TEST(UnpackJcBlock, CorruptStreamsGiveZero) {
+// Streams that would overrun or that disagree with their header, each
+// named by the fault found first.
+TEST(UnpackJcBlock, CorruptStreamsNameTheirFault) {
     struct Case {
         const char* what;
         Bytes block;
         std::size_t capacity;
+        JcError error;
     };
     auto stream = [](auto build) {
         JcStreamBuilder b;
@@ -337,37 +352,38 @@ TEST(UnpackJcBlock, CorruptStreamsGiveZero) {
     Bytes headerOnly(goodBlock.begin(), goodBlock.begin() + JcHeaderSize);
 
     Case cases[] = {
-        {"literal before a literal mode", stream([](JcStreamBuilder& b) { b.Bit(1).Bits('a', 8).End(); }).Block(1, 0), 1},
-        {"short match before any output", stream([](JcStreamBuilder& b) { b.ShortMatch(1, 2).End(); }).Block(2, 0), 2},
+        {"literal before a literal mode", stream([](JcStreamBuilder& b) { b.Bit(1).Bits('a', 8).End(); }).Block(1, 0), 1, JcError::LiteralBeforeMode},
+        {"short match before any output", stream([](JcStreamBuilder& b) { b.ShortMatch(1, 2).End(); }).Block(2, 0), 2, JcError::OffsetBeforeStart},
         {"short match from before the start",
-         stream([](JcStreamBuilder& b) { b.LiteralMode8().Literals("ab").ShortMatch(3, 2).End(); }).Block(4, 0), 4},
+         stream([](JcStreamBuilder& b) { b.LiteralMode8().Literals("ab").ShortMatch(3, 2).End(); }).Block(4, 0), 4, JcError::OffsetBeforeStart},
         {"long match from before the start",
-         stream([](JcStreamBuilder& b) { b.LiteralMode8().Literals("ab").LongMatch(300, 5).End(); }).Block(7, 0), 7},
+         stream([](JcStreamBuilder& b) { b.LiteralMode8().Literals("ab").LongMatch(300, 5).End(); }).Block(7, 0), 7, JcError::OffsetBeforeStart},
         {"long match with offset 0",
          stream([](JcStreamBuilder& b) { b.LiteralMode8().Literal('a').Bits(1, 2).Gamma(3).Bits(0, 8).Gamma(2).End(); })
-             .Block(7, 0), 7},
-        {"repeat offset before any output", stream([](JcStreamBuilder& b) { b.RepeatMatch(2).End(); }).Block(2, 0), 2},
-        {"near copy before any output", stream([](JcStreamBuilder& b) { b.NearByte(1).End(); }).Block(1, 0), 1},
+             .Block(7, 0), 7, JcError::OffsetBeforeStart},
+        {"repeat offset before any output", stream([](JcStreamBuilder& b) { b.RepeatMatch(2).End(); }).Block(2, 0), 2, JcError::OffsetBeforeStart},
+        {"near copy before any output", stream([](JcStreamBuilder& b) { b.NearByte(1).End(); }).Block(1, 0), 1, JcError::OffsetBeforeStart},
         {"offset wrapped by a huge gamma",
          stream([](JcStreamBuilder& b) {
              b.LiteralMode8().Literal('a').Bits(1, 2).Gamma((std::uint64_t{1} << 33) + 1).Bits(1, 8).Gamma(2).End();
-         }).Block(7, 0), 7},
-        {"literal past the decoded size", stream([](JcStreamBuilder& b) { b.LiteralMode8().Literals("abc").End(); }).Block(2, 0), 8},
+         }).Block(7, 0), 7, JcError::OffsetBeforeStart},
+        {"literal past the decoded size", stream([](JcStreamBuilder& b) { b.LiteralMode8().Literals("abc").End(); }).Block(2, 0), 8, JcError::PastDecodedSize},
         {"match past the decoded size",
-         stream([](JcStreamBuilder& b) { b.LiteralMode8().Literal('a').ShortMatch(1, 5).End(); }).Block(4, 0), 8},
-        {"zero byte past the decoded size", stream([](JcStreamBuilder& b) { b.ZeroByte().ZeroByte().End(); }).Block(1, 0), 8},
-        {"literal blocks past the decoded size", stream([](JcStreamBuilder& b) { b.LiteralBlocks(Bytes(256, 1)).End(); }).Block(255, 0), 512},
-        {"decoded size above the capacity", goodBlock, 4},
-        {"stream writes less than the decoded size", good.Block(6, 0), 6},
-        {"last word missing", cut, 5},
-        {"no stream at all", headerOnly, 5},
-        {"header cut short", Bytes(goodBlock.begin(), goodBlock.begin() + 9), 5},
+         stream([](JcStreamBuilder& b) { b.LiteralMode8().Literal('a').ShortMatch(1, 5).End(); }).Block(4, 0), 8, JcError::PastDecodedSize},
+        {"zero byte past the decoded size", stream([](JcStreamBuilder& b) { b.ZeroByte().ZeroByte().End(); }).Block(1, 0), 8, JcError::PastDecodedSize},
+        {"literal blocks past the decoded size", stream([](JcStreamBuilder& b) { b.LiteralBlocks(Bytes(256, 1)).End(); }).Block(255, 0), 512, JcError::PastDecodedSize},
+        {"decoded size above the capacity", goodBlock, 4, JcError::PastCapacity},
+        {"stream writes less than the decoded size", good.Block(6, 0), 6, JcError::SizeMismatch},
+        {"last word missing", cut, 5, JcError::StreamCutShort},
+        {"no stream at all", headerOnly, 5, JcError::StreamCutShort},
+        {"header cut short", Bytes(goodBlock.begin(), goodBlock.begin() + 9), 5, JcError::HeaderCutShort},
         // 63 bits of codes leave no room for the end code in the last word.
-        {"stream runs off the end", stream([](JcStreamBuilder& b) { b.LiteralMode8().Literals("abcdef"); }).Block(6, 0), 6},
+        {"stream runs off the end", stream([](JcStreamBuilder& b) { b.LiteralMode8().Literals("abcdef"); }).Block(6, 0), 6, JcError::StreamCutShort},
     };
     for (const Case& c : cases) {
         Decoded d = Decode(c.block, c.capacity);
-        EXPECT_EQ(d.result, 0u) << c.what;
+        EXPECT_EQ(d.result.error, c.error) << c.what;
+        EXPECT_EQ(d.result.size, 0u) << c.what;
     }
 }
 
@@ -386,7 +402,7 @@ TEST(UnpackJcBlock, BytesAfterTheEndCodeArePadding) {
     }
     // Odd bytes cannot stand for the word the end code is in.
     Bytes cutInto(block.begin(), block.end() - 1);
-    EXPECT_EQ(Decode(cutInto).result, 0u);
+    EXPECT_EQ(Decode(cutInto).result.error, JcError::StreamCutShort);
 }
 
 TEST(UnpackJcBlock, ClassicFormCountsWhatAShortStreamWrote) {
@@ -398,9 +414,11 @@ TEST(UnpackJcBlock, ClassicFormCountsWhatAShortStreamWrote) {
     expected.push_back(0);
     Bytes block = b.Block(6, JcChecksum(expected.data(), expected.size()));
     Bytes out(6, 0);
-    EXPECT_EQ(UnpackJcBlock(block.data(), out.data()), 5u);
+    const JcResult whole = UnpackJcBlock(block.data(), out.data());
+    EXPECT_EQ(whole.error, JcError::None);
+    EXPECT_EQ(whole.size, 5u);
     EXPECT_EQ(out, expected);
-    EXPECT_EQ(Decode(block).result, 0u);
+    EXPECT_EQ(Decode(block).result.error, JcError::SizeMismatch);
 }
 
 TEST(UnpackJcBlock, ClassicFormStopsAtTheDecodedSize) {
@@ -408,7 +426,9 @@ TEST(UnpackJcBlock, ClassicFormStopsAtTheDecodedSize) {
     b.LiteralMode8().Literals("abcdef").End();
     Bytes block = b.Block(3, 0);
     Bytes out(6, 0);
-    EXPECT_EQ(UnpackJcBlock(block.data(), out.data()), 0u);
+    const JcResult whole = UnpackJcBlock(block.data(), out.data());
+    EXPECT_EQ(whole.error, JcError::PastDecodedSize);
+    EXPECT_EQ(whole.size, 0u);
     EXPECT_EQ(out, (Bytes{'a', 'b', 'c', 0, 0, 0}));
 }
 
@@ -472,7 +492,7 @@ TEST(JcWindowDecoder, MatchesBeyondTheWindowAreReadBackFromTheSink) {
         b.End();
         for (bool checksum : {true, false}) {
             const Streamed s = StreamDecode(b.Block(checksum), 4096, 1 + seed * 50);
-            ASSERT_EQ(s.result, JcStreamResult::Decoded) << seed;
+            ASSERT_EQ(s.result, JcError::None) << seed;
             EXPECT_EQ(s.bytes, b.Expected()) << seed;
             EXPECT_GT(s.readBacks, 0u);
             EXPECT_LE(s.peak, 4096u + 256u);
@@ -487,12 +507,12 @@ TEST(JcWindowDecoder, FaultsFoundAfterTheWindowSlidAreStillFound) {
     Bytes badChecksum = b.Block(size, JcChecksum(b.Expected().data(), size) ^ 1);
     Bytes tooLong = b.Block(size + 1, 0);
     Bytes tooShort = b.Block(size - 1, 0);
-    EXPECT_EQ(StreamDecode(badChecksum, 4096, 100).result, JcStreamResult::Corrupt);
-    EXPECT_EQ(StreamDecode(tooLong, 4096, 100).result, JcStreamResult::Corrupt);
-    EXPECT_EQ(StreamDecode(tooShort, 4096, 100).result, JcStreamResult::Corrupt);
+    EXPECT_EQ(StreamDecode(badChecksum, 4096, 100).result, JcError::ChecksumMismatch);
+    EXPECT_EQ(StreamDecode(tooLong, 4096, 100).result, JcError::SizeMismatch);
+    EXPECT_EQ(StreamDecode(tooShort, 4096, 100).result, JcError::PastDecodedSize);
     MemorySink fullDisk;
     fullDisk.writeLimit = 100000;
-    EXPECT_EQ(StreamDecode(b.Block(), 4096, 100, fullDisk).result, JcStreamResult::OutputFailed);
+    EXPECT_EQ(StreamDecode(b.Block(), 4096, 100, fullDisk).result, JcError::OutputFailed);
 }
 
 // The words run out inside a code, in the middle of a partial word, however
@@ -505,10 +525,10 @@ TEST(JcWindowDecoder, StreamRunningPastItsEndIsCorrupt) {
     Bytes block = b.Block();
     block.resize(JcHeaderSize + 4 * 20 + 2);
     for (std::size_t piece : {1u, 3u, 4u, 7u, 1000u}) {
-        EXPECT_EQ(StreamDecode(block, 1024, piece).result, JcStreamResult::Corrupt) << piece;
-        EXPECT_EQ(StreamDecode(block, 1 << 16, piece).result, JcStreamResult::Corrupt) << piece;
+        EXPECT_EQ(StreamDecode(block, 1024, piece).result, JcError::StreamCutShort) << piece;
+        EXPECT_EQ(StreamDecode(block, 1 << 16, piece).result, JcError::StreamCutShort) << piece;
     }
-    EXPECT_EQ(Decode(block).result, 0u);
+    EXPECT_EQ(Decode(block).result.error, JcError::StreamCutShort);
 }
 
 TEST(JcWindowDecoder, WithoutASinkOnlyEntriesThatFitTheWindowAreChecked) {
@@ -516,14 +536,14 @@ TEST(JcWindowDecoder, WithoutASinkOnlyEntriesThatFitTheWindowAreChecked) {
     b.End();
     Bytes block = b.Block();
     JcHeader h;
-    ASSERT_TRUE(ReadJcHeader(block.data(), block.size(), h));
+    ASSERT_EQ(ReadJcHeader(block.data(), block.size(), h), JcError::None);
     JcWindowDecoder small(4096, 256);
     PieceInput input(block, 1000);
     EXPECT_FALSE(small.FitsWindow(h.decodedSize));
-    EXPECT_EQ(small.Decode(h, input, nullptr), JcStreamResult::OutOfMemory);
+    EXPECT_EQ(small.Decode(h, input, nullptr), JcError::OutOfMemory);
     JcWindowDecoder large(1 << 16, 256);
     PieceInput again(block, 1000);
-    EXPECT_EQ(large.Decode(h, again, nullptr), JcStreamResult::Decoded);
+    EXPECT_EQ(large.Decode(h, again, nullptr), JcError::None);
 }
 
 }  // namespace

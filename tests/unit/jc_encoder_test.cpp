@@ -86,11 +86,11 @@ void ExpectRoundTrip(const Bytes& data, const Bytes& block) {
     ASSERT_GE(block.size(), JcHeaderSize + JcWordBytes);
     EXPECT_EQ((block.size() - JcHeaderSize) % JcWordBytes, 0u);
     Bytes out(data.size() + 1, 0xEE);
-    ASSERT_EQ(UnpackJcBlock(block.data(), block.size(), out.data(), data.size()), data.size());
+    ASSERT_EQ(UnpackJcBlock(block.data(), block.size(), out.data(), data.size()).size, data.size());
     out.pop_back();
     EXPECT_TRUE(out == data) << "decoded bytes differ";
     Bytes classic(data.size() + 1, 0);
-    EXPECT_EQ(UnpackJcBlock(block.data(), classic.data()), data.size());
+    EXPECT_EQ(UnpackJcBlock(block.data(), classic.data()).size, data.size());
 }
 
 // A copy with two earlier ones: the closer matches 301 bytes, the farther

@@ -1,6 +1,6 @@
 #pragma once
 // An in-memory file port: files are byte vectors by path. A test can make
-// opening or creating fail, deliver reads in small pieces, or cut writes
+// opening, creating or deleting fail, deliver reads in small pieces, or cut writes
 // short as a full disk would.
 
 #include <algorithm>
@@ -20,6 +20,7 @@ public:
     std::map<std::string, std::vector<unsigned char>> files;
     std::set<std::string> unreadable;
     std::set<std::string> uncreatable;
+    std::set<std::string> undeletable;
     std::size_t maxReadPiece = 0;      // 0: reads deliver all they can
     std::size_t writeLimit = SIZE_MAX; // bytes a created file takes before the disk is "full"
     int openFiles = 0;
@@ -38,7 +39,7 @@ public:
         return std::unique_ptr<PortFile>(new File(*this, bytes));
     }
 
-    bool Remove(const std::string& path) override { return files.erase(path) != 0; }
+    bool Remove(const std::string& path) override { return !undeletable.count(path) && files.erase(path) != 0; }
 
 private:
     class File : public PortFile {

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "hex_value.h"
 #include "jc_stream_builder.h"
 #include "memory_file_port.h"
 #include "pack_builder.h"
@@ -31,10 +30,12 @@ protected:
     }
 
     void ReadFields(const std::string& expectedName) {
-        EXPECT_EQ(reader.ReadPackString(), expectedName);
-        date = HexValue(reader.ReadPackString());
-        attributes = HexValue(reader.ReadPackString());
-        size = HexValue(reader.ReadPackString());
+        PackEntry entry;
+        EXPECT_TRUE(reader.NextEntry(entry)) << expectedName;
+        EXPECT_EQ(entry.name, expectedName);
+        date = entry.date;
+        attributes = entry.attributes;
+        size = entry.size;
     }
 
     std::string Output(const std::string& name) {
@@ -106,6 +107,32 @@ TEST_F(PackReaderTest, SizeFieldTerminatorIsConsumedWholeBeforeTheBlock) {
         EXPECT_EQ(reader.ReadPackString(), "");
         reader.ClosePack();
     }
+}
+
+// The number fields are read as the installer reads hexadecimal; the end
+// of the pack leaves no entry behind.
+TEST_F(PackReaderTest, NextEntryReadsTheFourFieldsOnceAndStopsAtTheEnd) {
+    PackBuilder pack;
+    pack.Text("sub\\a.txt\r\n $ 4a3c9e00 \r\n1G\r\n\r\n").Block(Bytes{}, 0);
+    pack.Text("b\r\n1\r\n2\r\n3\r\n").Block(FromText("xyz"), 3);
+    Put(pack.Bytes());
+    ASSERT_TRUE(reader.OpenPack("1"));
+    PackEntry entry;
+    ASSERT_TRUE(reader.NextEntry(entry));
+    EXPECT_EQ(entry.name, "sub\\a.txt");
+    EXPECT_EQ(entry.date, 0x4A3C9E00u);
+    EXPECT_EQ(entry.attributes, 0x10u);
+    EXPECT_EQ(entry.size, 0u);
+    ASSERT_TRUE(reader.ExtractPackEntry("a"));
+    ASSERT_TRUE(reader.NextEntry(entry));
+    EXPECT_EQ(entry.name, "b");
+    EXPECT_EQ(entry.size, 3u);
+    ASSERT_TRUE(reader.SkipPackBlock());
+    EXPECT_FALSE(reader.NextEntry(entry));
+    EXPECT_EQ(entry.name, "");
+    EXPECT_EQ(entry.size, 0u);
+    reader.ClosePack();
+    EXPECT_FALSE(reader.NextEntry(entry));
 }
 
 TEST_F(PackReaderTest, TerminatorAcrossTheBufferEdgeIsStillOneTerminator) {
@@ -199,8 +226,9 @@ TEST_F(PackReaderTest, JcPayloadIsDecoded) {
     EXPECT_EQ(reader.LastBlockHeader().unpackedSize, expected.size());
 }
 
-// Each damaged entry, extracted, read whole or skipped, fails with its error,
-// and an extraction leaves no file.
+// Each damaged entry, extracted, read whole or skipped, fails with its error
+// (and the JC decoder's reason, where the CRC holds), and an extraction
+// leaves no file.
 TEST_F(PackReaderTest, DamagedEntriesFailWithTheirError) {
     JcStreamBuilder jc;
     jc.LiteralMode8().Literals("hello, hello").End();
@@ -236,6 +264,7 @@ TEST_F(PackReaderTest, DamagedEntriesFailWithTheirError) {
         const char* what;
         Bytes pack;
         PackError error;
+        JcError jc = JcError::None;
     } cases[] = {
         {"flipped stored byte", flipped, PackError::CrcMismatch},
         {"flipped jc byte", flippedJc, PackError::CrcMismatch},
@@ -246,10 +275,10 @@ TEST_F(PackReaderTest, DamagedEntriesFailWithTheirError) {
         {"header cut short", cut(entry(FromText("0123456789"), 10), 10 + 5), PackError::Corrupted},
         {"no header at all", cut(entry(FromText("0123456789"), 10), 10 + 16), PackError::Corrupted},
         {"wrong block magic", wrongMagic, PackError::Corrupted},
-        {"jc checksum fails", entry(badChecksum, 12), PackError::Corrupted},
-        {"jc decodes short", entry(shortStream, 13), PackError::Corrupted},
+        {"jc checksum fails", entry(badChecksum, 12), PackError::Corrupted, JcError::ChecksumMismatch},
+        {"jc decodes short", entry(shortStream, 13), PackError::Corrupted, JcError::SizeMismatch},
         {"jc size disagrees with the entry", entry(good, 20), PackError::Corrupted},
-        {"neither stored nor jc", entry(notJc, 12), PackError::Corrupted},
+        {"neither stored nor jc", entry(notJc, 12), PackError::Corrupted, JcError::WrongMagic},
         {"unpacked size 0 with a payload", entry(FromText("abc"), 0), PackError::OutOfMemory},
     };
     enum Mode { Extract, ReadWhole, Skip };
@@ -262,11 +291,58 @@ TEST_F(PackReaderTest, DamagedEntriesFailWithTheirError) {
                                           : reader.SkipPackBlock();
             EXPECT_FALSE(ok) << c.what << " " << mode;
             EXPECT_EQ(reader.LastPackError(), c.error) << c.what << " " << mode;
+            if (c.error != PackError::CrcMismatch) {
+                EXPECT_EQ(reader.LastJcError(), c.jc) << c.what << " " << mode;
+            }
             EXPECT_EQ(reader.EntrySize(), 0u) << c.what;
             EXPECT_EQ(files.files.count("out"), 0u) << c.what;
             EXPECT_EQ(files.openFiles, 1) << c.what;
             reader.ClosePack();
         }
+    }
+}
+
+// A listing passes over blocks without checking them: only a header that
+// is not there or a payload that runs past the end of the pack stop it.
+TEST_F(PackReaderTest, PassingOverABlockChecksOnlyItsHeaderAndLength) {
+    auto entry = [](const Bytes& payload, std::uint32_t unpacked) {
+        PackBuilder p;
+        p.Fields("f", 0, 0, unpacked).Block(payload, unpacked).StoredEntry("next", "n");
+        return p.Bytes();
+    };
+    const std::size_t next = PackBuilder("").StoredEntry("next", "n").Bytes().size();
+    Bytes flipped = entry(FromText("0123456789"), 10);
+    flipped[flipped.size() - next - 1] ^= 0x04;
+    Bytes notJc = entry(FromText("0123456789"), 99);
+    Bytes cutPayload = entry(FromText("0123456789"), 10);
+    cutPayload.resize(cutPayload.size() - next - 3);
+    Bytes cutHeader = cutPayload;
+    cutHeader.resize(cutHeader.size() - 7 - 5);
+    Bytes wrongMagic = entry(FromText("abc"), 3);
+    wrongMagic[wrongMagic.size() - next - 3 - 16] = 'P';
+    struct Case {
+        const char* what;
+        Bytes pack;
+        PackError error;
+    } cases[] = {
+        {"flipped byte", flipped, PackError::None},
+        {"neither stored nor jc", notJc, PackError::None},
+        {"payload cut short", cutPayload, PackError::CrcMismatch},
+        {"header cut short", cutHeader, PackError::Corrupted},
+        {"wrong block magic", wrongMagic, PackError::Corrupted},
+    };
+    for (const Case& c : cases) {
+        Put(c.pack);
+        OpenAndReadFields("f");
+        EXPECT_EQ(reader.PassPackBlock(), c.error == PackError::None) << c.what;
+        EXPECT_EQ(reader.LastPackError(), c.error) << c.what;
+        if (c.error == PackError::None) {
+            ReadFields("next");
+            EXPECT_TRUE(reader.PassPackBlock()) << c.what;
+            EXPECT_EQ(reader.LastBlockHeader().packedSize, 1u) << c.what;
+        }
+        EXPECT_EQ(files.files.size(), 1u) << c.what;
+        reader.ClosePack();
     }
 }
 
@@ -429,9 +505,30 @@ TEST_F(PackReaderTest, LargeEntryThatFailsLateLeavesNoFile) {
         EXPECT_FALSE(reader.ExtractPackEntry("out")) << c.what;
         EXPECT_EQ(reader.LastPackError(), c.error) << c.what;
         EXPECT_EQ(files.files.count("out"), 0u) << c.what;
+        EXPECT_FALSE(reader.PartialFileLeft()) << c.what;
         EXPECT_EQ(files.openFiles, 1) << c.what;
         reader.ClosePack();
     }
+}
+
+// The file a failed extraction made and cannot remove is reported, for the
+// caller to remove later; the next extraction starts with a clean slate.
+TEST_F(PackReaderTest, PartialFileThatCannotBeRemovedIsReported) {
+    PackBuilder pack;
+    pack.Fields("f", 0, 0, 10).Block(FromText("0123456789"), 10).StoredEntry("g", "good");
+    Bytes bytes = pack.Bytes();
+    Put(bytes);
+    files.writeLimit = 4;
+    files.undeletable.insert("out");
+    OpenAndReadFields("f");
+    EXPECT_FALSE(reader.ExtractPackEntry("out"));
+    EXPECT_EQ(reader.LastPackError(), PackError::CannotCreate);
+    EXPECT_TRUE(reader.PartialFileLeft());
+    EXPECT_EQ(Output("out"), "0123");
+    files.writeLimit = SIZE_MAX;
+    ReadFields("g");
+    ASSERT_TRUE(reader.ExtractPackEntry("g"));
+    EXPECT_FALSE(reader.PartialFileLeft());
 }
 
 }  // namespace

@@ -40,12 +40,19 @@ protected:
     // Opens the pack and reads the first entry's four fields.
     void OpenAtFirstEntry(const std::string& pack) {
         ASSERT_TRUE(reader.OpenPack(pack));
-        for (int i = 0; i < 4; ++i) reader.ReadPackString();
+        ASSERT_TRUE(reader.NextEntry(entry));
+    }
+
+    // The next entry's fields, which must name `name`.
+    void ExpectEntry(const std::string& name) {
+        ASSERT_TRUE(reader.NextEntry(entry)) << name;
+        EXPECT_EQ(entry.name, name);
     }
 
     std::string folder;
     Win32FilePort files;
     PackReader reader{files};
+    PackEntry entry;
 };
 
 // The installer dates each file through the handle it wrote it with, empty
@@ -58,7 +65,7 @@ TEST_F(RealPackFiles, ADatedEntryCarriesItsLastWriteTime) {
     OpenAtFirstEntry(folder + "1");
     for (const char* name : {"full.txt", "empty"}) {
         SCOPED_TRACE(name);
-        if (std::string(name) == "empty") for (int i = 0; i < 4; ++i) reader.ReadPackString();
+        if (std::string(name) == "empty") ExpectEntry(name);
         bool dated = false;
         ASSERT_TRUE(reader.ExtractDatedPackEntry(folder + name, date, dated));
         EXPECT_TRUE(dated);
@@ -86,8 +93,7 @@ TEST_F(RealPackFiles, ExtractsEntriesAcrossTheBufferWhileOthersReadThePack) {
     ASSERT_TRUE(other);
     ASSERT_TRUE(reader.OpenPack(packPath));
     for (const char* name : {"small.txt", "big.bin", "empty"}) {
-        EXPECT_EQ(reader.ReadPackString(), name);
-        for (int i = 0; i < 3; ++i) reader.ReadPackString();
+        ExpectEntry(name);
         ASSERT_TRUE(reader.ExtractPackEntry(folder + name)) << static_cast<int>(reader.LastPackError());
     }
     EXPECT_EQ(reader.ReadPackString(), "");
@@ -113,8 +119,7 @@ TEST_F(RealPackFiles, JcEntryDecodesInTheShippedBuild) {
     pack.Block(jc.Block(), static_cast<std::uint32_t>(expected.size()));
     ASSERT_TRUE(driver::WriteBytes(folder + "1", pack.Bytes()));
     ASSERT_TRUE(reader.OpenPack(folder + "1"));
-    EXPECT_EQ(reader.ReadPackString(), "jc.bin");
-    for (int i = 0; i < 3; ++i) reader.ReadPackString();
+    ExpectEntry("jc.bin");
     ASSERT_TRUE(reader.ExtractPackEntry(folder + "jc.bin")) << static_cast<int>(reader.LastPackError());
     reader.ClosePack();
     EXPECT_EQ(ReadAll(folder + "jc.bin"), expected);
@@ -171,8 +176,7 @@ TEST_F(RealPackFiles, LargeEntriesStreamThroughFixedBuffersAndReadBackFromTheirF
 
     ASSERT_TRUE(reader.OpenPack(folder + "1"));
     for (const char* name : {"big.bin", "stored.bin"}) {
-        EXPECT_EQ(reader.ReadPackString(), name);
-        for (int i = 0; i < 3; ++i) reader.ReadPackString();
+        ExpectEntry(name);
         ASSERT_TRUE(reader.ExtractPackEntry(folder + name)) << static_cast<int>(reader.LastPackError());
     }
     EXPECT_LE(reader.PeakStreamBytes(), JcWindowBytes + JcStreamInputBytes);
