@@ -90,7 +90,7 @@ bool EntryInstaller::AskOverwrite(const std::string& path, std::int32_t date, st
     question.cancelText = texts.cancelText;
 
     const OverwriteAnswer answer = context_.ports.ui.AskOverwrite(question);
-    if (answer == OverwriteAnswer::Cancel) context_.state.quitRequest = CancelRequested;
+    if (answer == OverwriteAnswer::Cancel) context_.state.quitRequest = QuitRequest::CancelRequested;
     return ApplyOverwriteAnswer(answer, answers_);
 }
 

@@ -53,7 +53,7 @@ void InstallDriver::StartInstallation() {
     if (settings.createUninstaller != 0) journal_.SaveRegistration(ProductUninstallKey(settings.productName));
     journal_.Start();
     nextComponent_ = 0;
-    state.installState = NextComponent;
+    state.installState = InstallState::NextComponent;
 }
 
 void InstallDriver::RunInstallStep() {
@@ -61,7 +61,7 @@ void InstallDriver::RunInstallStep() {
     const SetupSettings& settings = context_.settings;
     RunState& state = context_.state;
     InstallerUi& ui = context_.ports.ui;
-    if (state.installState == NextComponent) {
+    if (state.installState == InstallState::NextComponent) {
         if (nextComponent_ >= settings.components.size()) {
             FinishInstallation();
             return;
@@ -87,10 +87,10 @@ void InstallDriver::RunInstallStep() {
         // After the temporary folder, so that "%Temp%" names it.
         state.destinationFolder = context_.Expand(component.destination);
         state.currentOverwriteMode = component.overwriteMode;
-        state.installState = Extracting;
+        state.installState = InstallState::Extracting;
         return;
     }
-    if (state.installState != Extracting) return;
+    if (state.installState != InstallState::Extracting) return;
 
     PackEntry entry;
     if (reader_.NextEntry(entry)) {
@@ -123,7 +123,7 @@ void InstallDriver::RunInstallStep() {
         state.directories.tempDir.clear();
     }
     ui.AppendProgressLine("");
-    state.installState = NextComponent;
+    state.installState = InstallState::NextComponent;
 }
 
 bool InstallDriver::OpenComponentPack(const std::string& name) {
@@ -190,11 +190,11 @@ void InstallDriver::FinishInstallation() {
     if (!journal_.Write(JournalLine({"Complete"}))) return;
     ui.ShowInstallationFinished();
     ui.PlayAsteriskSound();
-    context_.state.installState = Finished;
+    context_.state.installState = InstallState::Finished;
 }
 
 void InstallDriver::CancelInstallation() {
-    if (context_.state.installState == Extracting && packOpen_) {
+    if (context_.state.installState == InstallState::Extracting && packOpen_) {
         reader_.ClosePack();
         packOpen_ = false;
     }

@@ -8,22 +8,22 @@
 
 namespace suite {
 
-enum WizardPage : std::int32_t {
-    LanguagePage = -1,
-    IntroPage = 0,
-    DirectoryPage = 1,
-    InstallPage = 2,
-    FinishPage = 3,
-    ShortcutPage = 4,
+enum class WizardPage : std::int32_t {
+    Language = -1,
+    Intro = 0,
+    Directory = 1,
+    Install = 2,
+    Finish = 3,
+    Shortcut = 4,
 };
 
-enum InstallState : std::int32_t {
+enum class InstallState : std::int32_t {
     Finished = -1,
     Extracting = 0,
     NextComponent = 1,
 };
 
-enum QuitRequest : std::int32_t {
+enum class QuitRequest : std::int32_t {
     KeepRunning = 0,
     CancelRequested = 1,
     Completed = 2,
@@ -31,9 +31,9 @@ enum QuitRequest : std::int32_t {
 
 struct RunState {
     std::int32_t currentLanguage = 0;
-    WizardPage page = IntroPage;
-    std::int32_t installState = 0;
-    std::int32_t quitRequest = KeepRunning;
+    WizardPage page = WizardPage::Intro;
+    InstallState installState = InstallState::Extracting;
+    QuitRequest quitRequest = QuitRequest::KeepRunning;
     std::string destinationFolder;
     std::int16_t currentOverwriteMode = 0;
     BaseDirectories directories;

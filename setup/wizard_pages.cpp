@@ -47,34 +47,34 @@ PageLayout LayoutOf(WizardPage page, const WizardFacts& facts) {
     using namespace wizard_id;
     PageLayout layout;
     switch (page) {
-    case LanguagePage:
+    case WizardPage::Language:
         layout.shown = {LanguageList, LanguageLabel};
         layout.next = Caption::Next;
         layout.back = Caption::Cancel;
         break;
-    case IntroPage:
+    case WizardPage::Intro:
         layout.shown = {IntroBox};
         layout.next = Caption::Next;
         layout.back = facts.severalLanguages ? Caption::Back : Caption::Cancel;
         break;
-    case DirectoryPage:
+    case WizardPage::Directory:
         layout.shown = {DirectoryLabel, BrowseButton, DirectoryField, ComponentArea, SpaceRequired, SpaceAvailable};
         layout.next = facts.noShortcutLists ? Caption::Install : Caption::Next;
         layout.back = Caption::Back;
         layout.focusDirectoryField = true;
         break;
-    case ShortcutPage:
+    case WizardPage::Shortcut:
         layout.shown = {ProgramGroupBox, DesktopBox, QuickLaunchBox};
         layout.next = Caption::Install;
         layout.back = Caption::Back;
         break;
-    case InstallPage:
+    case WizardPage::Install:
         layout.shown = {ProgressLabel, ProgressList};
         layout.next = Caption::Next;
         layout.back = Caption::Cancel;
         layout.disableNext = true;
         break;
-    case FinishPage:
+    case WizardPage::Finish:
         layout.shown = {FinishBox};
         layout.next = Caption::Finish;
         layout.back = Caption::Unchanged;
@@ -87,21 +87,21 @@ PageLayout LayoutOf(WizardPage page, const WizardFacts& facts) {
 Transition NextFrom(WizardPage page, const WizardFacts& facts) {
     Transition t{page};
     switch (page) {
-    case LanguagePage:
-        t.page = IntroPage;
+    case WizardPage::Language:
+        t.page = WizardPage::Intro;
         t.takeLanguageChoice = true;
         break;
-    case IntroPage: t.page = facts.noDirectoryPage ? InstallPage : DirectoryPage; break;
-    case DirectoryPage: t.page = facts.noShortcutLists ? InstallPage : ShortcutPage; break;
-    case ShortcutPage: t.page = InstallPage; break;
-    case InstallPage:
+    case WizardPage::Intro: t.page = facts.noDirectoryPage ? WizardPage::Install : WizardPage::Directory; break;
+    case WizardPage::Directory: t.page = facts.noShortcutLists ? WizardPage::Install : WizardPage::Shortcut; break;
+    case WizardPage::Shortcut: t.page = WizardPage::Install; break;
+    case WizardPage::Install:
         if (facts.hasFinishText) {
-            t.page = FinishPage;
+            t.page = WizardPage::Finish;
         } else {
-            t.quit = Completed;
+            t.quit = QuitRequest::Completed;
         }
         break;
-    case FinishPage: t.quit = Completed; break;
+    case WizardPage::Finish: t.quit = QuitRequest::Completed; break;
     }
     return t;
 }
@@ -109,23 +109,23 @@ Transition NextFrom(WizardPage page, const WizardFacts& facts) {
 Transition BackFrom(WizardPage page, const WizardFacts& facts) {
     Transition t{page};
     switch (page) {
-    case LanguagePage: t.quit = CancelRequested; break;
-    case IntroPage:
+    case WizardPage::Language: t.quit = QuitRequest::CancelRequested; break;
+    case WizardPage::Intro:
         if (facts.severalLanguages) {
-            t.page = LanguagePage;
+            t.page = WizardPage::Language;
         } else {
-            t.quit = CancelRequested;
+            t.quit = QuitRequest::CancelRequested;
         }
         break;
-    case DirectoryPage: t.page = IntroPage; break;
-    case ShortcutPage: t.page = DirectoryPage; break;
-    case InstallPage: t.quit = CancelRequested; break;
-    case FinishPage: break;  // the button is disabled
+    case WizardPage::Directory: t.page = WizardPage::Intro; break;
+    case WizardPage::Shortcut: t.page = WizardPage::Directory; break;
+    case WizardPage::Install: t.quit = QuitRequest::CancelRequested; break;
+    case WizardPage::Finish: break;  // the button is disabled
     }
     return t;
 }
 
-WizardPage FirstPage(const SetupSettings& settings) { return settings.lastLanguage != 0 ? LanguagePage : IntroPage; }
+WizardPage FirstPage(const SetupSettings& settings) { return settings.lastLanguage != 0 ? WizardPage::Language : WizardPage::Intro; }
 
 std::string SystemLanguageName(int number) {
     struct Name {

@@ -67,7 +67,7 @@ PageLayout LayoutOf(WizardPage page, const WizardFacts& facts);
 // Where a click on Next or Back leads from a page.
 struct Transition {
     WizardPage page;                   // the page to show (unchanged when quitting)
-    QuitRequest quit = KeepRunning;
+    QuitRequest quit = QuitRequest::KeepRunning;
     bool takeLanguageChoice = false;   // read the language list and rewrite every text first
 };
 Transition NextFrom(WizardPage page, const WizardFacts& facts);

@@ -65,7 +65,7 @@ void RunInstallSteps(SetupParts& parts, double budgetMs) {
     const double ticksPerMs = static_cast<double>(frequency.QuadPart) / 1000.0;
     do {
         parts.driver.RunInstallStep();
-        if (state.page != InstallPage || state.installState == Finished || state.quitRequest != KeepRunning) return;
+        if (state.page != WizardPage::Install || state.installState == InstallState::Finished || state.quitRequest != QuitRequest::KeepRunning) return;
         QueryPerformanceCounter(&now);
     } while (static_cast<double>(now.QuadPart - start.QuadPart) < budgetMs * ticksPerMs);
 }
@@ -75,29 +75,29 @@ void RunInstallSteps(SetupParts& parts, double budgetMs) {
 gadgets::Event NextEvent(SetupParts& parts) {
     constexpr double StepBudgetMs = 10;
     RunState& state = parts.state;
-    if (state.page != InstallPage || state.installState == Finished) return gadgets::WaitEvent();
+    if (state.page != WizardPage::Install || state.installState == InstallState::Finished) return gadgets::WaitEvent();
     for (;;) {
         const gadgets::Event event = gadgets::PollEvent();
         if (event.kind != gadgets::EventKind::None) return event;
         RunInstallSteps(parts, StepBudgetMs);
         parts.wizard.ShowProgressWhenDue();
-        if (state.installState == Finished || state.quitRequest != KeepRunning) return event;
+        if (state.installState == InstallState::Finished || state.quitRequest != QuitRequest::KeepRunning) return event;
     }
 }
 
 void RunEventLoop(SetupParts& parts) {
     RunState& state = parts.state;
     Wizard& wizard = parts.wizard;
-    while (state.quitRequest == KeepRunning) {
+    while (state.quitRequest == QuitRequest::KeepRunning) {
         if (wizard.HandleEvent(NextEvent(parts))) parts.driver.StartInstallation();
-        if (state.quitRequest != CancelRequested) continue;
+        if (state.quitRequest != QuitRequest::CancelRequested) continue;
         wizard.ShowNewestProgress();
         if (!gadgets::MessageYesNo(wizard.MainWindow(), parts.settings.productName,
                                    wizard.CurrentTexts().cancelQuestion)) {
-            state.quitRequest = KeepRunning;  // an installation goes on where it stopped
+            state.quitRequest = QuitRequest::KeepRunning;  // an installation goes on where it stopped
             continue;
         }
-        if (state.page == InstallPage) parts.driver.CancelInstallation();
+        if (state.page == WizardPage::Install) parts.driver.CancelInstallation();
         break;
     }
 }
@@ -126,7 +126,7 @@ void RunInstaller(SetupParts& parts) {
     RunEventLoop(parts);
 
     parts.wizard.Close();
-    if (state.quitRequest == Completed && !settings.finalProgram.empty()) {
+    if (state.quitRequest == QuitRequest::Completed && !settings.finalProgram.empty()) {
         const std::string program = Expand(parts, settings.finalProgram);
         StartProgram(program, Expand(parts, settings.finalParameters), "", false);
     }

@@ -136,9 +136,9 @@ bool Wizard::Apply(const Transition& transition) {
         ChangeLanguageTexts();
     }
     const WizardPage previous = state_.page;
-    if (transition.quit != KeepRunning) state_.quitRequest = transition.quit;
+    if (transition.quit != QuitRequest::KeepRunning) state_.quitRequest = transition.quit;
     ShowPage(transition.page);
-    return state_.page == InstallPage && previous != InstallPage;
+    return state_.page == WizardPage::Install && previous != WizardPage::Install;
 }
 
 WizardFacts Wizard::CurrentFacts() const {
@@ -251,7 +251,7 @@ bool Wizard::HandleEvent(const g::Event& event) {
         // A shortcut stands for its button only while that button can be clicked.
         return g::IsEnabled(ControlOf(event.control)) && ClickButton(event.control);
     case g::EventKind::CloseBox:
-        state_.quitRequest = CancelRequested;
+        state_.quitRequest = QuitRequest::CancelRequested;
         return false;
     case g::EventKind::Click:
     case g::EventKind::Notify:

@@ -205,7 +205,7 @@ public:
     // Steps until the installation finished, ended, or asks to stop.
     void Run() {
         for (int i = 0; i < 10000; ++i) {
-            if (state.installState == Finished || installation->Ended() || state.quitRequest != KeepRunning) return;
+            if (state.installState == InstallState::Finished || installation->Ended() || state.quitRequest != QuitRequest::KeepRunning) return;
             installation->RunInstallStep();
         }
         ADD_FAILURE() << "the installation did not finish";
@@ -258,7 +258,7 @@ TEST(EntryInstaller, NewFilesAreExtractedDatedGivenTheirAttributesRecordedAndRep
     EXPECT_EQ(bench.ui.progress,
               (Lines{"Core", Install + "readme.txt", Install + "sub\\data.bin", Install + "empty.txt", ""}));
     EXPECT_TRUE(bench.ui.questions.empty());
-    EXPECT_EQ(bench.state.installState, Finished);
+    EXPECT_EQ(bench.state.installState, InstallState::Finished);
 }
 
 // One existing file C:\Apps\Demo\a.txt ("old!", dated 100), one entry for it,
@@ -296,8 +296,8 @@ TEST(EntryInstaller, ExistingFilesAreKeptReplacedOrAskedAboutByTheOverwriteRule)
         bench.Pack(1, pack);
         bench.ui.overwriteAnswers.assign(c.answers.begin(), c.answers.end());
         bench.StartAndRun();
-        if (bench.state.quitRequest == CancelRequested) {
-            bench.state.quitRequest = KeepRunning;   // No to the cancel question
+        if (bench.state.quitRequest == QuitRequest::CancelRequested) {
+            bench.state.quitRequest = QuitRequest::KeepRunning;   // No to the cancel question
             bench.Run();
         }
 
@@ -543,7 +543,7 @@ TEST(RollbackJournal, ReplacedFilesAndAnEarlierRegistrationArePutBack) {
     bench.Pack(1, pack);
     const Lines before = bench.disk.AllPaths();
     bench.StartAndRun();
-    ASSERT_EQ(bench.state.installState, Finished);
+    ASSERT_EQ(bench.state.installState, InstallState::Finished);
     ASSERT_EQ(bench.disk.Bytes(Install + "a.txt"), "new");
     ASSERT_EQ(bench.system.registry.Value(HkeyLocalMachine, Key, "UninstallString").second,
               std::string("\"C:\\Apps\\Demo\\UnInstall.EXE\"") + '\0');
@@ -662,7 +662,7 @@ TEST(EntryInstaller, TheInstallationFolderItMadeGetsTheRightsOfProgramFiles) {
         const Lines before = bench.disk.AllPaths();
         bench.StartAndRun();
         if (!refused) {
-            EXPECT_EQ(bench.state.installState, Finished);
+            EXPECT_EQ(bench.state.installState, InstallState::Finished);
             EXPECT_EQ(bench.disk.foldersWithRights, Lines{"C:\\Apps\\Demo"}) << "the folders below inherit them";
             continue;
         }
@@ -731,8 +731,8 @@ TEST(InstallationJournal, TheNextRunUndoesAnInstallationEndedByForceAtAnyStep) {
         const auto registrationBefore = bench.system.registry.Value(HkeyLocalMachine, Key, "UninstallString");
 
         bench.Start();
-        for (int i = 0; i < steps && bench.state.installState != Finished; ++i) bench.installation->RunInstallStep();
-        const bool finished = bench.state.installState == Finished;
+        for (int i = 0; i < steps && bench.state.installState != InstallState::Finished; ++i) bench.installation->RunInstallStep();
+        const bool finished = bench.state.installState == InstallState::Finished;
         bench.installation.reset();   // the forced end: nothing of the process runs any more
 
         const InterruptedInstallation result =
@@ -883,7 +883,7 @@ TEST(InstallDriver, APackThatIsThereButDamagedIsAFatalErrorBeforeItsFirstFile) {
         const Lines before = bench.disk.AllPaths();
         bench.StartAndRun();
         if (c.message.empty()) {
-            EXPECT_EQ(bench.state.installState, Finished);
+            EXPECT_EQ(bench.state.installState, InstallState::Finished);
             EXPECT_TRUE(bench.disk.IsFile(Install + "a.txt"));
             continue;
         }
@@ -945,7 +945,7 @@ TEST(InstallDriver, StartTakesTheDirectoryFieldTheExpandedProgramsAndTheComponen
         EXPECT_EQ(bench.settings.uninstallParameters, "/x");
         const std::int32_t selected[] = {0, 1, 0, 1};
         for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(bench.settings.components[i].selected, selected[i]) << i;
-        EXPECT_EQ(bench.state.installState, NextComponent);
+        EXPECT_EQ(bench.state.installState, InstallState::NextComponent);
     }
 }
 
@@ -1030,7 +1030,7 @@ TEST(InstallDriver, FinishingStepsRunInOrder) {
         "sound",
     };
     EXPECT_EQ(bench.ui.events, expected);
-    EXPECT_EQ(bench.state.installState, Finished);
+    EXPECT_EQ(bench.state.installState, InstallState::Finished);
     EXPECT_TRUE(bench.disk.IsFile(Install + "UnInstall.inf"));
 }
 
@@ -1251,7 +1251,7 @@ TEST(UninstallLogWriter, ALogWithTheProductsNameIsMergedOnlyWhenItIsThisProducts
         Entry(pack, "a.txt", "a");
         bench.Pack(1, pack);
         bench.StartAndRun();
-        ASSERT_EQ(bench.state.installState, Finished);
+        ASSERT_EQ(bench.state.installState, InstallState::Finished);
 
         const std::string base = c.merged ? "UnInstall" : "UnInstall1";
         const UninstallLog log = ParseUninstallLog(bench.disk.Bytes(Install + base + ".inf"), true);
@@ -1366,7 +1366,7 @@ TEST(UninstallLogWriter, EveryWriteOfTheFinishIsCheckedAndAFailureRollsBack) {
         EXPECT_EQ(bench.ui.events[bench.ui.events.size() - 2],
                   "message Demo: Fatal Error!\n" + c.message + "\nInstall aborted.");
         EXPECT_EQ(bench.ui.events.back(), "end");
-        EXPECT_NE(bench.state.installState, Finished);
+        EXPECT_NE(bench.state.installState, InstallState::Finished);
         EXPECT_EQ(bench.disk.AllPaths(), before);
         EXPECT_FALSE(bench.system.registry.HasKey(HkeyLocalMachine, Key));
         EXPECT_TRUE(bench.system.registry.SubKeys(HkeyLocalMachine, LogDigestsKey).empty());
@@ -1379,7 +1379,7 @@ TEST(UninstallLogWriter, TheLogsDigestIsStoredUnderTheMachinesKey) {
     Entry(pack, "a.txt", "a");
     bench.Pack(1, pack);
     bench.StartAndRun();
-    ASSERT_EQ(bench.state.installState, Finished);
+    ASSERT_EQ(bench.state.installState, InstallState::Finished);
     EXPECT_EQ(CheckLogDigest(bench.system.registry, Install + "UnInstall.inf", bench.Log()), LogDigestCheck::Matches);
     bench.installation->CancelInstallation();
     EXPECT_EQ(CheckLogDigest(bench.system.registry, Install + "UnInstall.inf", ""), LogDigestCheck::NotStored);

@@ -28,15 +28,15 @@ TEST(WizardPages, EachPageShowsItsControlsAndCaptions) {
     };
     const WizardFacts plain = Facts(false, false, false, true);
     const Case cases[] = {
-        {LanguagePage, plain, {LanguageList, LanguageLabel}, Caption::Next, Caption::Cancel, false, false, false},
-        {IntroPage, Facts(true, false, false, true), {IntroBox}, Caption::Next, Caption::Back, false, false, false},
-        {IntroPage, plain, {IntroBox}, Caption::Next, Caption::Cancel, false, false, false},
-        {DirectoryPage, plain, {5, 7, 6, 8, 9, 10}, Caption::Next, Caption::Back, false, false, true},
-        {DirectoryPage, Facts(false, true, false, true), {5, 7, 6, 8, 9, 10}, Caption::Install, Caption::Back, false,
+        {WizardPage::Language, plain, {LanguageList, LanguageLabel}, Caption::Next, Caption::Cancel, false, false, false},
+        {WizardPage::Intro, Facts(true, false, false, true), {IntroBox}, Caption::Next, Caption::Back, false, false, false},
+        {WizardPage::Intro, plain, {IntroBox}, Caption::Next, Caption::Cancel, false, false, false},
+        {WizardPage::Directory, plain, {5, 7, 6, 8, 9, 10}, Caption::Next, Caption::Back, false, false, true},
+        {WizardPage::Directory, Facts(false, true, false, true), {5, 7, 6, 8, 9, 10}, Caption::Install, Caption::Back, false,
          false, true},
-        {ShortcutPage, plain, {14, 15, 16}, Caption::Install, Caption::Back, false, false, false},
-        {InstallPage, plain, {11, 12}, Caption::Next, Caption::Cancel, true, false, false},
-        {FinishPage, plain, {13}, Caption::Finish, Caption::Unchanged, false, true, false},
+        {WizardPage::Shortcut, plain, {14, 15, 16}, Caption::Install, Caption::Back, false, false, false},
+        {WizardPage::Install, plain, {11, 12}, Caption::Next, Caption::Cancel, true, false, false},
+        {WizardPage::Finish, plain, {13}, Caption::Finish, Caption::Unchanged, false, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.page));
@@ -60,15 +60,15 @@ TEST(WizardPages, NextLeadsThroughThePagesAndSkipsTheEmptyOnes) {
     };
     const WizardFacts all = Facts(true, false, false, true);
     const Case cases[] = {
-        {LanguagePage, all, IntroPage, KeepRunning, true},
-        {IntroPage, all, DirectoryPage, KeepRunning, false},
-        {IntroPage, Facts(true, false, true, true), InstallPage, KeepRunning, false},
-        {DirectoryPage, all, ShortcutPage, KeepRunning, false},
-        {DirectoryPage, Facts(true, true, false, true), InstallPage, KeepRunning, false},
-        {ShortcutPage, all, InstallPage, KeepRunning, false},
-        {InstallPage, all, FinishPage, KeepRunning, false},
-        {InstallPage, Facts(true, false, false, false), InstallPage, Completed, false},
-        {FinishPage, all, FinishPage, Completed, false},
+        {WizardPage::Language, all, WizardPage::Intro, QuitRequest::KeepRunning, true},
+        {WizardPage::Intro, all, WizardPage::Directory, QuitRequest::KeepRunning, false},
+        {WizardPage::Intro, Facts(true, false, true, true), WizardPage::Install, QuitRequest::KeepRunning, false},
+        {WizardPage::Directory, all, WizardPage::Shortcut, QuitRequest::KeepRunning, false},
+        {WizardPage::Directory, Facts(true, true, false, true), WizardPage::Install, QuitRequest::KeepRunning, false},
+        {WizardPage::Shortcut, all, WizardPage::Install, QuitRequest::KeepRunning, false},
+        {WizardPage::Install, all, WizardPage::Finish, QuitRequest::KeepRunning, false},
+        {WizardPage::Install, Facts(true, false, false, false), WizardPage::Install, QuitRequest::Completed, false},
+        {WizardPage::Finish, all, WizardPage::Finish, QuitRequest::Completed, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.from));
@@ -87,13 +87,13 @@ TEST(WizardPages, BackStepsBackOrAsksToCancel) {
         QuitRequest quit;
     };
     const Case cases[] = {
-        {LanguagePage, true, LanguagePage, CancelRequested},
-        {IntroPage, true, LanguagePage, KeepRunning},
-        {IntroPage, false, IntroPage, CancelRequested},
-        {DirectoryPage, false, IntroPage, KeepRunning},
-        {ShortcutPage, false, DirectoryPage, KeepRunning},
-        {InstallPage, false, InstallPage, CancelRequested},
-        {FinishPage, false, FinishPage, KeepRunning},
+        {WizardPage::Language, true, WizardPage::Language, QuitRequest::CancelRequested},
+        {WizardPage::Intro, true, WizardPage::Language, QuitRequest::KeepRunning},
+        {WizardPage::Intro, false, WizardPage::Intro, QuitRequest::CancelRequested},
+        {WizardPage::Directory, false, WizardPage::Intro, QuitRequest::KeepRunning},
+        {WizardPage::Shortcut, false, WizardPage::Directory, QuitRequest::KeepRunning},
+        {WizardPage::Install, false, WizardPage::Install, QuitRequest::CancelRequested},
+        {WizardPage::Finish, false, WizardPage::Finish, QuitRequest::KeepRunning},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.from));
@@ -119,9 +119,9 @@ TEST(WizardPages, FactsComeFromTheSettings) {
     EXPECT_FALSE(FactsOf(s, "", 0).severalLanguages);
     s.lastLanguage = 1;
     EXPECT_TRUE(FactsOf(s, "", 0).severalLanguages);
-    EXPECT_EQ(FirstPage(s), LanguagePage);
+    EXPECT_EQ(FirstPage(s), WizardPage::Language);
     s.lastLanguage = 0;
-    EXPECT_EQ(FirstPage(s), IntroPage);
+    EXPECT_EQ(FirstPage(s), WizardPage::Intro);
 }
 
 TEST(WizardPages, CaptionsAreTheLanguagesTexts) {
