@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "file_operations.h"
+#include "language_text_table.h"
 #include "log_digest.h"
 #include "registry.h"
 #include "text.h"
@@ -185,14 +186,11 @@ bool UninstallLogWriter::WriteUninstallLog() {
 
     UninstallLog log;
     log.productName = OneLine(product);
-    log.confirmText = OneLine(texts.confirmText);
-    log.closeText = OneLine(texts.closeText);
-    log.folderQuestion = OneLine(texts.folderQuestion);
     log.uninstallProgram = OneLine(settings.uninstallProgram);
     log.uninstallParameters = OneLine(settings.uninstallParameters);
-    log.askFoldersText = OneLine(texts.askFoldersText);
-    log.yesText = OneLine(texts.yesText);
-    log.noText = OneLine(texts.noText);
+    for (const LanguageTextRow& row : LanguageTextTable) {
+        if (row.logLine != nullptr) log.*row.logLine = OneLine(texts.*row.member);
+    }
     log.files = record_.installedFiles;
     log.folders = record_.createdFolders;
     const std::string bytes = FormatUninstallLog(log);

@@ -10,7 +10,7 @@
 
 #include "code_page.h"
 #include "language_catalog.h"
-#include "language_keys.h"
+#include "language_text_table.h"
 #include "rich_text.h"
 #include "wizard_pages.h"
 
@@ -132,8 +132,8 @@ private:
     void ReadPrograms(const toml::table& top, BuildPlan& plan);
     void ReadBuild(const toml::table& top, BuildPlan& plan);
     void ReadLanguages(const toml::table& top, BuildPlan& plan);
-    bool ReadLanguageText(const toml::node& node, int index, int codePage, const std::string& where,
-                          std::string& out);
+    bool ReadLanguageText(const toml::node& node, const LanguageTextRow& row, int codePage,
+                          const std::string& where, std::string& out);
     void ReadComponents(const toml::table& top, BuildPlan& plan);
     void ReadShortcuts(const toml::table& top, const char* key, std::vector<ShortcutEntry>& list);
     bool ReadNames(const toml::table& t, const std::string& where, std::vector<std::string>& names);
@@ -600,11 +600,10 @@ void ScriptReader::ReadPrograms(const toml::table& top, BuildPlan& plan) {
     s.finalParameters = SharedText(*t, "final_parameters", where, true, true);
 }
 
-bool ScriptReader::ReadLanguageText(const toml::node& node, int index, int codePage, const std::string& where,
-                                    std::string& out) {
-    const std::string key(LanguageTextKeys[static_cast<std::size_t>(index)]);
-    const std::string what = key + " of " + where;
-    const bool rich = index == IntroTextIndex || index == FinishTextIndex;
+bool ScriptReader::ReadLanguageText(const toml::node& node, const LanguageTextRow& row, int codePage,
+                                    const std::string& where, std::string& out) {
+    const std::string what = std::string(row.scriptKey) + " of " + where;
+    const bool rich = row.richText;
     PlacedText text;
     text.place = Place(node);
     enum class Form { Auto, Plain, Rich } form = Form::Auto;
@@ -644,7 +643,7 @@ bool ScriptReader::ReadLanguageText(const toml::node& node, int index, int codeP
         return false;
     }
     if (!Encode(text, codePage, what, out)) return false;
-    if (IsLogLineText(index) && HoldsLineBreak(out)) {
+    if (row.logLine != nullptr && HoldsLineBreak(out)) {
         Error(text.place, what + " becomes a line of the uninstall log and must not hold CR, LF or NUL");
     }
     if (rich && (form == Form::Plain || (form == Form::Auto && !IsRichText(out)))) out = PlainToRichText(out, codePage);
@@ -702,7 +701,7 @@ void ScriptReader::ReadLanguages(const toml::table& top, BuildPlan& plan) {
         static const toml::table none;
         if (own == nullptr) own = &none;
         std::vector<const char*> known = {"code_page", "base", "name"};
-        for (int i = 1; i < LanguageTextCount; ++i) known.push_back(LanguageTextKeys[static_cast<std::size_t>(i)].data());
+        for (const LanguageTextRow& row : ScriptTextRows()) known.push_back(row.scriptKey.data());
         for (auto&& [key, value] : *own) {
             (void)value;
             const std::string k(key.str());
@@ -741,7 +740,6 @@ void ScriptReader::ReadLanguages(const toml::table& top, BuildPlan& plan) {
         languages_.push_back({u.text, codePage == 0 ? 1252 : codePage, u.place});
 
         LanguageTexts texts;
-        auto fields = TextsInFileOrder(texts);
         // The name the list shows is the language's key unless name says otherwise.
         PlacedText shownName = u;
         String(*own, "name", where, shownName);
@@ -752,19 +750,19 @@ void ScriptReader::ReadLanguages(const toml::table& top, BuildPlan& plan) {
         std::string name;
         Encode(shownName, codePage, "the language name", name);
         CheckLength(name, shownName.place, "the language name");
-        *fields[0] = name;
+        texts.languageName = name;
         std::vector<std::string> missing;
-        for (int i = 1; i < LanguageTextCount; ++i) {
-            const std::string key(LanguageTextKeys[static_cast<std::size_t>(i)]);
-            std::string& out = *fields[static_cast<std::size_t>(i)];
+        for (const LanguageTextRow& row : ScriptTextRows()) {
+            const std::string key(row.scriptKey);
+            std::string& out = texts.*row.member;
             if (const toml::node* n = own->get(key)) {
-                ReadLanguageText(*n, i, codePage, where, out);
+                ReadLanguageText(*n, row, codePage, where, out);
             } else if (base != nullptr) {
                 // The built-in texts are UTF-8 values too, with ${PRODUCT} in them.
-                PlacedText text{Expand(base->texts[static_cast<std::size_t>(i)], u.place), u.place};
+                PlacedText text{Expand(base->texts.*row.member, u.place), u.place};
                 const std::string what = key + " of the built-in " + base->name;
                 if (Encode(text, codePage, what, out)) {
-                    if ((i == IntroTextIndex || i == FinishTextIndex) && !IsRichText(out)) out = PlainToRichText(out, codePage);
+                    if (row.richText && !IsRichText(out)) out = PlainToRichText(out, codePage);
                 }
             } else {
                 missing.push_back(key);
