@@ -6,14 +6,6 @@
 namespace suite {
 namespace {
 
-bool MatchesIgnoringCase(const std::string& text, std::size_t at, const std::string& word) {
-    if (text.size() - at < word.size()) return false;
-    for (std::size_t i = 0; i < word.size(); ++i) {
-        if (LowerAscii(text[at + i]) != LowerAscii(word[i])) return false;
-    }
-    return true;
-}
-
 // The directory of PureBasic.exe's registered shell verb. The NT family keeps
 // the low byte of its build number in bits 16 to 23 of the version; the older
 // family has zeros there and keeps its classes under the machine's software key.
@@ -101,7 +93,7 @@ std::string ReplaceDirectoryMacro(const std::string& text, const std::string& pl
     result.reserve(text.size());
     std::size_t i = 0;
     while (i < text.size()) {
-        if (MatchesIgnoringCase(text, i, placeholder)) {
+        if (MatchesAtIgnoringCase(text, i, placeholder)) {
             result += value;
             i += placeholder.size();
         } else {

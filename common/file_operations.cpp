@@ -75,7 +75,7 @@ bool DeleteFolderTree(FileSystemPort& files, const std::string& folder) {
 bool PathPassesThroughLink(FileSystemPort& files, const std::string& base, const std::string& path) {
     // The root: "C:\", or "\\server\share\"; nothing above it is ours to judge.
     std::size_t start = 0;
-    if (!base.empty() && path.size() > base.size() && EqualIgnoringCase(path.substr(0, base.size()), base)) {
+    if (!base.empty() && path.size() > base.size() && StartsWithIgnoringCase(path, base)) {
         start = base.size();
     } else if (path.size() >= 2 && path[1] == ':') {
         start = 3;

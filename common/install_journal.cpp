@@ -73,9 +73,7 @@ bool RemoveCreatedFile(FileSystemPort& files, const std::string& path) {
 }  // namespace
 
 std::string InstallJournalKeyPath(const std::string& productName) {
-    std::string lower;
-    for (char c : productName) lower += LowerAscii(c);
-    return std::string(InstallJournalsKey) + "\\" + Sha256Hex(lower);
+    return std::string(InstallJournalsKey) + "\\" + Sha256Hex(LowerAsciiText(productName));
 }
 
 std::string JournalLine(const std::vector<std::string>& fields) {

@@ -20,6 +20,36 @@ int CompareIgnoringCase(const std::string& a, const std::string& b) {
 
 bool EqualIgnoringCase(const std::string& a, const std::string& b) { return CompareIgnoringCase(a, b) == 0; }
 
+bool MatchesAtIgnoringCase(const std::string& text, std::size_t at, const std::string& word) {
+    if (text.size() - at < word.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        if (LowerAscii(text[at + i]) != LowerAscii(word[i])) return false;
+    }
+    return true;
+}
+
+bool StartsWithIgnoringCase(const std::string& text, const std::string& start) {
+    return MatchesAtIgnoringCase(text, 0, start);
+}
+
+bool EndsWithIgnoringCase(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && MatchesAtIgnoringCase(text, text.size() - end.size(), end);
+}
+
+bool ContainsIgnoringCase(const std::string& text, const std::string& word) {
+    for (std::size_t at = 0; at + word.size() <= text.size(); ++at) {
+        if (MatchesAtIgnoringCase(text, at, word)) return true;
+    }
+    return false;
+}
+
+std::string LowerAsciiText(const std::string& text) {
+    std::string lower;
+    lower.reserve(text.size());
+    for (char c : text) lower += LowerAscii(c);
+    return lower;
+}
+
 std::string ReplaceAll(const std::string& text, const std::string& placeholder,
                        const std::string& replacement) {
     if (placeholder.empty()) return text;

@@ -2,6 +2,7 @@
 // Small text helpers shared by the installer and the uninstaller. Texts are
 // 8-bit strings in the system code page; only ASCII letters change case.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -12,6 +13,13 @@ char LowerAscii(char c);
 // Byte comparison with ASCII letters taken as lower case: <0, 0 or >0.
 int CompareIgnoringCase(const std::string& a, const std::string& b);
 bool EqualIgnoringCase(const std::string& a, const std::string& b);
+bool StartsWithIgnoringCase(const std::string& text, const std::string& start);
+bool EndsWithIgnoringCase(const std::string& text, const std::string& end);
+// Whether word stands in text at position at (at most text's size).
+bool MatchesAtIgnoringCase(const std::string& text, std::size_t at, const std::string& word);
+bool ContainsIgnoringCase(const std::string& text, const std::string& word);
+// The text with its ASCII letters in lower case.
+std::string LowerAsciiText(const std::string& text);
 
 // Every occurrence of placeholder (exact case), scanned left to right; the
 // inserted text is not scanned again.

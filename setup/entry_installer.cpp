@@ -98,7 +98,7 @@ bool EntryInstaller::RefuseLink(const std::string& path, const std::string& base
     if (below.empty()) {
         const std::string& installFolder = context_.state.directories.installDir;
         const bool inInstallFolder = installFolder.size() > 1 && path.size() > installFolder.size() &&
-                                     EqualIgnoringCase(path.substr(0, installFolder.size()), installFolder);
+                                     StartsWithIgnoringCase(path, installFolder);
         // The installation folder itself may have been planted as a link.
         below = inInstallFolder ? FolderPart(installFolder.substr(0, installFolder.size() - 1))
                                 : context_.state.destinationFolder;

@@ -14,14 +14,6 @@
 namespace suite {
 namespace {
 
-bool ContainsIgnoringCase(const std::string& text, const std::string& word) {
-    if (word.size() > text.size()) return false;
-    for (std::size_t at = 0; at + word.size() <= text.size(); ++at) {
-        if (EqualIgnoringCase(text.substr(at, word.size()), word)) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 InstallDriver::InstallDriver(SetupSettings& settings, RunState& state, const InstallerPorts& ports)

@@ -1,6 +1,6 @@
 #include "protected_folders.h"
 
-#include "text.h"
+#include "log_digest.h"
 
 namespace suite {
 namespace {
@@ -19,9 +19,7 @@ bool IsWithin(const ComparablePath& inner, const ComparablePath& outer) {
 }  // namespace
 
 ComparablePath MakeComparable(const std::string& path) {
-    std::string text;
-    text.reserve(path.size());
-    for (char c : path) text += (c == '/') ? '\\' : LowerAscii(c);
+    std::string text = ComparableLogPath(path);
 
     ComparablePath result;
     std::size_t i = 0;

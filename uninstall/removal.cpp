@@ -104,8 +104,8 @@ std::string FolderQuestionText(const std::string& question, const std::string& f
 
 bool IsUninstallLogName(const std::string& fileName) {
     const std::string stem = UninstallerStem;
-    return fileName.size() >= stem.size() + 4 && EqualIgnoringCase(fileName.substr(0, stem.size()), stem) &&
-           EqualIgnoringCase(fileName.substr(fileName.size() - 4), ".inf");
+    return fileName.size() >= stem.size() + 4 && StartsWithIgnoringCase(fileName, stem) &&
+           EndsWithIgnoringCase(fileName, ".inf");
 }
 
 void RemoveInstalledItems(const RemovalJob& job, const ProtectedFolders& protectedFolders, RemovalPort& port) {

@@ -12,6 +12,7 @@
 #include "language_catalog.h"
 #include "language_text_table.h"
 #include "rich_text.h"
+#include "text.h"
 #include "wizard_pages.h"
 
 namespace suite {
@@ -33,16 +34,6 @@ constexpr OverwriteMode OverwriteModes[] = {
     {"replace-older-keep-same", 1},    // older: replace; same date and size: keep; else ask
     {"replace-older-and-same", 2},     // older or same date and size: replace; else ask
 };
-
-bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto x = static_cast<unsigned char>(a[i]);
-        const auto y = static_cast<unsigned char>(b[i]);
-        if (std::tolower(x) != std::tolower(y)) return false;
-    }
-    return true;
-}
 
 // Edit distance, for "did you mean" on misspelt keys.
 std::size_t Distance(const std::string& a, const std::string& b) {
@@ -426,7 +417,7 @@ void ScriptReader::CheckMacros(const PlacedText& text, const std::string& what, 
                           std::all_of(name.begin(), name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
         if (!word) continue;
         const bool known = std::any_of(std::begin(KnownMacros), std::end(KnownMacros),
-                                       [&](const char* m) { return EqualsIgnoringCase(name, m); });
+                                       [&](const char* m) { return EqualIgnoringCase(name, m); });
         if (!known) {
             const std::string message = what + ": %" + name + "% is not a directory macro (they are %Language%, "
                                         "%Windows%, %WindowsSystem%, %PureBasic%, %Mirto%, %ProgramFiles%, "
@@ -961,7 +952,7 @@ void ScriptReader::ReadComponents(const toml::table& top, BuildPlan& plan) {
         // A component with a program is unpacked into a temporary folder
         // and none of its files is recorded, wherever they go.
         if (!program.text.empty() && !destination.text.empty() &&
-            UpperCase(destination.text).find("%TEMP%") == std::string::npos) {
+            !ContainsIgnoringCase(destination.text, "%TEMP%")) {
             Warning(program.place, where + " runs a program, so the installer records none of its files: outside "
                                    "%Temp% they stay on the computer when the product is uninstalled");
         }
