@@ -13,16 +13,6 @@ namespace {
 constexpr char FieldSeparator = '\t';
 constexpr std::uint64_t MaxJournalBytes = 256u * 1024u * 1024u;
 
-std::string Hex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned char c : bytes) {
-        text += digits[c >> 4];
-        text += digits[c & 15];
-    }
-    return text;
-}
-
 bool FromHex(const std::string& text, std::string& bytes) {
     if (text.size() % 2 != 0) return false;
     bytes.clear();
@@ -49,15 +39,6 @@ std::vector<std::string> Fields(const std::string& line) {
         if (tab == std::string::npos) return fields;
         start = tab + 1;
     }
-}
-
-std::uint32_t Number(const std::string& text) {
-    std::uint32_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') break;
-        value = value * 10u + static_cast<std::uint32_t>(c - '0');
-    }
-    return value;
 }
 
 // A file this installation created: gone, or (held open elsewhere) left to
@@ -90,7 +71,7 @@ std::string JournalKeyLine(const SavedRegistryKey& key) {
     for (const SavedRegistryValue& value : key.values) {
         fields.push_back(value.name);
         fields.push_back(std::to_string(value.type));
-        fields.push_back(Hex(value.bytes));
+        fields.push_back(LowerHexText(value.bytes));
     }
     return JournalLine(fields);
 }
@@ -119,7 +100,8 @@ bool ParseInstallJournal(const std::string& bytes, InstallJournal& journal) {
         } else if (kind == "File" && f.size() == 2) {
             journal.files.push_back(f[1]);
         } else if (kind == "Kept" && f.size() == 5) {
-            journal.kept.push_back(KeptJournalFile{f[1], f[2], static_cast<std::int32_t>(Number(f[3])), Number(f[4])});
+            journal.kept.push_back(
+                KeptJournalFile{f[1], f[2], static_cast<std::int32_t>(DecimalDigitsValue(f[3])), DecimalDigitsValue(f[4])});
         } else if (kind == "Key" && f.size() >= 3 && (f.size() - 3) % 3 == 0) {
             SavedRegistryKey key;
             key.path = f[1];
@@ -127,7 +109,7 @@ bool ParseInstallJournal(const std::string& bytes, InstallJournal& journal) {
             for (std::size_t i = 3; i < f.size(); i += 3) {
                 SavedRegistryValue value;
                 value.name = f[i];
-                value.type = Number(f[i + 1]);
+                value.type = DecimalDigitsValue(f[i + 1]);
                 if (!FromHex(f[i + 2], value.bytes)) return false;
                 key.values.push_back(value);
             }

@@ -67,6 +67,17 @@ std::string TrimSpaces(const std::string& text) {
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
+std::string LowerHexText(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (unsigned char c : bytes) {
+        text += digits[c >> 4];
+        text += digits[c & 15];
+    }
+    return text;
+}
+
 void AppendDecimal(std::string& out, std::uint64_t value, int minDigits) {
     char digits[20];
     int count = 0;
@@ -76,6 +87,22 @@ void AppendDecimal(std::string& out, std::uint64_t value, int minDigits) {
     } while (value != 0);
     for (int zeros = minDigits - count; zeros > 0; --zeros) out += '0';
     while (count > 0) out += digits[--count];
+}
+
+std::uint32_t DecimalDigitsValue(const std::string& text, std::size_t at) {
+    std::uint32_t value = 0;  // unsigned, so that overflow wraps without undefined behaviour
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+        value = value * 10u + static_cast<std::uint32_t>(text[at] - '0');
+    }
+    return value;
+}
+
+std::int32_t SignedDecimalValue(const std::string& text, std::size_t at) {
+    bool negative = false;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
+    std::uint32_t value = DecimalDigitsValue(text, at);
+    if (negative) value = 0u - value;
+    return static_cast<std::int32_t>(value);
 }
 
 std::string TwoDecimalsText(float value) {

@@ -26,12 +26,7 @@ std::int64_t StemNumber(const std::string& stem) {
     if (stem.size() <= stemLength) return 0;
     std::size_t i = stemLength;
     while (i < stem.size() && stem[i] == ' ') ++i;
-    bool negative = false;
-    if (i < stem.size() && (stem[i] == '+' || stem[i] == '-')) negative = stem[i++] == '-';
-    std::uint32_t value = 0;
-    for (; i < stem.size() && stem[i] >= '0' && stem[i] <= '9'; ++i) value = value * 10u + (stem[i] - '0');
-    if (negative) value = 0u - value;
-    return static_cast<std::int32_t>(value);
+    return SignedDecimalValue(stem, i);
 }
 
 // A line break inside a header value would shift every later line of the

@@ -52,6 +52,29 @@ TEST(IgnoringCase, PartsMatchWithAsciiLettersFoldedOnly) {
     EXPECT_EQ(LowerAsciiText("Demo PRODUCT \xC4z"), "demo product \xC4z");
 }
 
+// As the runtime's atoi reads the digits after the caller's blanks.
+TEST(Decimal, ReadsASignAndDigitsWrappingIn32Bits) {
+    const struct {
+        const char* text;
+        std::size_t at;
+        std::int32_t value;
+        std::uint32_t digits;
+    } cases[] = {
+        {"", 0, 0, 0},           {"12", 0, 12, 12},      {"-12", 0, -12, 0},        {"+7x9", 0, 7, 0},
+        {"ab3c", 2, 3, 3},       {"3", 1, 0, 0},         {"- 5", 0, 0, 0},          {" 5", 0, 0, 0},
+        {"4294967297", 0, 1, 1}, {"2147483648", 0, INT32_MIN, 2147483648u}, {"-2147483648", 0, INT32_MIN, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SignedDecimalValue(c.text, c.at), c.value) << c.text;
+        EXPECT_EQ(DecimalDigitsValue(c.text, c.at), c.digits) << c.text;
+    }
+}
+
+TEST(LowerHex, TwoDigitsPerByte) {
+    EXPECT_EQ(LowerHexText(""), "");
+    EXPECT_EQ(LowerHexText(std::string("\x00\x0f\xa0\xff", 4)), "000fa0ff");
+}
+
 TEST(TwoDecimals, TiesGoToTheEvenHundredth) {
     const std::pair<float, const char*> cases[] = {
         {0.0f, "0.00"},   {-0.0f, "-0.00"}, {0.125f, "0.12"},  {0.375f, "0.38"}, {-0.125f, "-0.12"},
