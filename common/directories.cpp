@@ -1,5 +1,6 @@
 #include "directories.h"
 
+#include "path_names.h"
 #include "registry.h"
 #include "text.h"
 
@@ -29,11 +30,6 @@ std::string ShellVerbDirectory(SystemPort& system, const char* verb) {
 }
 
 }  // namespace
-
-std::string WithTrailingBackslash(std::string directory) {
-    if (!directory.empty() && directory.back() != '\\') directory += '\\';
-    return directory;
-}
 
 std::string FolderOfShellCommand(const std::string& command) {
     if (command.size() < 8) return std::string();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "file_operations.h"
+#include "path_names.h"
 #include "registry.h"
 #include "sha256.h"
 #include "text.h"

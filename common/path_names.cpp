@@ -69,4 +69,31 @@ bool IsPlainAbsolutePath(const std::string& path) {
     return false;
 }
 
+std::string FolderPart(const std::string& path) {
+    const std::size_t slash = path.rfind('\\');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string FilePart(const std::string& path) {
+    const std::size_t slash = path.rfind('\\');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string ParentFolder(const std::string& folder) { return FolderPart(WithoutTrailingBackslash(folder)); }
+
+std::string WithTrailingBackslash(std::string folder) {
+    if (!folder.empty() && folder.back() != '\\') folder += '\\';
+    return folder;
+}
+
+std::string EndingInBackslash(std::string folder) {
+    if (folder.empty() || folder.back() != '\\') folder += '\\';
+    return folder;
+}
+
+std::string WithoutTrailingBackslash(const std::string& folder) {
+    if (!folder.empty() && folder.back() == '\\') return folder.substr(0, folder.size() - 1);
+    return folder;
+}
+
 }  // namespace suite

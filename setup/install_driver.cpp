@@ -9,6 +9,7 @@
 #include "file_operations.h"
 #include "hex_value.h"
 #include "install_journal.h"
+#include "path_names.h"
 #include "text.h"
 
 namespace suite {
@@ -28,9 +29,7 @@ void InstallDriver::StartInstallation() {
     SetupSettings& settings = context_.settings;
     RunState& state = context_.state;
     InstallerUi& ui = context_.ports.ui;
-    std::string folder = TrimSpaces(ui.DirectoryFieldText());
-    if (folder.empty() || folder.back() != '\\') folder += '\\';
-    state.directories.installDir = folder;
+    state.directories.installDir = EndingInBackslash(TrimSpaces(ui.DirectoryFieldText()));
 
     settings.afterInstallParameters = context_.Expand(settings.afterInstallParameters);
     settings.afterInstallProgram = context_.Expand(settings.afterInstallProgram);

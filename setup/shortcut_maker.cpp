@@ -2,6 +2,7 @@
 
 #include "directories.h"
 #include "file_operations.h"
+#include "path_names.h"
 #include "text.h"
 
 namespace suite {

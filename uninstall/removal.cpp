@@ -4,6 +4,7 @@
 
 #include "file_operations.h"
 #include "log_digest.h"
+#include "path_names.h"
 #include "text.h"
 #include "uninstall_log.h"
 
@@ -45,8 +46,7 @@ public:
     KeptByFoldersAbove(const std::string& ownLogPath, RemovalPort& port) : ownLogPath_(ownLogPath), port_(port) {}
 
     void AddTo(const std::string& folder, std::set<std::string>& keep) {
-        for (std::string above = FolderPart(folder); above.size() > 3;
-             above = FolderPart(above.substr(0, above.size() - 1))) {
+        for (std::string above = FolderPart(folder); above.size() > 3; above = ParentFolder(above)) {
             auto known = keptIn_.find(above);
             if (known == keptIn_.end()) {
                 std::set<std::string> kept;
