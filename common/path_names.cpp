@@ -59,8 +59,7 @@ bool IsPlainAbsolutePath(const std::string& path) {
     const std::vector<std::string> parts = SplitAtBackslashes(path);
     // "C:" "name" ...
     const std::string& first = parts[0];
-    if (first.size() == 2 && first[1] == ':' &&
-        ((first[0] >= 'A' && first[0] <= 'Z') || (first[0] >= 'a' && first[0] <= 'z'))) {
+    if (first.size() == 2 && first[1] == ':' && IsAsciiLetter(first[0])) {
         return AllPlain(parts, 1);
     }
     // "" "" "server" "share" "name" ...: the server and share are plain names

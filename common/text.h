@@ -8,6 +8,7 @@
 
 namespace suite {
 
+bool IsAsciiLetter(char c);
 char LowerAscii(char c);
 
 // Byte comparison with ASCII letters taken as lower case: <0, 0 or >0.
