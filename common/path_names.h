@@ -30,13 +30,13 @@ std::string FolderPart(const std::string& path);
 // Everything after the last backslash.
 std::string FilePart(const std::string& path);
 
-// The folder that holds a folder ending in a backslash: "C:\\a\\" for
-// "C:\\a\\b\\", "" for "C:\\".
+// The folder that holds a folder ending in a backslash: "C:\a\" for
+// "C:\a\b\", "" for "C:\".
 std::string ParentFolder(const std::string& folder);
 
 // The folder with a backslash appended when it is not empty and lacks one.
 std::string WithTrailingBackslash(std::string folder);
-// The same, but an empty folder becomes "\\", the current drive's root.
+// The same, but an empty folder becomes "\", the current drive's root.
 std::string EndingInBackslash(std::string folder);
 // The folder less one trailing backslash, when it has one.
 std::string WithoutTrailingBackslash(const std::string& folder);
