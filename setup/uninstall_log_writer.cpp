@@ -34,7 +34,7 @@ std::int64_t StemNumber(const std::string& stem) {
 // such a character is written as a space.
 std::string OneLine(std::string value) {
     for (char& c : value) {
-        if (c == '\r' || c == '\n' || c == '\0') c = ' ';
+        if (IsLogLineEnd(c)) c = ' ';
     }
     return value;
 }

@@ -2,6 +2,7 @@
 
 #include "crc32.h"
 #include "language_text_table.h"
+#include "uninstall_log.h"
 
 namespace suite {
 namespace {
@@ -105,7 +106,7 @@ bool WriteSettings(const SetupSettings& s, std::vector<unsigned char>& bytes, st
         int number = 0;
         for (const LanguageTextRow& row : LanguageTextTable) {
             const std::string& text = language.*row.member;
-            if (row.logLine != nullptr && text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos) {
+            if (row.logLine != nullptr && HoldsLogLineEnd(text)) {
                 error = "language text " + std::to_string(number) + " becomes a line of the uninstall log and must not hold CR, LF or NUL";
                 return false;
             }

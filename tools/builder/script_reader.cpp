@@ -13,6 +13,7 @@
 #include "language_text_table.h"
 #include "rich_text.h"
 #include "text.h"
+#include "uninstall_log.h"
 #include "wizard_pages.h"
 
 namespace suite {
@@ -65,8 +66,6 @@ bool HasVersionNumber(const std::string& name) {
     }
     return false;
 }
-
-bool HoldsLineBreak(const std::string& text) { return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos; }
 
 class ScriptReader {
 public:
@@ -534,7 +533,7 @@ void ScriptReader::ReadProduct(const toml::table& top, BuildPlan& plan) {
     if (name.text.empty()) {
         Error(name.place.line > 0 ? name.place : Place(*t), "[product] needs a name: it names the registration and the log");
     } else {
-        if (HoldsLineBreak(s.productName))
+        if (HoldsLogLineEnd(s.productName))
             Error(name.place, "the product name becomes a line of the uninstall log and must not hold CR, LF or NUL");
         if (HasVersionNumber(name.text))
             Warning(name.place, "the product name holds a version number; it names the registry key and the "
@@ -582,9 +581,9 @@ void ScriptReader::ReadPrograms(const toml::table& top, BuildPlan& plan) {
     s.uninstallProgram = SharedText(*t, "before_uninstall", where, true, false, &uninstall);
     s.uninstallParameters = SharedText(*t, "before_uninstall_parameters", where, true, true, &parameters);
     // Both become lines of the uninstall log.
-    if (HoldsLineBreak(s.uninstallProgram))
+    if (HoldsLogLineEnd(s.uninstallProgram))
         Error(uninstall.place, "before_uninstall becomes a line of the uninstall log and must not hold CR, LF or NUL");
-    if (HoldsLineBreak(s.uninstallParameters))
+    if (HoldsLogLineEnd(s.uninstallParameters))
         Error(parameters.place,
               "before_uninstall_parameters becomes a line of the uninstall log and must not hold CR, LF or NUL");
     s.finalProgram = SharedText(*t, "final", where, true, false);
@@ -634,7 +633,7 @@ bool ScriptReader::ReadLanguageText(const toml::node& node, const LanguageTextRo
         return false;
     }
     if (!Encode(text, codePage, what, out)) return false;
-    if (row.logLine != nullptr && HoldsLineBreak(out)) {
+    if (row.logLine != nullptr && HoldsLogLineEnd(out)) {
         Error(text.place, what + " becomes a line of the uninstall log and must not hold CR, LF or NUL");
     }
     if (rich && (form == Form::Plain || (form == Form::Auto && !IsRichText(out)))) out = PlainToRichText(out, codePage);
