@@ -50,8 +50,7 @@ public:
             auto known = keptIn_.find(above);
             if (known == keptIn_.end()) {
                 std::set<std::string> kept;
-                AddKeptByLogs(port_.FindUninstallLogs(above.substr(0, above.size() - 1), false), ownLogPath_, port_,
-                              kept);
+                AddKeptByLogs(port_.FindUninstallLogs(WithoutTrailingBackslash(above), false), ownLogPath_, port_, kept);
                 known = keptIn_.emplace(above, std::move(kept)).first;
             }
             keep.insert(known->second.begin(), known->second.end());
@@ -141,7 +140,7 @@ void RemoveInstalledItems(const RemovalJob& job, const ProtectedFolders& protect
     // folders in it, left for that other product's sake; the last of them to
     // go takes along what no file holds any more.
     if (!installFolderListed && installFolder.size() > 1) {
-        const std::string folder = installFolder.substr(0, installFolder.size() - 1);
+        const std::string folder = WithoutTrailingBackslash(installFolder);
         if (port.StateOf(folder) == PathState::Present && GuardOf(folder, protectedFolders, port) != FolderGuard::Never) {
             port.RemoveEmptyFolders(folder);
             if (port.StateOf(folder) == PathState::Missing) ReportFolder(folder, port);

@@ -59,9 +59,13 @@ TEST(BuiltinLanguages, EveryTextFitsItsCodePageAndKeepsTheEnglishPlaceholders) {
                 EXPECT_EQ(Count(text, placeholder), Count(model, placeholder))
                     << l.fileName << " " << key << " and its " << placeholder;
             }
-            if (row.logLine != nullptr) EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << l.fileName << " " << key;
+            if (row.logLine != nullptr) {
+                EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << l.fileName << " " << key;
+            }
             // The numbers follow these two texts directly.
-            if (key == "space_required" || key == "space_available") EXPECT_EQ(text.back(), ' ') << l.fileName;
+            if (key == "space_required" || key == "space_available") {
+                EXPECT_EQ(text.back(), ' ') << l.fileName;
+            }
         }
     }
 }
