@@ -1,18 +1,11 @@
 #include "directories.h"
 
+#include "path_names.h"
 #include "registry.h"
 #include "text.h"
 
 namespace suite {
 namespace {
-
-bool MatchesIgnoringCase(const std::string& text, std::size_t at, const std::string& word) {
-    if (text.size() - at < word.size()) return false;
-    for (std::size_t i = 0; i < word.size(); ++i) {
-        if (LowerAscii(text[at + i]) != LowerAscii(word[i])) return false;
-    }
-    return true;
-}
 
 // The directory of PureBasic.exe's registered shell verb. The NT family keeps
 // the low byte of its build number in bits 16 to 23 of the version; the older
@@ -37,11 +30,6 @@ std::string ShellVerbDirectory(SystemPort& system, const char* verb) {
 }
 
 }  // namespace
-
-std::string WithTrailingBackslash(std::string directory) {
-    if (!directory.empty() && directory.back() != '\\') directory += '\\';
-    return directory;
-}
 
 std::string FolderOfShellCommand(const std::string& command) {
     if (command.size() < 8) return std::string();
@@ -101,7 +89,7 @@ std::string ReplaceDirectoryMacro(const std::string& text, const std::string& pl
     result.reserve(text.size());
     std::size_t i = 0;
     while (i < text.size()) {
-        if (MatchesIgnoringCase(text, i, placeholder)) {
+        if (MatchesAtIgnoringCase(text, i, placeholder)) {
             result += value;
             i += placeholder.size();
         } else {

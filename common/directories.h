@@ -46,7 +46,4 @@ std::string CreateTempDirectory(SystemPort& system);
 std::string ReplaceDirectoryMacro(const std::string& text, const std::string& placeholder,
                                   const std::string& directory);
 
-// The directory with a backslash appended when it is not empty and lacks one.
-std::string WithTrailingBackslash(std::string directory);
-
 }  // namespace suite

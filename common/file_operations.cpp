@@ -1,16 +1,12 @@
 #include "file_operations.h"
 
+#include "path_names.h"
 #include "text.h"
 
 #include <vector>
 
 namespace suite {
 namespace {
-
-std::string WithoutTrailingBackslash(const std::string& folder) {
-    if (!folder.empty() && folder.back() == '\\') return folder.substr(0, folder.size() - 1);
-    return folder;
-}
 
 bool IsSelfOrParent(const std::string& name) { return name == "." || name == ".."; }
 
@@ -49,8 +45,7 @@ void DeleteContents(FileSystemPort& files, const std::string& folder, int depth)
 }  // namespace
 
 bool IsFolderEmpty(FileSystemPort& files, const std::string& folder) {
-    std::string pattern = folder;
-    if (pattern.empty() || pattern.back() != '\\') pattern += '\\';
+    const std::string pattern = EndingInBackslash(folder);
     std::vector<FolderEntry> entries;
     if (!files.ListFolder(pattern + "*.*", entries)) return false;
     for (const FolderEntry& entry : entries) {
@@ -75,7 +70,7 @@ bool DeleteFolderTree(FileSystemPort& files, const std::string& folder) {
 bool PathPassesThroughLink(FileSystemPort& files, const std::string& base, const std::string& path) {
     // The root: "C:\", or "\\server\share\"; nothing above it is ours to judge.
     std::size_t start = 0;
-    if (!base.empty() && path.size() > base.size() && EqualIgnoringCase(path.substr(0, base.size()), base)) {
+    if (!base.empty() && path.size() > base.size() && StartsWithIgnoringCase(path, base)) {
         start = base.size();
     } else if (path.size() >= 2 && path[1] == ':') {
         start = 3;
@@ -95,15 +90,4 @@ bool PathPassesThroughLink(FileSystemPort& files, const std::string& base, const
         if (end == std::string::npos) return false;
     }
 }
-
-std::string FolderPart(const std::string& path) {
-    const std::size_t slash = path.rfind('\\');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string FilePart(const std::string& path) {
-    const std::size_t slash = path.rfind('\\');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace suite

@@ -25,9 +25,4 @@ bool DeleteFolderTree(FileSystemPort& files, const std::string& folder);
 // path); what lies above base is the user's or the system's own choice.
 bool PathPassesThroughLink(FileSystemPort& files, const std::string& base, const std::string& path);
 
-// Everything up to and including the last backslash, or "" without one.
-std::string FolderPart(const std::string& path);
-// Everything after the last backslash.
-std::string FilePart(const std::string& path);
-
 }  // namespace suite

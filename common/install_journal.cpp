@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "file_operations.h"
+#include "path_names.h"
 #include "registry.h"
 #include "sha256.h"
 #include "text.h"
@@ -12,16 +13,6 @@ namespace {
 
 constexpr char FieldSeparator = '\t';
 constexpr std::uint64_t MaxJournalBytes = 256u * 1024u * 1024u;
-
-std::string Hex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned char c : bytes) {
-        text += digits[c >> 4];
-        text += digits[c & 15];
-    }
-    return text;
-}
 
 bool FromHex(const std::string& text, std::string& bytes) {
     if (text.size() % 2 != 0) return false;
@@ -51,15 +42,6 @@ std::vector<std::string> Fields(const std::string& line) {
     }
 }
 
-std::uint32_t Number(const std::string& text) {
-    std::uint32_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') break;
-        value = value * 10u + static_cast<std::uint32_t>(c - '0');
-    }
-    return value;
-}
-
 // A file this installation created: gone, or (held open elsewhere) left to
 // the next restart and kept in the journal.
 bool RemoveCreatedFile(FileSystemPort& files, const std::string& path) {
@@ -73,9 +55,7 @@ bool RemoveCreatedFile(FileSystemPort& files, const std::string& path) {
 }  // namespace
 
 std::string InstallJournalKeyPath(const std::string& productName) {
-    std::string lower;
-    for (char c : productName) lower += LowerAscii(c);
-    return std::string(InstallJournalsKey) + "\\" + Sha256Hex(lower);
+    return std::string(InstallJournalsKey) + "\\" + Sha256Hex(LowerAsciiText(productName));
 }
 
 std::string JournalLine(const std::vector<std::string>& fields) {
@@ -92,7 +72,7 @@ std::string JournalKeyLine(const SavedRegistryKey& key) {
     for (const SavedRegistryValue& value : key.values) {
         fields.push_back(value.name);
         fields.push_back(std::to_string(value.type));
-        fields.push_back(Hex(value.bytes));
+        fields.push_back(LowerHexText(value.bytes));
     }
     return JournalLine(fields);
 }
@@ -121,7 +101,8 @@ bool ParseInstallJournal(const std::string& bytes, InstallJournal& journal) {
         } else if (kind == "File" && f.size() == 2) {
             journal.files.push_back(f[1]);
         } else if (kind == "Kept" && f.size() == 5) {
-            journal.kept.push_back(KeptJournalFile{f[1], f[2], static_cast<std::int32_t>(Number(f[3])), Number(f[4])});
+            journal.kept.push_back(
+                KeptJournalFile{f[1], f[2], static_cast<std::int32_t>(DecimalDigitsValue(f[3])), DecimalDigitsValue(f[4])});
         } else if (kind == "Key" && f.size() >= 3 && (f.size() - 3) % 3 == 0) {
             SavedRegistryKey key;
             key.path = f[1];
@@ -129,7 +110,7 @@ bool ParseInstallJournal(const std::string& bytes, InstallJournal& journal) {
             for (std::size_t i = 3; i < f.size(); i += 3) {
                 SavedRegistryValue value;
                 value.name = f[i];
-                value.type = Number(f[i + 1]);
+                value.type = DecimalDigitsValue(f[i + 1]);
                 if (!FromHex(f[i + 2], value.bytes)) return false;
                 key.values.push_back(value);
             }

@@ -59,14 +59,40 @@ bool IsPlainAbsolutePath(const std::string& path) {
     const std::vector<std::string> parts = SplitAtBackslashes(path);
     // "C:" "name" ...
     const std::string& first = parts[0];
-    if (first.size() == 2 && first[1] == ':' &&
-        ((first[0] >= 'A' && first[0] <= 'Z') || (first[0] >= 'a' && first[0] <= 'z'))) {
+    if (first.size() == 2 && first[1] == ':' && IsAsciiLetter(first[0])) {
         return AllPlain(parts, 1);
     }
     // "" "" "server" "share" "name" ...: the server and share are plain names
     // too, which keeps out "\\?\" and "\\.\".
     if (parts.size() >= 5 && parts[0].empty() && parts[1].empty()) return AllPlain(parts, 2);
     return false;
+}
+
+std::string FolderPart(const std::string& path) {
+    const std::size_t slash = path.rfind('\\');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string FilePart(const std::string& path) {
+    const std::size_t slash = path.rfind('\\');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string ParentFolder(const std::string& folder) { return FolderPart(WithoutTrailingBackslash(folder)); }
+
+std::string WithTrailingBackslash(std::string folder) {
+    if (!folder.empty() && folder.back() != '\\') folder += '\\';
+    return folder;
+}
+
+std::string EndingInBackslash(std::string folder) {
+    if (folder.empty() || folder.back() != '\\') folder += '\\';
+    return folder;
+}
+
+std::string WithoutTrailingBackslash(const std::string& folder) {
+    if (!folder.empty() && folder.back() == '\\') return folder.substr(0, folder.size() - 1);
+    return folder;
 }
 
 }  // namespace suite

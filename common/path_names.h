@@ -25,4 +25,20 @@ bool IsPlainName(const std::string& component);
 // "\\.\" prefix, no stream, nothing relative.
 bool IsPlainAbsolutePath(const std::string& path);
 
+// Everything up to and including the last backslash, or "" without one.
+std::string FolderPart(const std::string& path);
+// Everything after the last backslash.
+std::string FilePart(const std::string& path);
+
+// The folder that holds a folder ending in a backslash: "C:\a\" for
+// "C:\a\b\", "" for "C:\".
+std::string ParentFolder(const std::string& folder);
+
+// The folder with a backslash appended when it is not empty and lacks one.
+std::string WithTrailingBackslash(std::string folder);
+// The same, but an empty folder becomes "\", the current drive's root.
+std::string EndingInBackslash(std::string folder);
+// The folder less one trailing backslash, when it has one.
+std::string WithoutTrailingBackslash(const std::string& folder);
+
 }  // namespace suite

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "text.h"
+
 namespace suite {
 namespace {
 
@@ -25,17 +27,7 @@ std::string NormaliseKeyPath(const std::string& keyPath) {
 std::int32_t TextToRegistryNumber(const std::string& text) {
     std::size_t i = 0;
     while (i < text.size() && IsBlank(text[i])) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    std::uint32_t value = 0;  // unsigned, so that overflow wraps without undefined behaviour
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10u + static_cast<std::uint32_t>(text[i] - '0');
-    }
-    if (negative) value = 0u - value;
-    return static_cast<std::int32_t>(value);
+    return SignedDecimalValue(text, i);
 }
 
 int RegistryWriteValue(RegistryPort& port, MessagePort& messages, RegHandle root,

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "text.h"
+
 namespace suite {
 namespace {
 
@@ -98,13 +100,8 @@ std::array<std::uint8_t, 32> Sha256::Finish() {
 std::string Sha256Hex(const std::string& bytes) {
     Sha256 hash;
     hash.Update(bytes.data(), bytes.size());
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (std::uint8_t byte : hash.Finish()) {
-        text += digits[byte >> 4];
-        text += digits[byte & 15];
-    }
-    return text;
+    const std::array<std::uint8_t, 32> digest = hash.Finish();
+    return LowerHexText(std::string(digest.begin(), digest.end()));
 }
 
 }  // namespace suite

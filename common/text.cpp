@@ -5,6 +5,8 @@
 
 namespace suite {
 
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 int CompareIgnoringCase(const std::string& a, const std::string& b) {
@@ -19,6 +21,36 @@ int CompareIgnoringCase(const std::string& a, const std::string& b) {
 }
 
 bool EqualIgnoringCase(const std::string& a, const std::string& b) { return CompareIgnoringCase(a, b) == 0; }
+
+bool MatchesAtIgnoringCase(const std::string& text, std::size_t at, const std::string& word) {
+    if (text.size() - at < word.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        if (LowerAscii(text[at + i]) != LowerAscii(word[i])) return false;
+    }
+    return true;
+}
+
+bool StartsWithIgnoringCase(const std::string& text, const std::string& start) {
+    return MatchesAtIgnoringCase(text, 0, start);
+}
+
+bool EndsWithIgnoringCase(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && MatchesAtIgnoringCase(text, text.size() - end.size(), end);
+}
+
+bool ContainsIgnoringCase(const std::string& text, const std::string& word) {
+    for (std::size_t at = 0; at + word.size() <= text.size(); ++at) {
+        if (MatchesAtIgnoringCase(text, at, word)) return true;
+    }
+    return false;
+}
+
+std::string LowerAsciiText(const std::string& text) {
+    std::string lower;
+    lower.reserve(text.size());
+    for (char c : text) lower += LowerAscii(c);
+    return lower;
+}
 
 std::string ReplaceAll(const std::string& text, const std::string& placeholder,
                        const std::string& replacement) {
@@ -37,6 +69,17 @@ std::string TrimSpaces(const std::string& text) {
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
+std::string LowerHexText(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (unsigned char c : bytes) {
+        text += digits[c >> 4];
+        text += digits[c & 15];
+    }
+    return text;
+}
+
 void AppendDecimal(std::string& out, std::uint64_t value, int minDigits) {
     char digits[20];
     int count = 0;
@@ -46,6 +89,22 @@ void AppendDecimal(std::string& out, std::uint64_t value, int minDigits) {
     } while (value != 0);
     for (int zeros = minDigits - count; zeros > 0; --zeros) out += '0';
     while (count > 0) out += digits[--count];
+}
+
+std::uint32_t DecimalDigitsValue(const std::string& text, std::size_t at) {
+    std::uint32_t value = 0;  // unsigned, so that overflow wraps without undefined behaviour
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+        value = value * 10u + static_cast<std::uint32_t>(text[at] - '0');
+    }
+    return value;
+}
+
+std::int32_t SignedDecimalValue(const std::string& text, std::size_t at) {
+    bool negative = false;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
+    std::uint32_t value = DecimalDigitsValue(text, at);
+    if (negative) value = 0u - value;
+    return static_cast<std::int32_t>(value);
 }
 
 std::string TwoDecimalsText(float value) {

@@ -38,11 +38,18 @@ std::string FormatUninstallLog(const UninstallLog& log) {
     return out;
 }
 
+bool HoldsLogLineEnd(const std::string& text) {
+    for (char c : text) {
+        if (IsLogLineEnd(c)) return true;
+    }
+    return false;
+}
+
 std::string LogLineReader::NextLine() {
     const std::size_t start = position_;
     while (position_ < bytes_.size()) {
         const char c = bytes_[position_];
-        if (c == '\r' || c == '\n' || c == '\0') break;
+        if (IsLogLineEnd(c)) break;
         ++position_;
     }
     std::string line = bytes_.substr(start, position_ - start);

@@ -26,6 +26,11 @@ constexpr const char* UninstallKeyPrefix = "Software\\Microsoft\\Windows\\Curren
 constexpr const char* DisplayNameValue = "DisplayName";
 constexpr const char* UninstallStringValue = "UninstallString";
 
+// What ends a line for the log's reader: CR, LF or NUL. A value holding one
+// would be read as more than one line.
+constexpr bool IsLogLineEnd(char c) { return c == '\r' || c == '\n' || c == '\0'; }
+bool HoldsLogLineEnd(const std::string& text);
+
 struct UninstallLog {
     // Header, in line order.
     std::string productName;          // 1

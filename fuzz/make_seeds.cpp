@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "crc32.h"
+#include "language_text_table.h"
 #include "jc_stream_builder.h"
 #include "pack_builder.h"
 #include "settings.h"
@@ -91,7 +92,7 @@ suite::SetupSettings SampleSettings(int languages, int components) {
     for (int l = 0; l < languages; ++l) {
         suite::LanguageTexts& t = s.languages.emplace_back();
         int i = 0;
-        for (std::string* text : suite::TextsInFileOrder(t)) *text = "text " + std::to_string(l) + "." + std::to_string(i++);
+        for (const suite::LanguageTextRow& row : suite::LanguageTextTable) t.*row.member = "text " + std::to_string(l) + "." + std::to_string(i++);
     }
     for (int c = 0; c < components; ++c) {
         suite::ComponentEntry& e = s.components.emplace_back();

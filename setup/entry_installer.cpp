@@ -3,6 +3,7 @@
 #include "date_value.h"
 #include "directories.h"
 #include "file_operations.h"
+#include "path_names.h"
 #include "text.h"
 #include "wizard_pages.h"
 
@@ -99,10 +100,9 @@ bool EntryInstaller::RefuseLink(const std::string& path, const std::string& base
     if (below.empty()) {
         const std::string& installFolder = context_.state.directories.installDir;
         const bool inInstallFolder = installFolder.size() > 1 && path.size() > installFolder.size() &&
-                                     EqualIgnoringCase(path.substr(0, installFolder.size()), installFolder);
+                                     StartsWithIgnoringCase(path, installFolder);
         // The installation folder itself may have been planted as a link.
-        below = inInstallFolder ? FolderPart(installFolder.substr(0, installFolder.size() - 1))
-                                : context_.state.destinationFolder;
+        below = inInstallFolder ? ParentFolder(installFolder) : context_.state.destinationFolder;
     }
     if (!PathPassesThroughLink(context_.ports.fileSystem, below, path)) return true;
     errors_.ReportFatalError(static_cast<int>(PackError::CannotCreate), path);
@@ -126,7 +126,7 @@ bool EntryInstaller::PrepareFolderOf(const std::string& path, std::int64_t& exis
     }
     if (heldFolders_.size() >= MaxHeldFolders) ForgetPreparedFolders();
     // Below a prepared folder only the rest of the way is looked at.
-    std::string parent = folder.size() > 1 ? FolderPart(folder.substr(0, folder.size() - 1)) : std::string();
+    std::string parent = ParentFolder(folder);
     if (preparedFolders_.count(parent) == 0) parent.clear();
     const std::size_t start = parent.empty() ? 1 : parent.size();
     if (!RefuseLink(path, parent) || !journal_.CreateFolders(folder, start)) return false;

@@ -12,4 +12,8 @@ namespace suite {
 // is 0x10.
 std::uint32_t HexValue(const std::string& text);
 
+// The value as the pack writer writes it: upper-case digits, no zeros in
+// front ("0" for zero), as printf's "%X" does.
+std::string HexText(std::uint32_t value);
+
 }  // namespace suite

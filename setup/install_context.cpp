@@ -2,6 +2,7 @@
 
 #include "directories.h"
 #include "macros.h"
+#include "path_names.h"
 
 namespace suite {
 

@@ -8,18 +8,11 @@
 #include "entry_name.h"
 #include "file_operations.h"
 #include "install_journal.h"
+#include "path_names.h"
 #include "text.h"
 
 namespace suite {
 namespace {
-
-bool ContainsIgnoringCase(const std::string& text, const std::string& word) {
-    if (word.size() > text.size()) return false;
-    for (std::size_t at = 0; at + word.size() <= text.size(); ++at) {
-        if (EqualIgnoringCase(text.substr(at, word.size()), word)) return true;
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -35,9 +28,7 @@ void InstallDriver::StartInstallation() {
     SetupSettings& settings = context_.settings;
     RunState& state = context_.state;
     InstallerUi& ui = context_.ports.ui;
-    std::string folder = TrimSpaces(ui.DirectoryFieldText());
-    if (folder.empty() || folder.back() != '\\') folder += '\\';
-    state.directories.installDir = folder;
+    state.directories.installDir = EndingInBackslash(TrimSpaces(ui.DirectoryFieldText()));
 
     settings.afterInstallParameters = context_.Expand(settings.afterInstallParameters);
     settings.afterInstallProgram = context_.Expand(settings.afterInstallProgram);

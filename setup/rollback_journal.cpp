@@ -168,7 +168,7 @@ bool RollbackJournal::CreateFolders(const std::string& folder, std::size_t start
     const std::string installFolder = context_.state.directories.installDir;
     for (std::size_t i = 0; i < created; ++i) {
         const std::string made = record_.createdFolders[i] + "\\";
-        if (made.size() > installFolder.size() || !EqualIgnoringCase(installFolder.substr(0, made.size()), made)) continue;
+        if (!StartsWithIgnoringCase(installFolder, made)) continue;
         if (!files.GiveInstallFolderRights(record_.createdFolders[i])) {
             errors_.ReportFatalError(static_cast<int>(PackError::CannotCreate), record_.createdFolders[i]);
             return false;

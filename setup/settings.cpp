@@ -1,23 +1,8 @@
 #include "settings.h"
 
+#include "language_text_table.h"
+
 namespace suite {
-
-std::array<std::string*, LanguageTextCount> TextsInFileOrder(LanguageTexts& t) {
-    return {&t.languageName, &t.introText, &t.finishText, &t.directoryLabel, &t.progressLabel,
-            &t.overwriteText, &t.existingFileLabel, &t.newFileLabel, &t.overwriteYesText,
-            &t.overwriteYesAllText, &t.overwriteNoText, &t.overwriteNoAllText, &t.backText,
-            &t.nextText, &t.installText, &t.finishButtonText, &t.cancelText, &t.cancelQuestion,
-            &t.confirmText, &t.closeText, &t.uninstallShortcutName, &t.folderQuestion,
-            &t.programGroupOption, &t.desktopOption, &t.quickLaunchOption, &t.spaceRequiredText,
-            &t.spaceAvailableText, &t.askFoldersText, &t.yesText, &t.noText};
-}
-
-std::array<const std::string*, LanguageTextCount> TextsInFileOrder(const LanguageTexts& t) {
-    std::array<std::string*, LanguageTextCount> fields = TextsInFileOrder(const_cast<LanguageTexts&>(t));
-    std::array<const std::string*, LanguageTextCount> result{};
-    for (int i = 0; i < LanguageTextCount; ++i) result[i] = fields[i];
-    return result;
-}
 
 std::int16_t SettingsReader::Word() {
     unsigned low = Byte();
@@ -118,8 +103,8 @@ SettingsResult ParseSettings(const unsigned char* data, std::size_t size, SetupS
 
     settings.languages.resize(static_cast<std::size_t>(languageCount));
     for (LanguageTexts& language : settings.languages) {
-        for (std::string* text : TextsInFileOrder(language)) {
-            if (!reader.ReadSettingsText(*text)) return invalid;
+        for (const LanguageTextRow& row : LanguageTextTable) {
+            if (!reader.ReadSettingsText(language.*row.member)) return invalid;
         }
     }
 

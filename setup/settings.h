@@ -2,7 +2,6 @@
 // The installer's "Settings": one product's name, directories, programs, texts
 // in every offered language, components and shortcut lists.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -12,6 +11,7 @@
 
 namespace suite {
 
+// The texts of one language; language_text_table.h gives their file order.
 struct LanguageTexts {
     std::string languageName;
     std::string introText;
@@ -44,10 +44,6 @@ struct LanguageTexts {
     std::string yesText;
     std::string noText;
 };
-
-// The 30 texts of a language in file order, for the loader and the writer.
-std::array<std::string*, LanguageTextCount> TextsInFileOrder(LanguageTexts& texts);
-std::array<const std::string*, LanguageTextCount> TextsInFileOrder(const LanguageTexts& texts);
 
 struct ComponentEntry {
     std::vector<std::string> name;   // one caption per language

@@ -2,6 +2,7 @@
 
 #include "directories.h"
 #include "file_operations.h"
+#include "path_names.h"
 #include "text.h"
 
 namespace suite {
@@ -49,7 +50,7 @@ void ShortcutMaker::InstallShortcut(const std::string& target, const std::string
     // program group inside them is ours.
     const std::string programs = ResolveDirectory(context_.ports.system, ShellPrograms);
     const bool inPrograms = programs.size() > 1 && folder.size() > programs.size() &&
-                            EqualIgnoringCase(folder.substr(0, programs.size()), programs);
+                            StartsWithIgnoringCase(folder, programs);
     if (!entries_.RefuseLink(linkFile, inPrograms ? programs : folder) || !journal_.CreateFolders(folder)) return;
     if (!journal_.KeepAside(linkFile)) return;
     journal_.RecordFile(linkFile);

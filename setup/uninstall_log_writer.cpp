@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "file_operations.h"
+#include "language_text_table.h"
 #include "log_digest.h"
 #include "registry.h"
 #include "text.h"
@@ -25,12 +26,7 @@ std::int64_t StemNumber(const std::string& stem) {
     if (stem.size() <= stemLength) return 0;
     std::size_t i = stemLength;
     while (i < stem.size() && stem[i] == ' ') ++i;
-    bool negative = false;
-    if (i < stem.size() && (stem[i] == '+' || stem[i] == '-')) negative = stem[i++] == '-';
-    std::uint32_t value = 0;
-    for (; i < stem.size() && stem[i] >= '0' && stem[i] <= '9'; ++i) value = value * 10u + (stem[i] - '0');
-    if (negative) value = 0u - value;
-    return static_cast<std::int32_t>(value);
+    return SignedDecimalValue(stem, i);
 }
 
 // A line break inside a header value would shift every later line of the
@@ -38,7 +34,7 @@ std::int64_t StemNumber(const std::string& stem) {
 // such a character is written as a space.
 std::string OneLine(std::string value) {
     for (char& c : value) {
-        if (c == '\r' || c == '\n' || c == '\0') c = ' ';
+        if (IsLogLineEnd(c)) c = ' ';
     }
     return value;
 }
@@ -185,14 +181,11 @@ bool UninstallLogWriter::WriteUninstallLog() {
 
     UninstallLog log;
     log.productName = OneLine(product);
-    log.confirmText = OneLine(texts.confirmText);
-    log.closeText = OneLine(texts.closeText);
-    log.folderQuestion = OneLine(texts.folderQuestion);
     log.uninstallProgram = OneLine(settings.uninstallProgram);
     log.uninstallParameters = OneLine(settings.uninstallParameters);
-    log.askFoldersText = OneLine(texts.askFoldersText);
-    log.yesText = OneLine(texts.yesText);
-    log.noText = OneLine(texts.noText);
+    for (const LanguageTextRow& row : LanguageTextTable) {
+        if (row.logLine != nullptr) log.*row.logLine = OneLine(texts.*row.member);
+    }
     log.files = record_.installedFiles;
     log.folders = record_.createdFolders;
     const std::string bytes = FormatUninstallLog(log);

@@ -8,6 +8,7 @@
 #include "byte_order.h"
 #include "crc32.h"
 #include "entry_name.h"
+#include "hex_value.h"
 #include "jc_encoder.h"
 #include "pack_format.h"
 
@@ -20,12 +21,6 @@ constexpr const char FieldEnd[] = "\r\n";
 void AppendField(std::vector<unsigned char>& out, const std::string& text) {
     out.insert(out.end(), text.begin(), text.end());
     out.insert(out.end(), FieldEnd, FieldEnd + 2);
-}
-
-std::string Hex(std::uint32_t value) {
-    char buffer[9];
-    std::snprintf(buffer, sizeof buffer, "%X", static_cast<unsigned>(value));
-    return buffer;
 }
 
 // Names as messages show them: control characters spelled out.
@@ -97,9 +92,9 @@ bool BuildPackEntry(const PackEntryInfo& info, const unsigned char* data, std::u
     try {
         entry.reserve(info.name.size() + 40 + PackBlockHeaderSize + packed);
         AppendField(entry, info.name);
-        AppendField(entry, Hex(static_cast<std::uint32_t>(static_cast<std::int32_t>(info.date))));
-        AppendField(entry, Hex(info.attributes));
-        AppendField(entry, Hex(unpacked));
+        AppendField(entry, HexText(static_cast<std::uint32_t>(static_cast<std::int32_t>(info.date))));
+        AppendField(entry, HexText(info.attributes));
+        AppendField(entry, HexText(unpacked));
         unsigned char header[PackBlockHeaderSize];
         PackBlockHeader h;
         h.packedSize = packed;

@@ -90,12 +90,6 @@ std::string Percent(std::uint64_t part, std::uint64_t whole) {
     return buffer;
 }
 
-std::string HexText(std::uint32_t v) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%X", static_cast<unsigned>(v));
-    return buffer;
-}
-
 int Create(const std::vector<std::string>& args, PackToolSystem& system, std::ostream& out, std::ostream& err) {
     PackWriteOptions options;
     std::vector<std::string> plain;

@@ -1,6 +1,8 @@
 #include "settings_writer.h"
 
 #include "crc32.h"
+#include "language_text_table.h"
+#include "uninstall_log.h"
 
 namespace suite {
 namespace {
@@ -53,11 +55,6 @@ private:
     std::vector<unsigned char>& bytes_;
 };
 
-// confirmText, closeText, folderQuestion, askFoldersText, yesText, noText.
-bool IsUninstallLogLine(int textIndex) {
-    return textIndex == 18 || textIndex == 19 || textIndex == 21 || textIndex >= 27;
-}
-
 bool ValidWord(std::int32_t value) { return value >= -32768 && value <= 32767; }
 
 }  // namespace
@@ -106,13 +103,15 @@ bool WriteSettings(const SetupSettings& s, std::vector<unsigned char>& bytes, st
     out.Word(static_cast<std::int32_t>(languageCount - 1));
     out.Word(s.defaultLanguage);
     for (const LanguageTexts& language : s.languages) {
-        const auto texts = TextsInFileOrder(language);
-        for (int i = 0; i < LanguageTextCount; ++i) {
-            if (IsUninstallLogLine(i) && texts[i]->find_first_of(std::string("\r\n\0", 3)) != std::string::npos) {
-                error = "language text " + std::to_string(i) + " becomes a line of the uninstall log and must not hold CR, LF or NUL";
+        int number = 0;
+        for (const LanguageTextRow& row : LanguageTextTable) {
+            const std::string& text = language.*row.member;
+            if (row.logLine != nullptr && HoldsLogLineEnd(text)) {
+                error = "language text " + std::to_string(number) + " becomes a line of the uninstall log and must not hold CR, LF or NUL";
                 return false;
             }
-            if (!out.Text(*texts[i], "a language text", error)) return false;
+            if (!out.Text(text, "a language text", error)) return false;
+            ++number;
         }
     }
 

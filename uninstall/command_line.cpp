@@ -38,15 +38,7 @@ bool IsRemovalRun(const std::vector<std::string>& arguments) {
 int DecimalValue(const std::string& text) {
     std::size_t i = 0;
     while (i < text.size() && text[i] == ' ') ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    // Unsigned arithmetic wraps instead of overflowing.
-    std::uint32_t value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10u + static_cast<std::uint32_t>(text[i] - '0');
-    }
-    if (negative) value = 0u - value;
-    return static_cast<int>(static_cast<std::int32_t>(value));
+    return SignedDecimalValue(text, i);
 }
 
 int AskFoldersArgument(const std::vector<std::string>& arguments) {

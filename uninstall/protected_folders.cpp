@@ -1,11 +1,10 @@
 #include "protected_folders.h"
 
+#include "log_digest.h"
 #include "text.h"
 
 namespace suite {
 namespace {
-
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // True when inner lies in outer or is outer.
 bool IsWithin(const ComparablePath& inner, const ComparablePath& outer) {
@@ -19,9 +18,7 @@ bool IsWithin(const ComparablePath& inner, const ComparablePath& outer) {
 }  // namespace
 
 ComparablePath MakeComparable(const std::string& path) {
-    std::string text;
-    text.reserve(path.size());
-    for (char c : path) text += (c == '/') ? '\\' : LowerAscii(c);
+    std::string text = ComparableLogPath(path);
 
     ComparablePath result;
     std::size_t i = 0;
@@ -31,7 +28,7 @@ ComparablePath MakeComparable(const std::string& path) {
     } else if (text.compare(0, 4, "\\\\?\\") == 0 || text.compare(0, 4, "\\\\.\\") == 0) {
         text = text.substr(4);
     }
-    if (text.size() >= 2 && IsLetter(text[0]) && text[1] == ':') {
+    if (text.size() >= 2 && IsAsciiLetter(text[0]) && text[1] == ':') {
         result.root = text.substr(0, 2);
         i = 2;
     } else if (text.compare(0, 2, "\\\\") == 0) {

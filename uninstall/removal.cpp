@@ -4,6 +4,7 @@
 
 #include "file_operations.h"
 #include "log_digest.h"
+#include "path_names.h"
 #include "text.h"
 #include "uninstall_log.h"
 
@@ -45,13 +46,11 @@ public:
     KeptByFoldersAbove(const std::string& ownLogPath, RemovalPort& port) : ownLogPath_(ownLogPath), port_(port) {}
 
     void AddTo(const std::string& folder, std::set<std::string>& keep) {
-        for (std::string above = FolderPart(folder); above.size() > 3;
-             above = FolderPart(above.substr(0, above.size() - 1))) {
+        for (std::string above = FolderPart(folder); above.size() > 3; above = ParentFolder(above)) {
             auto known = keptIn_.find(above);
             if (known == keptIn_.end()) {
                 std::set<std::string> kept;
-                AddKeptByLogs(port_.FindUninstallLogs(above.substr(0, above.size() - 1), false), ownLogPath_, port_,
-                              kept);
+                AddKeptByLogs(port_.FindUninstallLogs(WithoutTrailingBackslash(above), false), ownLogPath_, port_, kept);
                 known = keptIn_.emplace(above, std::move(kept)).first;
             }
             keep.insert(known->second.begin(), known->second.end());
@@ -104,8 +103,8 @@ std::string FolderQuestionText(const std::string& question, const std::string& f
 
 bool IsUninstallLogName(const std::string& fileName) {
     const std::string stem = UninstallerStem;
-    return fileName.size() >= stem.size() + 4 && EqualIgnoringCase(fileName.substr(0, stem.size()), stem) &&
-           EqualIgnoringCase(fileName.substr(fileName.size() - 4), ".inf");
+    return fileName.size() >= stem.size() + 4 && StartsWithIgnoringCase(fileName, stem) &&
+           EndsWithIgnoringCase(fileName, ".inf");
 }
 
 void RemoveInstalledItems(const RemovalJob& job, const ProtectedFolders& protectedFolders, RemovalPort& port) {
@@ -141,7 +140,7 @@ void RemoveInstalledItems(const RemovalJob& job, const ProtectedFolders& protect
     // folders in it, left for that other product's sake; the last of them to
     // go takes along what no file holds any more.
     if (!installFolderListed && installFolder.size() > 1) {
-        const std::string folder = installFolder.substr(0, installFolder.size() - 1);
+        const std::string folder = WithoutTrailingBackslash(installFolder);
         if (port.StateOf(folder) == PathState::Present && GuardOf(folder, protectedFolders, port) != FolderGuard::Never) {
             port.RemoveEmptyFolders(folder);
             if (port.StateOf(folder) == PathState::Missing) ReportFolder(folder, port);

@@ -1,5 +1,7 @@
 #include "self_delete.h"
 
+#include "path_names.h"
+
 namespace suite {
 
 std::string BatchStem(const std::string& tempFolder) {
@@ -69,19 +71,9 @@ std::string SelfDeleteBatchText(const std::string& tempFolder, const std::string
     return text;
 }
 
-std::string BatchFileName(const std::string& batchPath) {
-    const std::size_t slash = batchPath.rfind('\\');
-    return slash == std::string::npos ? batchPath : batchPath.substr(slash + 1);
-}
-
-std::string BatchFolder(const std::string& batchPath) {
-    const std::size_t slash = batchPath.rfind('\\');
-    return slash == std::string::npos ? std::string() : batchPath.substr(0, slash + 1);
-}
-
 std::string InterpreterParameters(const std::string& batchPath) {
     // ".\" names the working folder itself, whatever the interpreter's search rules.
-    return "/C .\\" + BatchFileName(batchPath);
+    return "/C .\\" + FilePart(batchPath);
 }
 
 }  // namespace suite

@@ -36,8 +36,6 @@ std::string SelfDeleteBatchText(const std::string& tempFolder, const std::string
 // The batch is run by the command interpreter in the batch's own folder and
 // named by its bare file name, so that no character of the folder's path
 // reaches a command line: "/C .\" and the file name.
-std::string BatchFileName(const std::string& batchPath);
-std::string BatchFolder(const std::string& batchPath);
 std::string InterpreterParameters(const std::string& batchPath);
 
 }  // namespace suite

@@ -9,7 +9,7 @@
 
 #include "code_page.h"
 #include "language_catalog.h"
-#include "language_keys.h"
+#include "language_text_table.h"
 #include "wizard_pages.h"
 
 namespace suite {
@@ -46,10 +46,10 @@ TEST(BuiltinLanguages, EachNameIsTheSystemsNameForItsNumberInItsCodePage) {
 TEST(BuiltinLanguages, EveryTextFitsItsCodePageAndKeepsTheEnglishPlaceholders) {
     const BuiltinLanguage& english = *FindBuiltinLanguage("English");
     for (const BuiltinLanguage& l : BuiltinLanguages()) {
-        for (int i = 1; i < LanguageTextCount; ++i) {
-            const std::string key(LanguageTextKeys[static_cast<std::size_t>(i)]);
-            const std::string& text = l.texts[static_cast<std::size_t>(i)];
-            const std::string& model = english.texts[static_cast<std::size_t>(i)];
+        for (const LanguageTextRow& row : ScriptTextRows()) {
+            const std::string key(row.scriptKey);
+            const std::string& text = l.texts.*row.member;
+            const std::string& model = english.texts.*row.member;
             EXPECT_FALSE(text.empty()) << l.fileName << " " << key;
             std::string bytes, bad;
             std::size_t at = 0;
@@ -59,9 +59,13 @@ TEST(BuiltinLanguages, EveryTextFitsItsCodePageAndKeepsTheEnglishPlaceholders) {
                 EXPECT_EQ(Count(text, placeholder), Count(model, placeholder))
                     << l.fileName << " " << key << " and its " << placeholder;
             }
-            if (IsLogLineText(i)) EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << l.fileName << " " << key;
+            if (row.logLine != nullptr) {
+                EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << l.fileName << " " << key;
+            }
             // The numbers follow these two texts directly.
-            if (key == "space_required" || key == "space_available") EXPECT_EQ(text.back(), ' ') << l.fileName;
+            if (key == "space_required" || key == "space_available") {
+                EXPECT_EQ(text.back(), ' ') << l.fileName;
+            }
         }
     }
 }

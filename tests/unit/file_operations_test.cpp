@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_file_system.h"
+#include "path_names.h"
 
 namespace suite {
 namespace {
@@ -60,12 +61,38 @@ TEST(FileOperations, FolderTreeRemovesLinksAndLeavesTheirTargets) {
     EXPECT_EQ(disk.Attributes("C:\\Target\\precious.txt"), ReadOnlyBit);
 }
 
-TEST(FileOperations, FolderAndFileParts) {
+TEST(PathParts, FolderAndFileParts) {
     EXPECT_EQ(FolderPart("C:\\a\\b.txt"), "C:\\a\\");
     EXPECT_EQ(FilePart("C:\\a\\b.txt"), "b.txt");
     EXPECT_EQ(FolderPart("b.txt"), "");
     EXPECT_EQ(FilePart("b.txt"), "b.txt");
     EXPECT_EQ(FolderPart("C:\\a\\"), "C:\\a\\");
+    EXPECT_EQ(ParentFolder("C:\\a\\b\\"), "C:\\a\\");
+    EXPECT_EQ(ParentFolder("C:\\a\\"), "C:\\");
+    EXPECT_EQ(ParentFolder("C:\\"), "");
+    EXPECT_EQ(ParentFolder(""), "");
+}
+
+// An empty folder stays empty, or becomes the current drive's root, or stays
+// empty again when its backslash goes.
+TEST(PathParts, TrailingBackslash) {
+    const struct {
+        const char* folder;
+        const char* with;
+        const char* ending;
+        const char* without;
+    } cases[] = {
+        {"", "", "\\", ""},
+        {"C:\\a", "C:\\a\\", "C:\\a\\", "C:\\a"},
+        {"C:\\a\\", "C:\\a\\", "C:\\a\\", "C:\\a"},
+        {"C:\\", "C:\\", "C:\\", "C:"},
+        {"a\\\\", "a\\\\", "a\\\\", "a\\"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WithTrailingBackslash(c.folder), c.with) << c.folder;
+        EXPECT_EQ(EndingInBackslash(c.folder), c.ending) << c.folder;
+        EXPECT_EQ(WithoutTrailingBackslash(c.folder), c.without) << c.folder;
+    }
 }
 
 }  // namespace

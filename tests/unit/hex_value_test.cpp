@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace suite {
 namespace {
 
@@ -28,6 +30,16 @@ TEST(HexValue, ReadsHexadecimalTexts) {
         {"4A3C9E00", 0x4A3C9E00},
     };
     for (const Case& c : cases) EXPECT_EQ(HexValue(c.text), c.value) << '"' << c.text << '"';
+}
+
+// The pack writer's form, which the reader takes back.
+TEST(HexText, WritesWhatPrintfWritesAndReadsBack) {
+    char expected[16];
+    for (const std::uint32_t value : {0u, 1u, 9u, 10u, 0xFu, 0x10u, 0xABCDEFu, 0x4A3C9E00u, 0x80000000u, 0xFFFFFFFFu}) {
+        std::snprintf(expected, sizeof expected, "%X", static_cast<unsigned>(value));
+        EXPECT_EQ(HexText(value), expected);
+        EXPECT_EQ(HexValue(HexText(value)), value);
+    }
 }
 
 }  // namespace

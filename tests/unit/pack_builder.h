@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "crc32.h"
+#include "hex_value.h"
 #include "pack_format.h"
 
 namespace suite::test {
@@ -30,8 +31,8 @@ public:
     // The four fields, each ended by `terminator`.
     PackBuilder& Fields(const std::string& name, std::uint32_t date, std::uint32_t attributes,
                         std::uint32_t size, const std::string& terminator = "\r\n") {
-        return Text(name + terminator + Hex(date) + terminator + Hex(attributes) + terminator + Hex(size) +
-                    terminator);
+        return Text(name + terminator + HexText(date) + terminator + HexText(attributes) + terminator +
+                    HexText(size) + terminator);
     }
 
     // A block header and payload; the CRC is the payload's unless given.
@@ -56,16 +57,6 @@ public:
     }
 
     const PackBytes& Bytes() const { return bytes_; }
-
-    static std::string Hex(std::uint32_t v) {
-        static const char digits[] = "0123456789ABCDEF";
-        std::string s;
-        do {
-            s.insert(s.begin(), digits[v & 15]);
-            v >>= 4;
-        } while (v != 0);
-        return s;
-    }
 
 private:
     PackBytes bytes_;

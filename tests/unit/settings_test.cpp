@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "language_text_table.h"
 #include "settings_writer.h"
 
 namespace suite {
@@ -46,7 +47,7 @@ SetupSettings SampleSettings(int languageCount) {
     for (int l = 0; l < languageCount; ++l) {
         LanguageTexts& texts = s.languages.emplace_back();
         int i = 0;
-        for (std::string* text : TextsInFileOrder(texts)) *text = "L" + std::to_string(l) + "T" + std::to_string(i++);
+        for (const LanguageTextRow& row : LanguageTextTable) texts.*row.member = "L" + std::to_string(l) + "T" + std::to_string(i++);
         texts.introText = "{\\rtf1 Welcome\r\nline two}";
     }
     auto names = [&](const std::string& base) {
@@ -124,7 +125,7 @@ TEST(Settings, FileEndingAfterTheLanguageIndexesGivesEmptyTexts) {
     ASSERT_EQ(Parse(file.bytes, s), SettingsResult::Loaded);
     ASSERT_EQ(s.languages.size(), 3u);
     for (const LanguageTexts& language : s.languages) {
-        for (const std::string* text : TextsInFileOrder(language)) EXPECT_EQ(*text, "");
+        for (const LanguageTextRow& row : LanguageTextTable) EXPECT_EQ(language.*row.member, "");
     }
     EXPECT_TRUE(s.components.empty());
     EXPECT_TRUE(s.programGroupShortcuts.empty());

@@ -24,6 +24,57 @@ TEST(Decimal, ZerosInFrontUpToTheDigitsAsked) {
     }
 }
 
+// Only ASCII letters fold: a byte of the Western code page's upper half
+// (0xC4, 0xE4) stays as it is.
+TEST(IgnoringCase, PartsMatchWithAsciiLettersFoldedOnly) {
+    const struct {
+        const char* text;
+        const char* part;
+        bool starts, ends, contains;
+    } cases[] = {
+        {"C:\\Program Files\\Demo\\", "c:\\program files\\", true, false, true},
+        {"UnInstall3.INF", ".inf", false, true, true},
+        {"dir\\%temp%\\x", "%TEMP%", false, false, true},
+        {"ab", "abc", false, false, false},
+        {"abc", "", true, true, true},
+        {"", "", true, true, true},
+        {"\xC4rger", "\xE4RGER", false, false, false},
+        {"x\xC4", "\xC4", false, true, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(StartsWithIgnoringCase(c.text, c.part), c.starts) << c.text << " " << c.part;
+        EXPECT_EQ(EndsWithIgnoringCase(c.text, c.part), c.ends) << c.text << " " << c.part;
+        EXPECT_EQ(ContainsIgnoringCase(c.text, c.part), c.contains) << c.text << " " << c.part;
+    }
+    EXPECT_TRUE(MatchesAtIgnoringCase("ab%INSTALL%", 2, "%install%"));
+    EXPECT_FALSE(MatchesAtIgnoringCase("ab%INSTALL", 2, "%install%"));
+    EXPECT_TRUE(MatchesAtIgnoringCase("ab", 2, ""));
+    EXPECT_EQ(LowerAsciiText("Demo PRODUCT \xC4z"), "demo product \xC4z");
+}
+
+// As the runtime's atoi reads the digits after the caller's blanks.
+TEST(Decimal, ReadsASignAndDigitsWrappingIn32Bits) {
+    const struct {
+        const char* text;
+        std::size_t at;
+        std::int32_t value;
+        std::uint32_t digits;
+    } cases[] = {
+        {"", 0, 0, 0},           {"12", 0, 12, 12},      {"-12", 0, -12, 0},        {"+7x9", 0, 7, 0},
+        {"ab3c", 2, 3, 3},       {"3", 1, 0, 0},         {"- 5", 0, 0, 0},          {" 5", 0, 0, 0},
+        {"4294967297", 0, 1, 1}, {"2147483648", 0, INT32_MIN, 2147483648u}, {"-2147483648", 0, INT32_MIN, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SignedDecimalValue(c.text, c.at), c.value) << c.text;
+        EXPECT_EQ(DecimalDigitsValue(c.text, c.at), c.digits) << c.text;
+    }
+}
+
+TEST(LowerHex, TwoDigitsPerByte) {
+    EXPECT_EQ(LowerHexText(""), "");
+    EXPECT_EQ(LowerHexText(std::string("\x00\x0f\xa0\xff", 4)), "000fa0ff");
+}
+
 TEST(TwoDecimals, TiesGoToTheEvenHundredth) {
     const std::pair<float, const char*> cases[] = {
         {0.0f, "0.00"},   {-0.0f, "-0.00"}, {0.125f, "0.12"},  {0.375f, "0.38"}, {-0.125f, "-0.12"},

@@ -12,6 +12,7 @@
 #include "removal.h"
 #include "self_delete.h"
 #include "log_digest.h"
+#include "path_names.h"
 #include "uninstall_log.h"
 
 namespace suite {
@@ -481,7 +482,7 @@ TEST(UninstallKeyPath, NamesTheProductsKeyButNeverTheListItself) {
 TEST(SelfDeleteBatch, LiesBesideTheFolderAndNamesItWithoutTheBackslash) {
     EXPECT_EQ(BatchStem("C:\\TEMP\\~PB3F.TMP\\"), "C:\\TEMP\\~PB3F.TMP");
     EXPECT_EQ(SelfDeleteBatchPath("C:\\TEMP\\~PB3F.TMP\\"), "C:\\TEMP\\~PB3F.TMP-del.bat");
-    EXPECT_EQ(BatchFolder("C:\\TEMP\\~PB3F.TMP-del.bat"), "C:\\TEMP\\");
+    EXPECT_EQ(FolderPart("C:\\TEMP\\~PB3F.TMP-del.bat"), "C:\\TEMP\\");
     EXPECT_EQ(InterpreterParameters("C:\\a&b %x%\\~PB3F.TMP-del.bat"), "/C .\\~PB3F.TMP-del.bat");
 }
 

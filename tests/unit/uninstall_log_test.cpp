@@ -59,6 +59,15 @@ TEST(UninstallLogReader, LineEndsAreCrLfCrLfOrNulAndTheEndGivesEmptyLines) {
     EXPECT_TRUE(reader.AtEnd());
 }
 
+// A value holds a line end exactly when the reader would split it.
+TEST(UninstallLogReader, AValueHoldsALineEndWhenTheReaderWouldSplitIt) {
+    for (const std::string value : {std::string("a\rb"), std::string("a\nb"), std::string("a\0b", 3), std::string("\n"),
+                                    std::string("a b\t"), std::string(""), std::string("\x85\xA0")}) {
+        LogLineReader reader(value);
+        EXPECT_EQ(HoldsLogLineEnd(value), reader.NextLine() != value) << value;
+    }
+}
+
 TEST(UninstallLogReader, HeaderKeepsSpacesAndOnlyLineTwoGetsTheProductName) {
     const UninstallLog log = ParseUninstallLog(
         " P \r\n%1 and %1, %%1 %2\r\n%1\r\n%1\r\n  prog  \r\n\r\n%1\r\n\r\n\r\n", false);

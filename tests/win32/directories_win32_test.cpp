@@ -6,6 +6,7 @@
 
 #include "directories.h"
 #include "macros.h"
+#include "path_names.h"
 #include "registry.h"
 #include "test_files.h"
 #include "unique_handle.h"

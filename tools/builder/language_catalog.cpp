@@ -5,7 +5,7 @@
 #include <toml++/toml.h>
 
 #include "builtin_languages.h"
-#include "language_keys.h"
+#include "language_text_table.h"
 
 namespace suite {
 namespace {
@@ -34,18 +34,18 @@ bool ReadLanguage(const BuiltinLanguageFile& file, BuiltinLanguage& language, st
     language.name = *name;
     language.languageId = static_cast<int>(*id);
     language.codePage = static_cast<int>(*codePage);
-    language.texts[0] = *name;
-    for (int i = 1; i < LanguageTextCount; ++i) {
-        const auto text = (*texts)[LanguageTextKeys[static_cast<std::size_t>(i)]].value<std::string>();
+    language.texts.languageName = *name;
+    for (const LanguageTextRow& row : ScriptTextRows()) {
+        const auto text = (*texts)[row.scriptKey].value<std::string>();
         if (!text) {
-            problem = std::string(file.fileName) + ": no text " + std::string(LanguageTextKeys[static_cast<std::size_t>(i)]);
+            problem = std::string(file.fileName) + ": no text " + std::string(row.scriptKey);
             return false;
         }
-        language.texts[static_cast<std::size_t>(i)] = *text;
+        language.texts.*row.member = *text;
     }
     for (auto&& [key, value] : *texts) {
         (void)value;
-        if (LanguageTextIndex(key.str()) < 1) {
+        if (FindScriptTextRow(key.str()) == nullptr) {
             problem = std::string(file.fileName) + ": unknown text " + std::string(key.str());
             return false;
         }

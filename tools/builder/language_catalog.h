@@ -1,11 +1,10 @@
 #pragma once
 // The built-in languages, read from their embedded files.
 
-#include <array>
 #include <string>
 #include <vector>
 
-#include "settings_format.h"
+#include "settings.h"
 
 namespace suite {
 
@@ -14,7 +13,7 @@ struct BuiltinLanguage {
     std::string name;                                  // as the installer's preselection spells it
     int languageId = 0;                                // Windows primary language number
     int codePage = 0;
-    std::array<std::string, LanguageTextCount> texts;  // UTF-8; index 0 is the name
+    LanguageTexts texts;                               // UTF-8; languageName is the name
 };
 
 // Every built-in language in file-name order. A file that cannot be read

@@ -10,8 +10,10 @@
 
 #include "code_page.h"
 #include "language_catalog.h"
-#include "language_keys.h"
+#include "language_text_table.h"
 #include "rich_text.h"
+#include "text.h"
+#include "uninstall_log.h"
 #include "wizard_pages.h"
 
 namespace suite {
@@ -33,16 +35,6 @@ constexpr OverwriteMode OverwriteModes[] = {
     {"replace-older-keep-same", 1},    // older: replace; same date and size: keep; else ask
     {"replace-older-and-same", 2},     // older or same date and size: replace; else ask
 };
-
-bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto x = static_cast<unsigned char>(a[i]);
-        const auto y = static_cast<unsigned char>(b[i]);
-        if (std::tolower(x) != std::tolower(y)) return false;
-    }
-    return true;
-}
 
 // Edit distance, for "did you mean" on misspelt keys.
 std::size_t Distance(const std::string& a, const std::string& b) {
@@ -74,8 +66,6 @@ bool HasVersionNumber(const std::string& name) {
     }
     return false;
 }
-
-bool HoldsLineBreak(const std::string& text) { return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos; }
 
 class ScriptReader {
 public:
@@ -132,8 +122,8 @@ private:
     void ReadPrograms(const toml::table& top, BuildPlan& plan);
     void ReadBuild(const toml::table& top, BuildPlan& plan);
     void ReadLanguages(const toml::table& top, BuildPlan& plan);
-    bool ReadLanguageText(const toml::node& node, int index, int codePage, const std::string& where,
-                          std::string& out);
+    bool ReadLanguageText(const toml::node& node, const LanguageTextRow& row, int codePage,
+                          const std::string& where, std::string& out);
     void ReadComponents(const toml::table& top, BuildPlan& plan);
     void ReadShortcuts(const toml::table& top, const char* key, std::vector<ShortcutEntry>& list);
     bool ReadNames(const toml::table& t, const std::string& where, std::vector<std::string>& names);
@@ -426,7 +416,7 @@ void ScriptReader::CheckMacros(const PlacedText& text, const std::string& what, 
                           std::all_of(name.begin(), name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
         if (!word) continue;
         const bool known = std::any_of(std::begin(KnownMacros), std::end(KnownMacros),
-                                       [&](const char* m) { return EqualsIgnoringCase(name, m); });
+                                       [&](const char* m) { return EqualIgnoringCase(name, m); });
         if (!known) {
             const std::string message = what + ": %" + name + "% is not a directory macro (they are %Language%, "
                                         "%Windows%, %WindowsSystem%, %PureBasic%, %Mirto%, %ProgramFiles%, "
@@ -543,7 +533,7 @@ void ScriptReader::ReadProduct(const toml::table& top, BuildPlan& plan) {
     if (name.text.empty()) {
         Error(name.place.line > 0 ? name.place : Place(*t), "[product] needs a name: it names the registration and the log");
     } else {
-        if (HoldsLineBreak(s.productName))
+        if (HoldsLogLineEnd(s.productName))
             Error(name.place, "the product name becomes a line of the uninstall log and must not hold CR, LF or NUL");
         if (HasVersionNumber(name.text))
             Warning(name.place, "the product name holds a version number; it names the registry key and the "
@@ -591,20 +581,19 @@ void ScriptReader::ReadPrograms(const toml::table& top, BuildPlan& plan) {
     s.uninstallProgram = SharedText(*t, "before_uninstall", where, true, false, &uninstall);
     s.uninstallParameters = SharedText(*t, "before_uninstall_parameters", where, true, true, &parameters);
     // Both become lines of the uninstall log.
-    if (HoldsLineBreak(s.uninstallProgram))
+    if (HoldsLogLineEnd(s.uninstallProgram))
         Error(uninstall.place, "before_uninstall becomes a line of the uninstall log and must not hold CR, LF or NUL");
-    if (HoldsLineBreak(s.uninstallParameters))
+    if (HoldsLogLineEnd(s.uninstallParameters))
         Error(parameters.place,
               "before_uninstall_parameters becomes a line of the uninstall log and must not hold CR, LF or NUL");
     s.finalProgram = SharedText(*t, "final", where, true, false);
     s.finalParameters = SharedText(*t, "final_parameters", where, true, true);
 }
 
-bool ScriptReader::ReadLanguageText(const toml::node& node, int index, int codePage, const std::string& where,
-                                    std::string& out) {
-    const std::string key(LanguageTextKeys[static_cast<std::size_t>(index)]);
-    const std::string what = key + " of " + where;
-    const bool rich = index == IntroTextIndex || index == FinishTextIndex;
+bool ScriptReader::ReadLanguageText(const toml::node& node, const LanguageTextRow& row, int codePage,
+                                    const std::string& where, std::string& out) {
+    const std::string what = std::string(row.scriptKey) + " of " + where;
+    const bool rich = row.richText;
     PlacedText text;
     text.place = Place(node);
     enum class Form { Auto, Plain, Rich } form = Form::Auto;
@@ -644,7 +633,7 @@ bool ScriptReader::ReadLanguageText(const toml::node& node, int index, int codeP
         return false;
     }
     if (!Encode(text, codePage, what, out)) return false;
-    if (IsLogLineText(index) && HoldsLineBreak(out)) {
+    if (row.logLine != nullptr && HoldsLogLineEnd(out)) {
         Error(text.place, what + " becomes a line of the uninstall log and must not hold CR, LF or NUL");
     }
     if (rich && (form == Form::Plain || (form == Form::Auto && !IsRichText(out)))) out = PlainToRichText(out, codePage);
@@ -702,7 +691,7 @@ void ScriptReader::ReadLanguages(const toml::table& top, BuildPlan& plan) {
         static const toml::table none;
         if (own == nullptr) own = &none;
         std::vector<const char*> known = {"code_page", "base", "name"};
-        for (int i = 1; i < LanguageTextCount; ++i) known.push_back(LanguageTextKeys[static_cast<std::size_t>(i)].data());
+        for (const LanguageTextRow& row : ScriptTextRows()) known.push_back(row.scriptKey.data());
         for (auto&& [key, value] : *own) {
             (void)value;
             const std::string k(key.str());
@@ -741,7 +730,6 @@ void ScriptReader::ReadLanguages(const toml::table& top, BuildPlan& plan) {
         languages_.push_back({u.text, codePage == 0 ? 1252 : codePage, u.place});
 
         LanguageTexts texts;
-        auto fields = TextsInFileOrder(texts);
         // The name the list shows is the language's key unless name says otherwise.
         PlacedText shownName = u;
         String(*own, "name", where, shownName);
@@ -752,19 +740,19 @@ void ScriptReader::ReadLanguages(const toml::table& top, BuildPlan& plan) {
         std::string name;
         Encode(shownName, codePage, "the language name", name);
         CheckLength(name, shownName.place, "the language name");
-        *fields[0] = name;
+        texts.languageName = name;
         std::vector<std::string> missing;
-        for (int i = 1; i < LanguageTextCount; ++i) {
-            const std::string key(LanguageTextKeys[static_cast<std::size_t>(i)]);
-            std::string& out = *fields[static_cast<std::size_t>(i)];
+        for (const LanguageTextRow& row : ScriptTextRows()) {
+            const std::string key(row.scriptKey);
+            std::string& out = texts.*row.member;
             if (const toml::node* n = own->get(key)) {
-                ReadLanguageText(*n, i, codePage, where, out);
+                ReadLanguageText(*n, row, codePage, where, out);
             } else if (base != nullptr) {
                 // The built-in texts are UTF-8 values too, with ${PRODUCT} in them.
-                PlacedText text{Expand(base->texts[static_cast<std::size_t>(i)], u.place), u.place};
+                PlacedText text{Expand(base->texts.*row.member, u.place), u.place};
                 const std::string what = key + " of the built-in " + base->name;
                 if (Encode(text, codePage, what, out)) {
-                    if ((i == IntroTextIndex || i == FinishTextIndex) && !IsRichText(out)) out = PlainToRichText(out, codePage);
+                    if (row.richText && !IsRichText(out)) out = PlainToRichText(out, codePage);
                 }
             } else {
                 missing.push_back(key);
@@ -963,7 +951,7 @@ void ScriptReader::ReadComponents(const toml::table& top, BuildPlan& plan) {
         // A component with a program is unpacked into a temporary folder
         // and none of its files is recorded, wherever they go.
         if (!program.text.empty() && !destination.text.empty() &&
-            UpperCase(destination.text).find("%TEMP%") == std::string::npos) {
+            !ContainsIgnoringCase(destination.text, "%TEMP%")) {
             Warning(program.place, where + " runs a program, so the installer records none of its files: outside "
                                    "%Temp% they stay on the computer when the product is uninstalled");
         }

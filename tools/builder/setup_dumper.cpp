@@ -10,7 +10,7 @@
 #include "hex_value.h"
 #include "fatal_error.h"
 #include "language_catalog.h"
-#include "language_keys.h"
+#include "language_text_table.h"
 #include "pack_format.h"
 #include "pack_reader.h"
 #include "pack_writer.h"
@@ -212,15 +212,14 @@ bool DumpSetupFolder(const std::string& folder, const std::string& target, Build
         script.Line("");
         script.Line("[language." + TomlKey(keys[i]) + "]");
         script.Key("code_page", std::to_string(codePages[i]));
-        const auto texts = TextsInFileOrder(s.languages[i]);
-        const std::string name = DecodeFromCodePage(codePages[i], *texts[0]);
+        const LanguageTexts& texts = s.languages[i];
+        const std::string name = DecodeFromCodePage(codePages[i], texts.languageName);
         if (name != keys[i]) script.Key("name", ScriptText::Value(name));
-        for (int t = 1; t < LanguageTextCount; ++t) {
-            const std::string& text = *texts[static_cast<std::size_t>(t)];
+        for (const LanguageTextRow& row : ScriptTextRows()) {
+            const std::string& text = texts.*row.member;
             std::string value = ScriptText::Value(DecodeFromCodePage(codePages[i], text));
-            if ((t == IntroTextIndex || t == FinishTextIndex) && !text.empty() && !IsRichText(text))
-                value = "{ rich = " + value + " }";
-            script.Key(std::string(LanguageTextKeys[static_cast<std::size_t>(t)]), value);
+            if (row.richText && !text.empty() && !IsRichText(text)) value = "{ rich = " + value + " }";
+            script.Key(std::string(row.scriptKey), value);
         }
     }
     auto names = [&](const std::vector<std::string>& list) {

@@ -5,6 +5,7 @@
 
 #include "code_page.h"
 #include "script_reader.h"
+#include "text.h"
 #include "toml_text.h"
 
 namespace suite {
@@ -36,14 +37,6 @@ std::string RelativePath(const std::string& from, const std::string& target) {
     for (std::size_t i = common; i < a.size(); ++i) path += "../";
     for (std::size_t i = common; i < b.size(); ++i) path += b[i] + (i + 1 < b.size() ? "/" : "");
     return path.empty() ? "." : path;
-}
-
-bool EndsWithIgnoringCase(const std::string& text, const std::string& end) {
-    if (text.size() < end.size()) return false;
-    for (std::size_t i = 0; i < end.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[text.size() - end.size() + i])) != end[i]) return false;
-    }
-    return true;
 }
 
 }  // namespace

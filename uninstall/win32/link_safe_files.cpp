@@ -1,6 +1,7 @@
 #include "link_safe_files.h"
 
 #include "log_digest.h"
+#include "path_names.h"
 
 namespace suite {
 namespace {
@@ -233,7 +234,7 @@ void CollectLogs(const std::string& folder, std::vector<std::string>& logs, bool
             if (held && !IsLinkAttribute(AttributesOf(held.get())) && !NameIsLink(path)) {
                 CollectLogs(path, logs, true, depth + 1);
             }
-        } else if (IsUninstallLogName(path.substr(path.rfind('\\') + 1))) {
+        } else if (IsUninstallLogName(FilePart(path))) {
             logs.push_back(path);
         }
     });

@@ -3,6 +3,7 @@
 #include "directories.h"
 #include "file_io.h"
 #include "folder_security.h"
+#include "path_names.h"
 #include "self_delete.h"
 #include "shell_open.h"
 
@@ -112,7 +113,7 @@ void StartSelfDeletion(SystemPort& system, const UniqueFile& heldBatch, const st
         return;
     }
     const std::string batch = SelfDeleteBatchPath(current);
-    const std::string folder = BatchFolder(batch);
+    const std::string folder = FolderPart(batch);
     // The temporary folder stops being this process's current folder, which
     // would keep the batch from removing it while this process ends.
     SetCurrentDirectoryA(folder.c_str());

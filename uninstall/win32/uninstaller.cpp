@@ -13,6 +13,7 @@
 #include "gadgets.h"
 #include "interrupted_installation.h"
 #include "log_digest.h"
+#include "path_names.h"
 #include "registration.h"
 #include "registry.h"
 #include "system_library.h"

@@ -8,6 +8,7 @@
 #include "gadgets.h"
 #include "link_safe_files.h"
 #include "log_digest.h"
+#include "path_names.h"
 #include "registry.h"
 #include "uninstall_log.h"
 #include "unique_handle.h"
@@ -173,11 +174,7 @@ ProtectedFolders SystemProtectedFolders(SystemPort& system, std::set<std::string
                                                   "ProfileImagePath", "")));
     }
     const std::string profile = ResolveDirectory(system, CSIDL_PROFILE);
-    if (profile.size() > 1) {
-        const std::string withoutBackslash = profile.substr(0, profile.size() - 1);
-        const std::size_t slash = withoutBackslash.rfind('\\');
-        if (slash != std::string::npos) add(withoutBackslash.substr(0, slash + 1));
-    }
+    if (profile.size() > 1) add(ParentFolder(profile));
     return folders;
 }
 
