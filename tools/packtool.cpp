@@ -6,6 +6,7 @@
 
 #include "date_value.h"
 #include "entry_name.h"
+#include "hex_value.h"
 #include "jc_encoder.h"
 #include "pack_format.h"
 #include "pack_reader.h"
