@@ -131,13 +131,13 @@ bool SecondInstallation(const std::string& folder) {
     HWND question = nullptr;
     WaitUntil([&] {
         for (HWND w : TopWindows(setup.process().id())) {
-            if (w != setup.window() && FindControl(w, YesButtonId) != nullptr) question = w;
+            if (w != setup.window() && FindControl(w, overwrite_id::Yes) != nullptr) question = w;
         }
         return question != nullptr;
     }, InstallTimeoutMs);
     if (question == nullptr) return false;
     Picture(question, "7-overwrite");
-    Click(FindControl(question, NoAllButtonId));
+    Click(FindControl(question, overwrite_id::NoAll));
     if (!setup.WaitInstalled()) return false;
     setup.Next();
     if (setup.WaitShown(wizard_id::FinishBox)) setup.Next();

@@ -10,11 +10,11 @@ namespace {
 
 bool AnswerOf(int control, OverwriteAnswer& answer) {
     switch (control) {
-    case YesButtonId: answer = OverwriteAnswer::Yes; return true;
-    case YesAllButtonId: answer = OverwriteAnswer::YesToAll; return true;
-    case NoButtonId: answer = OverwriteAnswer::No; return true;
-    case NoAllButtonId: answer = OverwriteAnswer::NoToAll; return true;
-    case CancelButtonId: answer = OverwriteAnswer::Cancel; return true;
+    case overwrite_id::Yes: answer = OverwriteAnswer::Yes; return true;
+    case overwrite_id::YesAll: answer = OverwriteAnswer::YesToAll; return true;
+    case overwrite_id::No: answer = OverwriteAnswer::No; return true;
+    case overwrite_id::NoAll: answer = OverwriteAnswer::NoToAll; return true;
+    case overwrite_id::Cancel: answer = OverwriteAnswer::Cancel; return true;
     default: return false;
     }
 }
@@ -41,18 +41,18 @@ OverwriteAnswer AskOverwriteQuestion(HWND mainWindow, const OverwriteQuestion& q
         g::UniqueWindow window(g::OpenWindow(question.title, OverwriteWindowWidth, OverwriteWindowHeight, options));
         if (window) {
             HWND w = window.get();
-            g::AddText(w, OverwriteTextId, 10, 5, 410, 20, question.overwriteText);
-            g::AddText(w, ExistingLabelId, 10, 30, 410, 20, question.existingFileLabel);
-            g::AddText(w, ExistingFileId, 30, 50, 390, 20, question.existingFile);
-            g::AddText(w, NewLabelId, 10, 75, 410, 20, question.newFileLabel);
-            g::AddText(w, NewFileId, 30, 95, 390, 20, question.newFile);
-            g::AddButton(w, YesButtonId, 10, 120, 200, 20, question.yesText, true);
-            g::AddButton(w, YesAllButtonId, 215, 120, 200, 20, question.yesAllText);
-            g::AddButton(w, NoButtonId, 10, 145, 200, 20, question.noText);
-            g::AddButton(w, NoAllButtonId, 215, 145, 200, 20, question.noAllText);
-            g::AddButton(w, CancelButtonId, 112, 170, 200, 20, question.cancelText);
-            g::SetShortcut(w, g::Key::Return, YesButtonId);
-            g::SetShortcut(w, g::Key::Escape, NoButtonId);
+            g::AddText(w, overwrite_id::Text, 10, 5, 410, 20, question.overwriteText);
+            g::AddText(w, overwrite_id::ExistingLabel, 10, 30, 410, 20, question.existingFileLabel);
+            g::AddText(w, overwrite_id::ExistingFile, 30, 50, 390, 20, question.existingFile);
+            g::AddText(w, overwrite_id::NewLabel, 10, 75, 410, 20, question.newFileLabel);
+            g::AddText(w, overwrite_id::NewFile, 30, 95, 390, 20, question.newFile);
+            g::AddButton(w, overwrite_id::Yes, 10, 120, 200, 20, question.yesText, true);
+            g::AddButton(w, overwrite_id::YesAll, 215, 120, 200, 20, question.yesAllText);
+            g::AddButton(w, overwrite_id::No, 10, 145, 200, 20, question.noText);
+            g::AddButton(w, overwrite_id::NoAll, 215, 145, 200, 20, question.noAllText);
+            g::AddButton(w, overwrite_id::Cancel, 112, 170, 200, 20, question.cancelText);
+            g::SetShortcut(w, g::Key::Return, overwrite_id::Yes);
+            g::SetShortcut(w, g::Key::Escape, overwrite_id::No);
             g::Show(w, true);
             g::Activate(w);
             PlayAsteriskSound();

@@ -8,19 +8,20 @@
 
 namespace suite {
 
-// The question window's control identifiers.
-enum OverwriteControl : int {
-    OverwriteTextId = 1,
-    ExistingLabelId = 2,
-    ExistingFileId = 3,
-    NewLabelId = 4,
-    NewFileId = 5,
-    YesButtonId = 6,      // the default button; Return
-    YesAllButtonId = 7,
-    NoButtonId = 8,       // Escape
-    NoAllButtonId = 9,
-    CancelButtonId = 10,
-};
+// The question window's control identifiers, which its events carry and
+// its tests address.
+namespace overwrite_id {
+constexpr int Text = 1;
+constexpr int ExistingLabel = 2;
+constexpr int ExistingFile = 3;
+constexpr int NewLabel = 4;
+constexpr int NewFile = 5;
+constexpr int Yes = 6;  // the default button; Return
+constexpr int YesAll = 7;
+constexpr int No = 8;  // Escape
+constexpr int NoAll = 9;
+constexpr int Cancel = 10;
+}  // namespace overwrite_id
 
 constexpr int OverwriteWindowWidth = 425;
 constexpr int OverwriteWindowHeight = 195;

@@ -362,7 +362,7 @@ public:
         HWND found = nullptr;
         WaitUntil([&] {
             for (HWND w : TopWindows(process_.id())) {
-                if (w != window_ && WindowTitle(w) == settings_.productName && FindControl(w, YesButtonId) != nullptr) {
+                if (w != window_ && WindowTitle(w) == settings_.productName && FindControl(w, overwrite_id::Yes) != nullptr) {
                     found = w;
                     return true;
                 }
@@ -513,10 +513,10 @@ TEST(SetupRollback, CancelInTheOverwriteQuestionThenYesRestoresTheEarlierInstall
     run.StartInstalling();
     HWND question = run.WaitForQuestion();
     ASSERT_NE(question, nullptr);
-    EXPECT_EQ(WindowText(FindControl(question, ExistingFileId)).substr(0, 10), "app.exe   ");
-    EXPECT_EQ(WindowText(FindControl(question, NewFileId)),
+    EXPECT_EQ(WindowText(FindControl(question, overwrite_id::ExistingFile)).substr(0, 10), "app.exe   ");
+    EXPECT_EQ(WindowText(FindControl(question, overwrite_id::NewFile)),
               "app.exe   7.00 Byte   14:00:00 - 10.05.2010");
-    Click(FindControl(question, CancelButtonId));
+    Click(FindControl(question, overwrite_id::Cancel));
     run.ExpectMessage("EN stop?", IDYES, {IDYES, IDNO});
     EXPECT_EQ(run.process().WaitForExit(), 0);
 
@@ -851,11 +851,11 @@ TEST(SetupOverwrite, TheQuestionsAnswersAndTheirStandingForLaterComponents) {
             switch (press) {
             case Press::Return: PressKey(question, VK_RETURN); break;
             case Press::Escape: PressKey(question, VK_ESCAPE); break;
-            case Press::Yes: Click(FindControl(question, YesButtonId)); break;
-            case Press::YesToAll: Click(FindControl(question, YesAllButtonId)); break;
-            case Press::NoToAll: Click(FindControl(question, NoAllButtonId)); break;
+            case Press::Yes: Click(FindControl(question, overwrite_id::Yes)); break;
+            case Press::YesToAll: Click(FindControl(question, overwrite_id::YesAll)); break;
+            case Press::NoToAll: Click(FindControl(question, overwrite_id::NoAll)); break;
             case Press::CancelThenGoOn:
-                Click(FindControl(question, CancelButtonId));
+                Click(FindControl(question, overwrite_id::Cancel));
                 run.ExpectMessage("EN stop?", IDNO, {IDYES, IDNO});
                 break;
             }
@@ -1032,7 +1032,7 @@ TEST(SetupJournal, ALiveInstallationIsNotTakenForAnInterruptedOne) {
     second.Kill();
     EXPECT_TRUE(FileExists(run.installDir() + "first.txt")) << "the first Setup's work stays";
 
-    Click(FindControl(question, YesButtonId));
+    Click(FindControl(question, overwrite_id::Yes));
     ASSERT_TRUE(run.WaitForInstalled());
     run.Finish();
     EXPECT_EQ(ReadFile(run.installDir() + "app.exe"), "new app");
@@ -1056,7 +1056,7 @@ TEST(SetupJournal, AFileHeldOpenThroughTheRollbackIsLeftToTheNextSetupAndTheRest
     const std::string held = run.installDir() + "held.txt";
     UniqueFile holder(CreateFileA(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(holder);
-    Click(FindControl(question, CancelButtonId));
+    Click(FindControl(question, overwrite_id::Cancel));
     run.ExpectMessage("EN stop?", IDYES, {IDYES, IDNO});
     // Five seconds of retries, then the rollback goes on without it.
     EXPECT_EQ(run.process().WaitForExit(InstallTimeoutMs), 0);

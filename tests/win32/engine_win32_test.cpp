@@ -198,7 +198,7 @@ DWORD WINAPI DriveQuestion(void* parameter) {
     drive->hasSystemMenu = (GetWindowLongA(question, GWL_STYLE) & WS_SYSMENU) != 0;
     drive->owner = GetWindow(question, GW_OWNER);
     GetClientRect(question, &drive->client);
-    for (int id = OverwriteTextId; id <= CancelButtonId; ++id) drive->texts.push_back(WindowText(FindControl(question, id)));
+    for (int id = overwrite_id::Text; id <= overwrite_id::Cancel; ++id) drive->texts.push_back(WindowText(FindControl(question, id)));
     switch (drive->action) {
     case Action::Click: Click(FindControl(question, drive->button)); break;
     case Action::Return: PressKey(question, VK_RETURN); break;
@@ -214,11 +214,11 @@ TEST(RealOverwriteWindow, EachButtonAndKeyGivesItsAnswer) {
         OverwriteAnswer answer;
     };
     const Case cases[] = {
-        {Action::Click, YesButtonId, OverwriteAnswer::Yes},
-        {Action::Click, YesAllButtonId, OverwriteAnswer::YesToAll},
-        {Action::Click, NoButtonId, OverwriteAnswer::No},
-        {Action::Click, NoAllButtonId, OverwriteAnswer::NoToAll},
-        {Action::Click, CancelButtonId, OverwriteAnswer::Cancel},
+        {Action::Click, overwrite_id::Yes, OverwriteAnswer::Yes},
+        {Action::Click, overwrite_id::YesAll, OverwriteAnswer::YesToAll},
+        {Action::Click, overwrite_id::No, OverwriteAnswer::No},
+        {Action::Click, overwrite_id::NoAll, OverwriteAnswer::NoToAll},
+        {Action::Click, overwrite_id::Cancel, OverwriteAnswer::Cancel},
         {Action::Return, 0, OverwriteAnswer::Yes},
         {Action::Escape, 0, OverwriteAnswer::No},
     };
