@@ -23,7 +23,6 @@ public:
 
     bool OpenForReading(const std::string& path, std::size_t bufferSize = PackFileBufferSize);
     bool CreateForWriting(const std::string& path);
-    bool IsOpen() const { return file_ != nullptr; }
     void Close();
 
     // The next byte, or -1 at the end of the file (or when closed).

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "file_port.h"
+#include "jc_encoder.h"
 
 namespace suite {
 
@@ -29,7 +30,7 @@ struct PackEntryInfo {
 };
 
 struct PackWriteOptions {
-    int level = 9;               // JC encoder level
+    int level = JcLevelDefault;  // JC encoder level
     bool storeOnly = false;      // never compress
 };
 

@@ -485,11 +485,6 @@ int LineCount(HWND listBox) {
 
 void SetTopLine(HWND listBox, int index) { SendMessageA(listBox, LB_SETTOPINDEX, static_cast<WPARAM>(index), 0); }
 
-void RepaintNow(HWND control) {
-    InvalidateRect(control, nullptr, TRUE);
-    UpdateWindow(control);
-}
-
 void SetShortcut(HWND window, Key key, int id) {
     for (Shortcut& s : shortcuts) {
         if (s.window == window && s.key == key) {

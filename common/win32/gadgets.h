@@ -121,8 +121,6 @@ int SelectedItem(HWND dropDown);   // -1 when none
 int AddLine(HWND listBox, const std::string& text);   // index of the new line
 int LineCount(HWND listBox);
 void SetTopLine(HWND listBox, int index);
-// Invalidates and repaints at once, for progress shown between window events.
-void RepaintNow(HWND control);
 
 // ---- Shortcuts and events ----------------------------------------------
 

@@ -9,6 +9,7 @@
 #include <toml++/toml.h>
 
 #include "code_page.h"
+#include "jc_encoder.h"
 #include "language_catalog.h"
 #include "language_text_table.h"
 #include "rich_text.h"
@@ -148,7 +149,7 @@ private:
     };
     std::vector<LanguageUse> languages_;
     int nameCodePage_ = 1252;
-    int level_ = 9;
+    int level_ = JcLevelDefault;
     bool store_ = false;
 };
 

@@ -14,7 +14,6 @@ inline u32 GammaBits(u32 v) { return 2 * FloorLog2(v); }
 constexpr u32 PrefixLong = JcPrefixLongMatchBits;                              // "01"
 constexpr u32 ControlBits = JcPrefixShortMatchBits + JcShortOffsetBits + JcShortLengthBits;
 constexpr u32 ShortMatchBits = ControlBits;                                    // 12
-constexpr u32 EndCodeBits = ControlBits;
 constexpr u32 NearBits = JcPrefixNearByteBits + JcNearValueBits;               // 7
 constexpr u32 EscapeBits = NearBits + 1;                                       // "001 0000 x"
 constexpr u32 RawBlockBits = JcLiteralBlockSize * 8 + 1;                       // bytes and the chain bit
