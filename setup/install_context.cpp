@@ -6,12 +6,7 @@
 
 namespace suite {
 
-const LanguageTexts& InstallContext::Texts() const {
-    static const LanguageTexts none;
-    const std::int32_t language = state.currentLanguage;
-    if (language < 0 || static_cast<std::size_t>(language) >= settings.languages.size()) return none;
-    return settings.languages[static_cast<std::size_t>(language)];
-}
+const LanguageTexts& InstallContext::Texts() const { return TextsOfLanguage(settings, state.currentLanguage); }
 
 std::string InstallContext::Expand(const std::string& text) const {
     return ExpandMacros(text, ports.system, state.directories, Texts().languageName);

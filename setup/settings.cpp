@@ -4,6 +4,12 @@
 
 namespace suite {
 
+const LanguageTexts& TextsOfLanguage(const SetupSettings& settings, std::int32_t language) {
+    static const LanguageTexts none;
+    if (language < 0 || static_cast<std::size_t>(language) >= settings.languages.size()) return none;
+    return settings.languages[static_cast<std::size_t>(language)];
+}
+
 std::int16_t SettingsReader::Word() {
     unsigned low = Byte();
     unsigned high = Byte();

@@ -95,6 +95,10 @@ struct SetupSettings {
     std::vector<PackIntegrity> packIntegrity;
 };
 
+// The texts of a language by its number; empty texts for a number the
+// settings do not hold.
+const LanguageTexts& TextsOfLanguage(const SetupSettings& settings, std::int32_t language);
+
 enum class SettingsResult {
     Loaded,
     CannotOpen,   // the file is missing or cannot be read

@@ -53,14 +53,7 @@ bool Wizard::Keep(int id, HWND control) {
     return true;
 }
 
-const LanguageTexts& Wizard::CurrentTexts() const {
-    static const LanguageTexts none;
-    const auto& languages = settings_.languages;
-    const std::int32_t language = state_.currentLanguage;
-    return language >= 0 && static_cast<std::size_t>(language) < languages.size()
-               ? languages[static_cast<std::size_t>(language)]
-               : none;
-}
+const LanguageTexts& Wizard::CurrentTexts() const { return TextsOfLanguage(settings_, state_.currentLanguage); }
 
 void Wizard::UpdateSpaceInfo() {
     std::vector<bool> checked;
