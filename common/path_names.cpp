@@ -95,4 +95,8 @@ std::string WithoutTrailingBackslash(const std::string& folder) {
     return folder;
 }
 
+std::string FolderToOpen(const std::string& folder) {
+    return folder.size() > 3 ? WithoutTrailingBackslash(folder) : folder;
+}
+
 }  // namespace suite

@@ -40,5 +40,8 @@ std::string WithTrailingBackslash(std::string folder);
 std::string EndingInBackslash(std::string folder);
 // The folder less one trailing backslash, when it has one.
 std::string WithoutTrailingBackslash(const std::string& folder);
+// The same, but a drive's root ("C:\") keeps its backslash: the form the
+// system opens a folder by.
+std::string FolderToOpen(const std::string& folder);
 
 }  // namespace suite

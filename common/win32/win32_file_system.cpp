@@ -4,6 +4,7 @@
 
 #include "date_value.h"
 #include "folder_security.h"
+#include "path_names.h"
 #include "text.h"
 #include "unique_handle.h"
 
@@ -61,8 +62,7 @@ private:
 }  // namespace
 
 std::unique_ptr<HeldFolder> Win32FileSystemPort::HoldFolder(const std::string& folder) {
-    std::string path = folder;
-    if (path.size() > 3 && path.back() == '\\') path.pop_back();
+    const std::string path = FolderToOpen(folder);
     UniqueFile handle(CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!handle) return nullptr;

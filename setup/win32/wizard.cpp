@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "overwrite_window.h"
+#include "path_names.h"
 #include "start_program.h"
 
 namespace suite {
@@ -112,8 +113,7 @@ void Wizard::ChangeLanguageTexts() {
 
 void Wizard::ChooseDirectory() {
     HWND field = ControlOf(DirectoryField);
-    std::string start = g::Text(field);
-    if (start.size() > 3 && start.back() == '\\') start.pop_back();
+    const std::string start = FolderToOpen(g::Text(field));
     std::string chosen;
     if (!g::ChooseFolder(MainWindow(), CurrentTexts().directoryLabel, start, chosen)) {
         chosen = state_.directories.installDir;  // what the settings gave, whatever was typed

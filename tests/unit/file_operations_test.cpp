@@ -81,17 +81,20 @@ TEST(PathParts, TrailingBackslash) {
         const char* with;
         const char* ending;
         const char* without;
+        const char* toOpen;
     } cases[] = {
-        {"", "", "\\", ""},
-        {"C:\\a", "C:\\a\\", "C:\\a\\", "C:\\a"},
-        {"C:\\a\\", "C:\\a\\", "C:\\a\\", "C:\\a"},
-        {"C:\\", "C:\\", "C:\\", "C:"},
-        {"a\\\\", "a\\\\", "a\\\\", "a\\"},
+        {"", "", "\\", "", ""},
+        {"C:\\a", "C:\\a\\", "C:\\a\\", "C:\\a", "C:\\a"},
+        {"C:\\a\\", "C:\\a\\", "C:\\a\\", "C:\\a", "C:\\a"},
+        {"C:\\", "C:\\", "C:\\", "C:", "C:\\"},
+        {"a\\\\", "a\\\\", "a\\\\", "a\\", "a\\\\"},
+        {"\\\\s\\share\\", "\\\\s\\share\\", "\\\\s\\share\\", "\\\\s\\share", "\\\\s\\share"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(WithTrailingBackslash(c.folder), c.with) << c.folder;
         EXPECT_EQ(EndingInBackslash(c.folder), c.ending) << c.folder;
         EXPECT_EQ(WithoutTrailingBackslash(c.folder), c.without) << c.folder;
+        EXPECT_EQ(FolderToOpen(c.folder), c.toOpen) << c.folder;
     }
 }
 

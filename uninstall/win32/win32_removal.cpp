@@ -133,7 +133,7 @@ ProtectedFolders SystemProtectedFolders(SystemPort& system, std::set<std::string
     auto add = [&folders, &systemLinks](const std::string& folder) {
         if (folder.empty()) return;
         folders.AddTree(folder);
-        const std::string named = folder.size() > 3 && folder.back() == '\\' ? folder.substr(0, folder.size() - 1) : folder;
+        const std::string named = FolderToOpen(folder);
         if (IsLinkByName(named)) systemLinks.insert(ComparableLogPath(named));
         const std::string final = FinalPath(folder);
         folders.AddTree(final.empty() ? Win32FileSystemPort().FullLongPath(folder) : final);
