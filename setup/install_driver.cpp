@@ -110,7 +110,16 @@ void InstallDriver::RunInstallStep() {
             const std::unique_ptr<PortFile> held = context_.ports.files.OpenForReading(program);
             ui.StartProgram(program, context_.Expand(component.runParameters), FolderPart(program), true);
         }
-        DeleteFolderTree(context_.ports.fileSystem, state.directories.tempDir);
+        // A program that has just ended may hold its image a moment longer
+        // (Wine lets the process go before its files): tried again for a while.
+        constexpr std::uint32_t TempRetryPauseMs = 100;
+        constexpr std::uint32_t TempRetryLimitMs = 5000;
+        ClockPort& clock = context_.ports.clock;
+        const std::uint32_t start = clock.Milliseconds();
+        while (!DeleteFolderTree(context_.ports.fileSystem, state.directories.tempDir) &&
+               clock.Milliseconds() - start <= TempRetryLimitMs) {
+            clock.Pause(TempRetryPauseMs);
+        }
         state.directories.tempDir.clear();
     }
     ui.AppendProgressLine("");

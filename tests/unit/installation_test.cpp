@@ -975,6 +975,8 @@ TEST(InstallDriver, AComponentWithAProgramOrATempDestinationInstallsThroughATemp
         bench.Pack(1, pack);
         bool presentWhileRunning = false;
         bench.ui.onProgram = [&] { presentWhileRunning = bench.disk.IsFile(c.installedAt); };
+        // An ended program's image may stay held a moment: the folder still goes.
+        bench.disk.RefuseDeletion(c.installedAt, 2);
         bench.StartAndRun();
 
         Lines programs;
