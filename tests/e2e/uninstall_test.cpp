@@ -807,7 +807,11 @@ TEST_F(UninstallTest, NothingIsDeletedThroughALinkInsideAListedFolderOnTheWayToA
     EXPECT_FALSE(FileExists(onDesktop));
 }
 
-TEST_F(UninstallTest, AFolderSwappedForALinkDuringTheDeletionLeavesTheLinksTargetAlone) {
+// The swap tests lay and remove thousands of files: a suite of their own,
+// which runs beside the others.
+class UninstallSwapTest : public UninstallTest {};
+
+TEST_F(UninstallSwapTest, AFolderSwappedForALinkDuringTheDeletionLeavesTheLinksTargetAlone) {
     // The target holds files of the same names as the folder being deleted,
     // which deleting by name through the link would take.
     constexpr int Files = 4000;
@@ -828,7 +832,7 @@ TEST_F(UninstallTest, AFolderSwappedForALinkDuringTheDeletionLeavesTheLinksTarge
     ExpectTargetSurvivesSwap(product, sub, target, Files);
 }
 
-TEST_F(UninstallTest, AFolderSwappedForALinkBetweenTheLogsFilesLeavesTheLinksTargetAlone) {
+TEST_F(UninstallSwapTest, AFolderSwappedForALinkBetweenTheLogsFilesLeavesTheLinksTargetAlone) {
     // The same as above for the file lines: each file is deleted one by one
     // while its folder is swapped for a link to files of the same names.
     constexpr int Files = 2000;
