@@ -1,5 +1,6 @@
 #include "rollback_journal.h"
 
+#include "delete_with_retry.h"
 #include "file_operations.h"
 #include "install_journal.h"
 #include "log_digest.h"
@@ -10,9 +11,6 @@
 
 namespace suite {
 namespace {
-
-constexpr std::uint32_t RetryPauseMs = 1000;
-constexpr std::uint32_t RetryLimitMs = 5000;
 
 // Copies what is left of from into to; true when every byte was written.
 bool CopyFileBytes(PortFile& from, PortFile& to) {
@@ -262,13 +260,9 @@ bool RollbackJournal::SaveLogDigestKey(const std::string& longPath) {
 bool RollbackJournal::DeleteInstalledFile(const std::string& path) {
     FileSystemPort& files = context_.ports.fileSystem;
     ClockPort& clock = context_.ports.clock;
-    const std::uint32_t start = clock.Milliseconds();
-    for (;;) {
-        if (files.RemoveFile(path) || files.FileSize(path) == PathMissing) return true;
-        files.SetFileAttributeBits(path, 0);
-        clock.Pause(RetryPauseMs);
-        if (clock.Milliseconds() - start > RetryLimitMs) return false;
-    }
+    return DeleteWithRetry(
+        clock, [&] { return files.RemoveFile(path) ? DeleteAttempt::Deleted : DeleteAttempt::Failed; },
+        [&] { return files.FileSize(path) == PathMissing; }, [&] { files.SetFileAttributeBits(path, 0); });
 }
 
 void RollbackJournal::Rollback() {

@@ -83,18 +83,9 @@ void ReportFolder(const std::string& folder, RemovalPort& port) {
 }  // namespace
 
 bool RemoveFileWithRetry(const std::string& path, RemovalPort& port) {
-    const std::uint32_t start = port.Milliseconds();
-    for (;;) {
-        const FileRemoval removal = port.RemoveFile(path);
-        if (removal == FileRemoval::Removed) return true;
-        if (removal == FileRemoval::Refused) return false;
-        if (port.StateOf(path) == PathState::Missing) return true;
-        // Cleared attributes let a read-only file go on the next attempt.
-        port.SetFileAttributeBits(path, 0);
-        port.Pause(FileRetryPauseMs);
-        // Unsigned difference: correct across a wrap of the clock.
-        if (port.Milliseconds() - start > FileRetryMs) return false;
-    }
+    return DeleteWithRetry(
+        port, [&] { return port.RemoveFile(path); }, [&] { return port.StateOf(path) == PathState::Missing; },
+        [&] { port.SetFileAttributeBits(path, 0); });
 }
 
 std::string FolderQuestionText(const std::string& question, const std::string& folder) {

@@ -7,20 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "delete_with_retry.h"
 #include "protected_folders.h"
 
 namespace suite {
 
-constexpr std::uint32_t FileRetryMs = 5000;
-constexpr std::uint32_t FileRetryPauseMs = 1000;
 constexpr const char* NotRemovedPrefix = "-- ";
 constexpr const char* SectionSeparatorLine = "  ";
-
-enum class FileRemoval {
-    Removed,
-    Failed,   // in use, read-only or otherwise refused by the system: tried again
-    Refused,  // a link on the way, or no plain file: never tried again
-};
 
 enum class PathState { Missing, Present, Unknown };
 
@@ -31,7 +24,7 @@ class RemovalPort {
 public:
     virtual ~RemovalPort() = default;
     // Names avoid the Win32 macros (DeleteFile), which would rename them.
-    virtual FileRemoval RemoveFile(const std::string& path) = 0;
+    virtual DeleteAttempt RemoveFile(const std::string& path) = 0;
     // Missing only when the system says there is nothing of that name;
     // Unknown when it cannot tell (a path too long, a folder it may not list).
     virtual PathState StateOf(const std::string& path) = 0;

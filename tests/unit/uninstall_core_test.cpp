@@ -63,17 +63,17 @@ TEST(UninstallCommandLine, AskFoldersIsTheSecondArgumentsDecimalValue) {
 // and questions the engine produced.
 class FakeRemoval : public RemovalPort {
 public:
-    FileRemoval RemoveFile(const std::string& path) override {
+    DeleteAttempt RemoveFile(const std::string& path) override {
         ++attempts[path];
-        if (behindLink.count(path)) return FileRemoval::Refused;
-        if (!files.count(path)) return FileRemoval::Failed;
-        if (readOnly.count(path)) return FileRemoval::Failed;
+        if (behindLink.count(path)) return DeleteAttempt::Refused;
+        if (!files.count(path)) return DeleteAttempt::Failed;
+        if (readOnly.count(path)) return DeleteAttempt::Failed;
         const auto busy = busyUntil.find(path);
         if (busy != busyUntil.end() && static_cast<std::int32_t>(busy->second - now) > 0) {
-            return FileRemoval::Failed;
+            return DeleteAttempt::Failed;
         }
         files.erase(path);
-        return FileRemoval::Removed;
+        return DeleteAttempt::Deleted;
     }
     PathState StateOf(const std::string& path) override {
         if (unknown.count(path)) return PathState::Unknown;

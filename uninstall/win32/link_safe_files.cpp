@@ -287,23 +287,23 @@ HeldFolders::Outcome HeldFolders::Hold(const std::string& path) {
     }
 }
 
-FileRemoval LinkSafeFiles::RemoveFile(const std::string& path) {
+DeleteAttempt LinkSafeFiles::RemoveFile(const std::string& path) {
     HeldFolders& parents = fileParents_;
     const HeldFolders::Outcome outcome = parents.Hold(path);
-    if (outcome == HeldFolders::Outcome::Link) return FileRemoval::Refused;
-    if (outcome == HeldFolders::Outcome::Missing) return FileRemoval::Failed;
+    if (outcome == HeldFolders::Outcome::Link) return DeleteAttempt::Refused;
+    if (outcome == HeldFolders::Outcome::Missing) return DeleteAttempt::Failed;
     if (NameIsLink(path) || SetInformation() == nullptr) {
-        return RemoveItem(path, false, true, std::wstring()) ? FileRemoval::Removed : FileRemoval::Failed;
+        return RemoveItem(path, false, true, std::wstring()) ? DeleteAttempt::Deleted : DeleteAttempt::Failed;
     }
     UniqueFile item = OpenItself(path, DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
-    if (!item) return FileRemoval::Failed;
+    if (!item) return DeleteAttempt::Failed;
     const DWORD attributes = AttributesOf(item.get());
     // A folder named as a file is not deleted; the retries run out on it.
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return FileRemoval::Failed;
+        return DeleteAttempt::Failed;
     }
-    if (!LiesDirectlyIn(item.get(), parents.ParentFinalPath())) return FileRemoval::Refused;
-    return DeleteOnClose(item.get()) ? FileRemoval::Removed : FileRemoval::Failed;
+    if (!LiesDirectlyIn(item.get(), parents.ParentFinalPath())) return DeleteAttempt::Refused;
+    return DeleteOnClose(item.get()) ? DeleteAttempt::Deleted : DeleteAttempt::Failed;
 }
 
 PathState StateOfPath(const std::string& path) {

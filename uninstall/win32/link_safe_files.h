@@ -63,7 +63,7 @@ public:
 
     // Deletes a file; the folders of consecutive files stay held between
     // calls, until a folder is worked on.
-    FileRemoval RemoveFile(const std::string& path);
+    DeleteAttempt RemoveFile(const std::string& path);
     bool SetAttributes(const std::string& path, DWORD attributes);
     // Removes the folder when it is empty, or the link when it is one.
     void RemoveEmptyFolder(const std::string& folder);

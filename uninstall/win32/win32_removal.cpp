@@ -53,7 +53,7 @@ std::string FinalPath(const std::string& path) {
 
 }  // namespace
 
-FileRemoval Win32RemovalPort::RemoveFile(const std::string& path) { return safeFiles_.RemoveFile(path); }
+DeleteAttempt Win32RemovalPort::RemoveFile(const std::string& path) { return safeFiles_.RemoveFile(path); }
 
 PathState Win32RemovalPort::StateOf(const std::string& path) { return StateOfPath(path); }
 

@@ -20,7 +20,7 @@ public:
     Win32RemovalPort(HWND window, HWND list, std::set<std::string> systemLinks)
         : window_(window), progress_(list), safeFiles_(std::move(systemLinks)) {}
 
-    FileRemoval RemoveFile(const std::string& path) override;
+    DeleteAttempt RemoveFile(const std::string& path) override;
     PathState StateOf(const std::string& path) override;
     void SetFileAttributeBits(const std::string& path, std::uint32_t bits) override;
     bool IsFolderEmpty(const std::string& folder) override;
