@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "clock_port.h"
 #include "file_port.h"
 #include "file_system_port.h"
 #include "installer_ui.h"

@@ -75,17 +75,17 @@ std::set<std::string> OtherProductsFiles(const std::string& folder, const std::s
     return keep;
 }
 
-void ReportFolder(const std::string& folder, RemovalPort& port) {
+void ReportFolder(const std::string& folder, const RemovalPorts& ports) {
     const std::string line = folder + "\\";
-    port.AddProgressLine(port.StateOf(folder) == PathState::Missing ? line : NotRemovedPrefix + line);
+    ports.ui.AddProgressLine(ports.files.StateOf(folder) == PathState::Missing ? line : NotRemovedPrefix + line);
 }
 
 }  // namespace
 
-bool RemoveFileWithRetry(const std::string& path, RemovalPort& port) {
+bool RemoveFileWithRetry(const std::string& path, RemovalPort& files, ClockPort& clock) {
     return DeleteWithRetry(
-        port, [&] { return port.RemoveFile(path); }, [&] { return port.StateOf(path) == PathState::Missing; },
-        [&] { port.SetFileAttributeBits(path, 0); });
+        clock, [&] { return files.RemoveFile(path); }, [&] { return files.StateOf(path) == PathState::Missing; },
+        [&] { files.SetFileAttributeBits(path, 0); });
 }
 
 std::string FolderQuestionText(const std::string& question, const std::string& folder) {
@@ -98,12 +98,13 @@ bool IsUninstallLogName(const std::string& fileName) {
            EndsWithIgnoringCase(fileName, ".inf");
 }
 
-void RemoveInstalledItems(const RemovalJob& job, const ProtectedFolders& protectedFolders, RemovalPort& port) {
+void RemoveInstalledItems(const RemovalJob& job, const ProtectedFolders& protectedFolders, const RemovalPorts& ports) {
+    RemovalPort& port = ports.files;
     for (const std::string& file : job.files) {
-        const bool removed = RemoveFileWithRetry(file, port);
-        port.AddProgressLine(removed ? file : NotRemovedPrefix + file);
+        const bool removed = RemoveFileWithRetry(file, port, ports.clock);
+        ports.ui.AddProgressLine(removed ? file : NotRemovedPrefix + file);
     }
-    port.AddProgressLine(SectionSeparatorLine);
+    ports.ui.AddProgressLine(SectionSeparatorLine);
     bool installFolderListed = false;
     const std::string installFolder = FolderPart(job.ownLogPath);
     KeptByFoldersAbove keptAbove(job.ownLogPath, port);
@@ -111,21 +112,21 @@ void RemoveInstalledItems(const RemovalJob& job, const ProtectedFolders& protect
         if (!installFolder.empty() && EqualIgnoringCase(folder + "\\", installFolder)) installFolderListed = true;
         const FolderGuard guard = GuardOf(folder, protectedFolders, port);
         if (guard == FolderGuard::Never) {
-            port.AddProgressLine(NotRemovedPrefix + folder + "\\");
+            ports.ui.AddProgressLine(NotRemovedPrefix + folder + "\\");
             continue;
         }
         const bool empty = port.IsFolderEmpty(folder);
         if (guard == FolderGuard::OnlyWhenEmpty) {
             if (empty) port.RemoveEmptyFolder(folder);
-            ReportFolder(folder, port);
+            ReportFolder(folder, ports);
             continue;
         }
         if (!empty && job.askFolders != 0 &&
-            !port.AskYesNo(job.productName, FolderQuestionText(job.folderQuestion, folder))) {
+            !ports.ui.AskYesNo(job.productName, FolderQuestionText(job.folderQuestion, folder))) {
             continue;
         }
         port.DeleteFolderTree(folder, OtherProductsFiles(folder, job.ownLogPath, keptAbove, port));
-        ReportFolder(folder, port);
+        ReportFolder(folder, ports);
     }
     // A product installed into the folder of another may find it, and the
     // folders in it, left for that other product's sake; the last of them to
@@ -134,7 +135,7 @@ void RemoveInstalledItems(const RemovalJob& job, const ProtectedFolders& protect
         const std::string folder = WithoutTrailingBackslash(installFolder);
         if (port.StateOf(folder) == PathState::Present && GuardOf(folder, protectedFolders, port) != FolderGuard::Never) {
             port.RemoveEmptyFolders(folder);
-            if (port.StateOf(folder) == PathState::Missing) ReportFolder(folder, port);
+            if (port.StateOf(folder) == PathState::Missing) ReportFolder(folder, ports);
         }
     }
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "clock_port.h"
 #include "delete_with_retry.h"
 #include "protected_folders.h"
 
@@ -46,11 +47,23 @@ public:
     // The path made absolute the way the file system reads it, and, where the
     // system can tell, the same with short names and every link resolved.
     virtual std::vector<std::string> PathForms(const std::string& path) = 0;
+};
+
+// What the engine shows its user.
+class RemovalUi {
+public:
+    virtual ~RemovalUi() = default;
     // A message box with Yes and No; true for Yes.
     virtual bool AskYesNo(const std::string& title, const std::string& text) = 0;
     virtual void AddProgressLine(const std::string& text) = 0;
-    virtual std::uint32_t Milliseconds() = 0;
-    virtual void Pause(std::uint32_t milliseconds) = 0;
+};
+
+// The engine's three seams: the files, its user, and the clock its retries
+// wait by.
+struct RemovalPorts {
+    RemovalPort& files;
+    RemovalUi& ui;
+    ClockPort& clock;
 };
 
 struct RemovalJob {
@@ -73,10 +86,10 @@ struct RemovalJob {
 // inside a protected tree goes only when empty, else "-- ". A recursive
 // delete keeps every other product's uninstall log, its uninstaller and the
 // files it lists. A folder still there afterwards is reported with "-- ".
-void RemoveInstalledItems(const RemovalJob& job, const ProtectedFolders& protectedFolders, RemovalPort& port);
+void RemoveInstalledItems(const RemovalJob& job, const ProtectedFolders& protectedFolders, const RemovalPorts& ports);
 
 // Deletes one file with the retry: true when it was deleted or is gone.
-bool RemoveFileWithRetry(const std::string& path, RemovalPort& port);
+bool RemoveFileWithRetry(const std::string& path, RemovalPort& files, ClockPort& clock);
 
 // The folder question's text: the question, one LF, the folder.
 std::string FolderQuestionText(const std::string& question, const std::string& folder);

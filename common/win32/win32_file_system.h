@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "clock_port.h"
 #include "file_system_port.h"
 
 namespace suite {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "clock_port.h"
 #include "fake_system.h"
 #include "file_port.h"
 #include "file_system_port.h"

@@ -61,7 +61,7 @@ TEST(UninstallCommandLine, AskFoldersIsTheSecondArgumentsDecimalValue) {
 
 // Files and folders in sets, a clock that only pause advances, and the lines
 // and questions the engine produced.
-class FakeRemoval : public RemovalPort {
+class FakeRemoval : public RemovalPort, public RemovalUi, public ClockPort {
 public:
     DeleteAttempt RemoveFile(const std::string& path) override {
         ++attempts[path];
@@ -164,6 +164,7 @@ public:
     void AddProgressLine(const std::string& text) override { lines.push_back(text); }
     std::uint32_t Milliseconds() override { return now; }
     void Pause(std::uint32_t milliseconds) override { now += milliseconds; }
+    RemovalPorts Ports() { return {*this, *this, *this}; }
 
     std::set<std::string> files;
     std::set<std::string> folders;
@@ -197,7 +198,7 @@ TEST(RemovalEngine, FilesThatGoAtOnceOrAreMissingCostNoPause) {
     FakeRemoval port;
     port.files = {"C:\\T\\a", "C:\\T\\b"};
     const std::uint32_t start = port.now;
-    RemoveInstalledItems(Job({"C:\\T\\a", "C:\\T\\gone", "C:\\T\\b"}, {}, 1), ProtectedFolders(), port);
+    RemoveInstalledItems(Job({"C:\\T\\a", "C:\\T\\gone", "C:\\T\\b"}, {}, 1), ProtectedFolders(), port.Ports());
     EXPECT_EQ(port.lines, (std::vector<std::string>{"C:\\T\\a", "C:\\T\\gone", "C:\\T\\b", "  "}));
     EXPECT_EQ(port.now, start);
     EXPECT_TRUE(port.files.empty());
@@ -230,7 +231,7 @@ TEST(RemovalEngine, StubbornFilesAreRetriedAboutOnceASecondForFiveSeconds) {
         if (c.readOnly) port.readOnly.insert("C:\\T\\f");
         port.busyUntil["C:\\T\\f"] = port.now + c.busyMs;
         const std::uint32_t start = port.now;
-        RemoveInstalledItems(Job({"C:\\T\\f"}, {}, 0), ProtectedFolders(), port);
+        RemoveInstalledItems(Job({"C:\\T\\f"}, {}, 0), ProtectedFolders(), port.Ports());
         EXPECT_EQ(port.lines, (std::vector<std::string>{c.line, "  "})) << c.what;
         EXPECT_EQ(port.attempts["C:\\T\\f"], c.attempts) << c.what;
         EXPECT_EQ(port.now - start, c.pausedMs) << c.what;
@@ -239,7 +240,7 @@ TEST(RemovalEngine, StubbornFilesAreRetriedAboutOnceASecondForFiveSeconds) {
 
 TEST(RemovalEngine, TheSeparatorIsWrittenEvenForEmptyLists) {
     FakeRemoval port;
-    RemoveInstalledItems(Job({}, {}, 1), ProtectedFolders(), port);
+    RemoveInstalledItems(Job({}, {}, 1), ProtectedFolders(), port.Ports());
     EXPECT_EQ(port.lines, std::vector<std::string>{"  "});
 }
 
@@ -267,7 +268,7 @@ TEST(RemovalEngine, FolderDecisions) {
         port.answerYes = c.answerYes;
         if (c.folderExists) port.folders.insert("C:\\T\\d");
         for (const std::string& file : c.filesInFolder) port.files.insert(file);
-        RemoveInstalledItems(Job({}, {"C:\\T\\d"}, c.askFolders), ProtectedFolders(), port);
+        RemoveInstalledItems(Job({}, {"C:\\T\\d"}, c.askFolders), ProtectedFolders(), port.Ports());
         EXPECT_EQ(port.questions.size(), c.asked ? 1u : 0u) << c.what;
         if (c.asked) {
             EXPECT_EQ(port.questions[0], "Tool|Delete folder?\nC:\\T\\d") << c.what;
@@ -284,7 +285,7 @@ TEST(RemovalEngine, ASubfolderGoesFirstSoItsParentIsEmptyByThen) {
     port.folders = {"C:\\T", "C:\\T\\sub"};
     port.files = {"C:\\T\\sub\\a", "C:\\T\\UnInstall.exe"};
     RemoveInstalledItems(Job({"C:\\T\\sub\\a", "C:\\T\\UnInstall.exe"}, {"C:\\T\\sub", "C:\\T"}, 1),
-                         ProtectedFolders(), port);
+                         ProtectedFolders(), port.Ports());
     EXPECT_TRUE(port.questions.empty());
     EXPECT_EQ(port.lines, (std::vector<std::string>{"C:\\T\\sub\\a", "C:\\T\\UnInstall.exe", "  ", "C:\\T\\sub\\",
                                                     "C:\\T\\"}));
@@ -302,7 +303,7 @@ TEST(RemovalEngine, AProtectedFolderLineIsReportedAsNotRemovedWithoutAQuestion) 
         port.lines.clear();
         port.links["C:\\T\\link\\System32"] = "\\\\?\\C:\\WINDOWS\\System32";
         RemoveInstalledItems(Job({}, {"C:\\WINDOWS", "C:\\", "C:\\T\\link\\System32", "C:\\T"}, askFolders),
-                             protectedFolders, port);
+                             protectedFolders, port.Ports());
         EXPECT_EQ(port.lines, (std::vector<std::string>{"  ", "-- C:\\WINDOWS\\", "-- C:\\\\",
                                                         "-- C:\\T\\link\\System32\\", "C:\\T\\"}));
         EXPECT_EQ(port.deletedTrees, std::vector<std::string>{"C:\\T"});
@@ -319,7 +320,7 @@ TEST(RemovalEngine, AFileBehindALinkOrOneTheSystemCannotFindForSureIsNotRemoved)
     // Deleting fails and the system cannot tell whether the path is there.
     port.unknown = {"C:\\T\\long"};
     port.busyUntil["C:\\T\\long"] = port.now + 60000;
-    RemoveInstalledItems(Job({"C:\\T\\link\\a", "C:\\T\\long"}, {}, 0), ProtectedFolders(), port);
+    RemoveInstalledItems(Job({"C:\\T\\link\\a", "C:\\T\\long"}, {}, 0), ProtectedFolders(), port.Ports());
     EXPECT_EQ(port.lines, (std::vector<std::string>{"-- C:\\T\\link\\a", "-- C:\\T\\long", "  "}));
     EXPECT_EQ(port.attempts["C:\\T\\link\\a"], 1) << "a refusal is final";
     EXPECT_TRUE(port.files.count("C:\\T\\link\\a"));
@@ -333,7 +334,7 @@ TEST(RemovalEngine, InsideAProtectedTreeAFolderGoesOnlyWhenEmptyAndNeverWithAQue
         port.folders = {"C:\\Program Files\\Tool", "C:\\Program Files\\Vendor"};
         port.files = {"C:\\Program Files\\Vendor\\other.exe"};
         RemoveInstalledItems(Job({}, {"C:\\Program Files\\Tool", "C:\\Program Files\\Vendor"}, askFolders),
-                             protectedFolders, port);
+                             protectedFolders, port.Ports());
         EXPECT_EQ(port.lines, (std::vector<std::string>{"  ", "C:\\Program Files\\Tool\\",
                                                         "-- C:\\Program Files\\Vendor\\"}));
         EXPECT_TRUE(port.questions.empty());
@@ -354,7 +355,7 @@ TEST(RemovalEngine, AnotherProductsLogItsUninstallerAndItsFilesSurviveARecursive
     port.contents[other] = FormatUninstallLog(log);
     RemovalJob job = Job({"C:\\T\\mine.txt"}, {"C:\\T"}, 0);
     job.ownLogPath = "C:\\T\\UnInstall.inf";  // still there: it is no other product's
-    RemoveInstalledItems(job, ProtectedFolders(), port);
+    RemoveInstalledItems(job, ProtectedFolders(), port.Ports());
     EXPECT_EQ(port.files, (std::set<std::string>{"C:\\T\\theirs.txt", "C:\\T\\sub\\THEIRS.dll", other,
                                                  "C:\\T\\UnInstall1.exe"}));
     EXPECT_EQ(port.lines, (std::vector<std::string>{"C:\\T\\mine.txt", "  ", "-- C:\\T\\"}));
@@ -362,7 +363,7 @@ TEST(RemovalEngine, AnotherProductsLogItsUninstallerAndItsFilesSurviveARecursive
     // The other product's log lies above the folder being deleted.
     port.folders.insert("C:\\T\\sub");
     port.lines.clear();
-    RemoveInstalledItems(Job({}, {"C:\\T\\sub"}, 0), ProtectedFolders(), port);
+    RemoveInstalledItems(Job({}, {"C:\\T\\sub"}, 0), ProtectedFolders(), port.Ports());
     EXPECT_TRUE(port.files.count("C:\\T\\sub\\THEIRS.dll"));
     EXPECT_EQ(port.lines, (std::vector<std::string>{"  ", "-- C:\\T\\sub\\"}));
 
@@ -374,7 +375,7 @@ TEST(RemovalEngine, AnotherProductsLogItsUninstallerAndItsFilesSurviveARecursive
     port.contents[other] = FormatUninstallLog(log);
     port.lines.clear();
     port.listings.clear();
-    RemoveInstalledItems(Job({}, {"C:\\T\\sub", "C:\\T\\sub2"}, 0), ProtectedFolders(), port);
+    RemoveInstalledItems(Job({}, {"C:\\T\\sub", "C:\\T\\sub2"}, 0), ProtectedFolders(), port.Ports());
     EXPECT_TRUE(port.files.count("C:\\T\\sub\\THEIRS.dll"));
     EXPECT_TRUE(port.files.count("C:\\T\\sub2\\theirs.txt"));
     EXPECT_EQ(port.lines, (std::vector<std::string>{"  ", "-- C:\\T\\sub\\", "-- C:\\T\\sub2\\"}));
@@ -387,7 +388,7 @@ TEST(RemovalEngine, TheInstallationFolderLeftForAnotherProductGoesWithTheLastOfT
     port.files = {"C:\\T\\b.txt", "C:\\T\\UnInstall1.inf"};
     RemovalJob job = Job({"C:\\T\\b.txt", "C:\\T\\UnInstall1.inf"}, {}, 0);
     job.ownLogPath = "C:\\T\\UnInstall1.inf";
-    RemoveInstalledItems(job, ProtectedFolders(), port);
+    RemoveInstalledItems(job, ProtectedFolders(), port.Ports());
     EXPECT_EQ(port.lines,
               (std::vector<std::string>{"C:\\T\\b.txt", "C:\\T\\UnInstall1.inf", "  ", "C:\\T\\"}));
     EXPECT_TRUE(port.folders.empty());

@@ -219,7 +219,7 @@ void RemovalRun(const Program& program) {
             std::set<std::string> systemLinks;
             const ProtectedFolders protectedFolders = SystemProtectedFolders(system, systemLinks);
             Win32RemovalPort port(w, list, std::move(systemLinks));
-            RemoveInstalledItems(job, protectedFolders, port);
+            RemoveInstalledItems(job, protectedFolders, port.Ports());
             port.ShowNewestLine();
 
             gadgets::Enable(close, true);

@@ -13,7 +13,9 @@
 
 namespace suite {
 
-class Win32RemovalPort : public RemovalPort {
+// The files, the user and the clock of the removal in one: its pauses keep
+// the window painted.
+class Win32RemovalPort : public RemovalPort, public RemovalUi, public ClockPort {
 public:
     // window owns the folder question; list receives the progress lines.
     // systemLinks: the system's own folders that are links (SystemProtectedFolders).
@@ -41,6 +43,7 @@ public:
     void ShowNewestLine();
     std::uint32_t Milliseconds() override;
     void Pause(std::uint32_t milliseconds) override;
+    RemovalPorts Ports() { return {*this, *this, *this}; }
 
 private:
     HWND window_;
