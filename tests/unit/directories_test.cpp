@@ -7,7 +7,7 @@
 namespace suite {
 namespace {
 
-using testing::FakeSystem;
+using test::FakeSystem;
 
 constexpr std::uint32_t NtVersion = 0x0A280105;     // build 2600: bits 16 to 23 hold 0x28
 constexpr std::uint32_t OldFamilyVersion = 0xC0000A04;

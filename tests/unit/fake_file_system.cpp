@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace suite::testing {
+namespace suite::test {
 namespace {
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -397,9 +397,9 @@ std::string FakeDiskSystem::CreateUniqueTempFile(const std::string& folder, cons
     return name;
 }
 
-}  // namespace suite::testing
+}  // namespace suite::test
 
-namespace suite::testing {
+namespace suite::test {
 
 std::unique_ptr<PortFile> FakeFileSystem::CreateHeld(const std::string& path) {
     const std::string key = Key(path);
@@ -414,4 +414,4 @@ std::unique_ptr<PortFile> FakeFileSystem::CreateHeld(const std::string& path) {
     return std::unique_ptr<PortFile>(new HeldWriter(it->second.bytes, SpaceFor(key)));
 }
 
-}  // namespace suite::testing
+}  // namespace suite::test

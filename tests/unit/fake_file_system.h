@@ -18,7 +18,7 @@
 #include "file_port.h"
 #include "file_system_port.h"
 
-namespace suite::testing {
+namespace suite::test {
 
 constexpr std::uint32_t ReadOnlyBit = 0x01;
 constexpr std::uint32_t HiddenBit = 0x02;
@@ -150,4 +150,4 @@ public:
     std::vector<std::uint32_t> pauses;
 };
 
-}  // namespace suite::testing
+}  // namespace suite::test

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace suite::testing {
+namespace suite::test {
 namespace {
 
 std::string Lower(std::string text) {
@@ -183,4 +183,4 @@ std::vector<std::string> FakeRegistry::SubKeys(RegHandle root, const std::string
     return names;
 }
 
-}  // namespace suite::testing
+}  // namespace suite::test

@@ -12,7 +12,7 @@
 
 #include "registry_port.h"
 
-namespace suite::testing {
+namespace suite::test {
 
 class FakeRegistry : public RegistryPort {
 public:
@@ -68,4 +68,4 @@ private:
     int deleteAttempts_ = 0;
 };
 
-}  // namespace suite::testing
+}  // namespace suite::test

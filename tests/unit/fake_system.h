@@ -12,7 +12,7 @@
 #include "message_port.h"
 #include "system_port.h"
 
-namespace suite::testing {
+namespace suite::test {
 
 class FakeSystem : public SystemPort {
 public:
@@ -64,4 +64,4 @@ public:
     std::vector<std::pair<std::string, std::string>> shown;
 };
 
-}  // namespace suite::testing
+}  // namespace suite::test

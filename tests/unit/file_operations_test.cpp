@@ -8,8 +8,8 @@
 namespace suite {
 namespace {
 
-using testing::FakeFileSystem;
-using testing::ReadOnlyBit;
+using test::FakeFileSystem;
+using test::ReadOnlyBit;
 
 TEST(FileOperations, AFolderIsEmptyUnlessItHoldsANameNotBeginningWithADot) {
     struct Case {

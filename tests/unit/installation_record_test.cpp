@@ -7,7 +7,7 @@
 namespace suite {
 namespace {
 
-using testing::FakeFileSystem;
+using test::FakeFileSystem;
 using Paths = std::vector<std::string>;
 
 TEST(InstallationRecord, FilesStayInAscendingCaseInsensitiveOrderWhateverTheOrderOfInstallation) {

@@ -20,12 +20,12 @@
 namespace suite {
 namespace {
 
-using testing::ArchiveBit;
-using testing::FakeClock;
-using testing::FakeDiskSystem;
-using testing::FakeFileSystem;
-using testing::HiddenBit;
-using testing::ReadOnlyBit;
+using test::ArchiveBit;
+using test::FakeClock;
+using test::FakeDiskSystem;
+using test::FakeFileSystem;
+using test::HiddenBit;
+using test::ReadOnlyBit;
 using Lines = std::vector<std::string>;
 
 class FakeUi : public InstallerUi {

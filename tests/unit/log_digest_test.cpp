@@ -9,8 +9,8 @@
 namespace suite {
 namespace {
 
-using testing::FakeRegistry;
-using testing::RecordingMessages;
+using test::FakeRegistry;
+using test::RecordingMessages;
 
 TEST(Sha256, MatchesTheStandardTestVectors) {
     const std::pair<std::string, const char*> cases[] = {

@@ -7,7 +7,7 @@
 namespace suite {
 namespace {
 
-using testing::FakeSystem;
+using test::FakeSystem;
 
 class ExpandMacrosTest : public ::testing::Test {
 protected:

@@ -7,8 +7,8 @@
 namespace suite {
 namespace {
 
-using testing::FakeRegistry;
-using testing::RecordingMessages;
+using test::FakeRegistry;
+using test::RecordingMessages;
 
 constexpr const char* AppKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Demo";
 
