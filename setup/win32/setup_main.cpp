@@ -16,11 +16,11 @@
 #include "install_driver.h"
 #include "interrupted_installation.h"
 #include "macros.h"
-#include "shell_link.h"
 #include "start_program.h"
 #include "system_library.h"
 #include "win32_file_port.h"
 #include "win32_file_system.h"
+#include "win32_shortcut_writer.h"
 #include "win32_system.h"
 #include "wizard.h"
 #include "wizard_pages.h"
@@ -35,7 +35,7 @@ struct SetupParts {
     Win32FilePort files;
     Win32FileSystemPort fileSystem;
     Win32ClockPort clock;
-    ShellLinkWriter shortcuts;
+    Win32ShortcutWriter shortcuts;
     SetupSettings settings;
     RunState state;
     Wizard wizard{settings, state};

@@ -18,10 +18,10 @@
 #include "file_operations.h"
 #include "gadgets.h"
 #include "overwrite_window.h"
-#include "shell_link.h"
 #include "test_files.h"
 #include "user_driver.h"
 #include "win32_file_system.h"
+#include "win32_shortcut_writer.h"
 
 namespace suite {
 namespace {
@@ -140,7 +140,7 @@ TEST(RealShellLink, TheLinkFileHoldsTheTargetFolderAndIcon) {
     shortcut.workingFolder = folder;
     shortcut.iconFile = folder + "icons.dll";
     shortcut.iconIndex = 2;
-    ShellLinkWriter writer;
+    Win32ShortcutWriter writer;
     EXPECT_EQ(writer.WriteShortcutFile(shortcut), 1);
     ASSERT_TRUE(FileExists(shortcut.linkFile));
 

@@ -1,4 +1,4 @@
-#include "shell_link.h"
+#include "win32_shortcut_writer.h"
 
 #include <windows.h>
 #include <objbase.h>
@@ -14,7 +14,7 @@ constexpr int LinkPathUnits = 1000;   // UTF-16 units, terminator included
 
 }  // namespace
 
-int ShellLinkWriter::WriteShortcutFile(const ShortcutFile& shortcut) {
+int Win32ShortcutWriter::WriteShortcutFile(const ShortcutFile& shortcut) {
     ComScope com;
     ComPtr<IShellLinkA> link;
     if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, link.put()))) {

@@ -5,7 +5,7 @@
 
 namespace suite {
 
-class ShellLinkWriter : public ShortcutWriter {
+class Win32ShortcutWriter : public ShortcutWriter {
 public:
     // COM is initialised and released around each shortcut.
     int WriteShortcutFile(const ShortcutFile& shortcut) override;
