@@ -101,8 +101,8 @@ bool ParseInstallJournal(const std::string& bytes, InstallJournal& journal) {
         } else if (kind == "File" && f.size() == 2) {
             journal.files.push_back(f[1]);
         } else if (kind == "Kept" && f.size() == 5) {
-            journal.kept.push_back(
-                KeptJournalFile{f[1], f[2], static_cast<std::int32_t>(DecimalDigitsValue(f[3])), DecimalDigitsValue(f[4])});
+            journal.kept.push_back(KeptJournalFile{f[1], f[2], static_cast<std::int32_t>(DecimalDigitsValue(f[3])),
+                                                   DecimalDigitsValue(f[4])});
         } else if (kind == "Key" && f.size() >= 3 && (f.size() - 3) % 3 == 0) {
             SavedRegistryKey key;
             key.path = f[1];

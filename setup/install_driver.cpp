@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "crc32.h"
+#include "delete_with_retry.h"
 #include "directories.h"
 #include "entry_name.h"
 #include "file_operations.h"
@@ -12,9 +13,6 @@
 #include "text.h"
 
 namespace suite {
-namespace {
-
-}  // namespace
 
 InstallDriver::InstallDriver(SetupSettings& settings, RunState& state, const InstallerPorts& ports)
     : context_{settings, state, ports},
@@ -111,15 +109,14 @@ void InstallDriver::RunInstallStep() {
             ui.StartProgram(program, context_.Expand(component.runParameters), FolderPart(program), true);
         }
         // A program that has just ended may hold its image a moment longer
-        // (Wine lets the process go before its files): tried again for a while.
-        constexpr std::uint32_t TempRetryPauseMs = 100;
-        constexpr std::uint32_t TempRetryLimitMs = 5000;
-        ClockPort& clock = context_.ports.clock;
-        const std::uint32_t start = clock.Milliseconds();
-        while (!DeleteFolderTree(context_.ports.fileSystem, state.directories.tempDir) &&
-               clock.Milliseconds() - start <= TempRetryLimitMs) {
-            clock.Pause(TempRetryPauseMs);
-        }
+        // (Wine lets the process go before its files): tried again as a
+        // stubborn file is.
+        FileSystemPort& files = context_.ports.fileSystem;
+        const std::string& folder = state.directories.tempDir;
+        DeleteWithRetry(
+            context_.ports.clock,
+            [&] { return DeleteFolderTree(files, folder) ? DeleteAttempt::Deleted : DeleteAttempt::Failed; },
+            [&] { return files.FileSize(folder) == PathMissing; }, [] {});
         state.directories.tempDir.clear();
     }
     ui.AppendProgressLine("");

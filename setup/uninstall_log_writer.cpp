@@ -189,8 +189,8 @@ bool UninstallLogWriter::WriteUninstallLog() {
     log.files = record_.installedFiles;
     log.folders = record_.createdFolders;
     const std::string bytes = FormatUninstallLog(log);
-    const bool written = out->Write(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) == bytes.size() &&
-                         out->Flush();
+    const bool written =
+        out->Write(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) == bytes.size() && out->Flush();
     out.reset();   // closed before a rollback would delete it
     if (!written) {
         errors_.ReportFatalError(static_cast<int>(PackError::CannotCreate), logPath);

@@ -125,7 +125,9 @@ Transition BackFrom(WizardPage page, const WizardFacts& facts) {
     return t;
 }
 
-WizardPage FirstPage(const SetupSettings& settings) { return settings.lastLanguage != 0 ? WizardPage::Language : WizardPage::Intro; }
+WizardPage FirstPage(const SetupSettings& settings) {
+    return settings.lastLanguage != 0 ? WizardPage::Language : WizardPage::Intro;
+}
 
 std::string SystemLanguageName(int number) {
     struct Name {

@@ -50,7 +50,8 @@ public:
             auto known = keptIn_.find(above);
             if (known == keptIn_.end()) {
                 std::set<std::string> kept;
-                AddKeptByLogs(port_.FindUninstallLogs(WithoutTrailingBackslash(above), false), ownLogPath_, port_, kept);
+                AddKeptByLogs(port_.FindUninstallLogs(WithoutTrailingBackslash(above), false), ownLogPath_, port_,
+                              kept);
                 known = keptIn_.emplace(above, std::move(kept)).first;
             }
             keep.insert(known->second.begin(), known->second.end());

@@ -65,7 +65,10 @@ void RunInstallSteps(SetupParts& parts, double budgetMs) {
     const double ticksPerMs = static_cast<double>(frequency.QuadPart) / 1000.0;
     do {
         parts.driver.RunInstallStep();
-        if (state.page != WizardPage::Install || state.installState == InstallState::Finished || state.quitRequest != QuitRequest::KeepRunning) return;
+        if (state.page != WizardPage::Install || state.installState == InstallState::Finished ||
+            state.quitRequest != QuitRequest::KeepRunning) {
+            return;
+        }
         QueryPerformanceCounter(&now);
     } while (static_cast<double>(now.QuadPart - start.QuadPart) < budgetMs * ticksPerMs);
 }
