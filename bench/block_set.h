@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "byte_order.h"
+#include "common/byte_order.h"
 
 namespace suite::bench {
 

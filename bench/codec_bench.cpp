@@ -26,10 +26,10 @@
 #include <thread>
 #include <vector>
 
-#include "block_set.h"
-#include "crc32.h"
-#include "jc_decoder.h"
-#include "jc_encoder.h"
+#include "bench/block_set.h"
+#include "setup/crc32.h"
+#include "setup/jc_decoder.h"
+#include "tools/jc_encoder.h"
 
 namespace {
 

@@ -18,12 +18,12 @@
 #include <string>
 #include <vector>
 
-#include "block_set.h"
-#include "crc32.h"
-#include "jc_decoder.h"
-#include "pack_format.h"
-#include "pack_reader.h"
-#include "stdio_file_port.h"
+#include "bench/block_set.h"
+#include "setup/crc32.h"
+#include "setup/jc_decoder.h"
+#include "setup/pack_format.h"
+#include "setup/pack_reader.h"
+#include "common/stdio_file_port.h"
 
 namespace {
 

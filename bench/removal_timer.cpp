@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <string>
 
-#include "user_driver.h"
-#include "window_ids.h"
+#include "tests/support/user_driver.h"
+#include "uninstall/window_ids.h"
 
 int main(int argc, char** argv) {
     using namespace suite::driver;

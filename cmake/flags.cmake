@@ -55,7 +55,7 @@ function(suite_gui_program target)
 endfunction()
 
 # The plain core must stay portable: fail the build when one of its files
-# reaches for the Windows headers.
+# reaches for the Windows headers or for a header of a win32/ folder.
 function(suite_check_plain_core)
     foreach(dir IN LISTS ARGN)
         file(GLOB_RECURSE plain_files
@@ -67,6 +67,10 @@ function(suite_check_plain_core)
             file(STRINGS ${path} hits REGEX "#[ \t]*include[ \t]*[<\"](windows|winreg|shlobj|objbase|winbase)\\.h[>\"]")
             if(hits)
                 message(FATAL_ERROR "${path} belongs to the plain core and must not include Windows headers")
+            endif()
+            file(STRINGS ${path} hits REGEX "#[ \t]*include[ \t]*\"[^\"]*win32/")
+            if(hits)
+                message(FATAL_ERROR "${path} belongs to the plain core and must not include the Win32 layer: ${hits}")
             endif()
         endforeach()
     endforeach()

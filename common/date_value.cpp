@@ -1,8 +1,8 @@
-#include "date_value.h"
+#include "common/date_value.h"
 
 #include <cstring>
 
-#include "text.h"
+#include "common/text.h"
 
 namespace suite {
 namespace {

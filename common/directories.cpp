@@ -1,8 +1,8 @@
-#include "directories.h"
+#include "common/directories.h"
 
-#include "path_names.h"
-#include "registry.h"
-#include "text.h"
+#include "common/path_names.h"
+#include "common/registry.h"
+#include "common/text.h"
 
 namespace suite {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "system_port.h"
+#include "common/system_port.h"
 
 namespace suite {
 

@@ -1,7 +1,7 @@
-#include "file_operations.h"
+#include "common/file_operations.h"
 
-#include "path_names.h"
-#include "text.h"
+#include "common/path_names.h"
+#include "common/text.h"
 
 #include <vector>
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "file_system_port.h"
+#include "common/file_system_port.h"
 
 namespace suite {
 

@@ -1,4 +1,4 @@
-#include "file_port.h"
+#include "common/file_port.h"
 
 namespace suite {
 

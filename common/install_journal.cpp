@@ -1,12 +1,12 @@
-#include "install_journal.h"
+#include "common/install_journal.h"
 
 #include <algorithm>
 
-#include "file_operations.h"
-#include "path_names.h"
-#include "registry.h"
-#include "sha256.h"
-#include "text.h"
+#include "common/file_operations.h"
+#include "common/path_names.h"
+#include "common/registry.h"
+#include "common/sha256.h"
+#include "common/text.h"
 
 namespace suite {
 namespace {

@@ -24,10 +24,10 @@
 #include <string>
 #include <vector>
 
-#include "file_port.h"
-#include "file_system_port.h"
-#include "registry_port.h"
-#include "saved_registry_key.h"
+#include "common/file_port.h"
+#include "common/file_system_port.h"
+#include "common/registry_port.h"
+#include "common/saved_registry_key.h"
 
 namespace suite {
 

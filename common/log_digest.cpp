@@ -1,8 +1,8 @@
-#include "log_digest.h"
+#include "common/log_digest.h"
 
-#include "registry.h"
-#include "sha256.h"
-#include "text.h"
+#include "common/registry.h"
+#include "common/sha256.h"
+#include "common/text.h"
 
 namespace suite {
 

@@ -10,8 +10,8 @@
 
 #include <string>
 
-#include "message_port.h"
-#include "registry_port.h"
+#include "common/message_port.h"
+#include "common/registry_port.h"
 
 namespace suite {
 

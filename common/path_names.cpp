@@ -1,9 +1,9 @@
-#include "path_names.h"
+#include "common/path_names.h"
 
 #include <cstring>
 #include <vector>
 
-#include "text.h"
+#include "common/text.h"
 
 namespace suite {
 namespace {

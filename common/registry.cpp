@@ -1,8 +1,8 @@
-#include "registry.h"
+#include "common/registry.h"
 
 #include <cstring>
 
-#include "text.h"
+#include "common/text.h"
 
 namespace suite {
 namespace {

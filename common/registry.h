@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "message_port.h"
-#include "registry_port.h"
+#include "common/message_port.h"
+#include "common/registry_port.h"
 
 namespace suite {
 

@@ -1,6 +1,6 @@
-#include "saved_registry_key.h"
+#include "common/saved_registry_key.h"
 
-#include "registry.h"
+#include "common/registry.h"
 
 namespace suite {
 

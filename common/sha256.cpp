@@ -1,9 +1,9 @@
-#include "sha256.h"
+#include "common/sha256.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "text.h"
+#include "common/text.h"
 
 namespace suite {
 namespace {

@@ -1,4 +1,4 @@
-#include "stdio_file_port.h"
+#include "common/stdio_file_port.h"
 
 #include <cstdio>
 #include <new>

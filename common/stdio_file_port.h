@@ -1,7 +1,7 @@
 #pragma once
 // The file port on the C library's streams, for the native tools and tests.
 
-#include "file_port.h"
+#include "common/file_port.h"
 
 namespace suite {
 

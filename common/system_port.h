@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "registry_port.h"
+#include "common/registry_port.h"
 
 namespace suite {
 

@@ -1,6 +1,6 @@
-#include "uninstall_log.h"
+#include "common/uninstall_log.h"
 
-#include "path_names.h"
+#include "common/path_names.h"
 
 namespace suite {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "text.h"
+#include "common/text.h"
 
 namespace suite {
 

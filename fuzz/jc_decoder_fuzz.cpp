@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "fuzz_check.h"
-#include "jc_decoder.h"
+#include "fuzz/fuzz_check.h"
+#include "setup/jc_decoder.h"
 
 namespace {
 

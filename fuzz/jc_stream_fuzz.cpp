@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "fuzz_check.h"
-#include "jc_decoder.h"
-#include "jc_stream_builder.h"
+#include "fuzz/fuzz_check.h"
+#include "setup/jc_decoder.h"
+#include "tests/unit/jc_stream_builder.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "crc32.h"
-#include "language_text_table.h"
-#include "jc_stream_builder.h"
-#include "pack_builder.h"
-#include "settings.h"
-#include "settings_writer.h"
+#include "setup/crc32.h"
+#include "setup/language_text_table.h"
+#include "tests/unit/jc_stream_builder.h"
+#include "tests/unit/pack_builder.h"
+#include "setup/settings.h"
+#include "tools/settings_writer.h"
 
 namespace fs = std::filesystem;
 using suite::test::JcStreamBuilder;

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
-#include "crc32.h"
-#include "fuzz_check.h"
-#include "memory_file_port.h"
-#include "pack_reader.h"
+#include "setup/crc32.h"
+#include "fuzz/fuzz_check.h"
+#include "tests/unit/memory_file_port.h"
+#include "setup/pack_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace suite;

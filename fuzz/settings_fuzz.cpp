@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_check.h"
-#include "settings.h"
-#include "settings_writer.h"
+#include "fuzz/fuzz_check.h"
+#include "setup/settings.h"
+#include "tools/settings_writer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace suite;

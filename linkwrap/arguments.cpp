@@ -1,4 +1,4 @@
-#include "arguments.h"
+#include "linkwrap/arguments.h"
 
 #include <utility>
 

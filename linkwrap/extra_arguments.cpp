@@ -1,4 +1,4 @@
-#include "extra_arguments.h"
+#include "linkwrap/extra_arguments.h"
 
 namespace suite::linkwrap {
 

@@ -1,7 +1,7 @@
-#include "link_wrapper.h"
+#include "linkwrap/link_wrapper.h"
 
-#include "arguments.h"
-#include "extra_arguments.h"
+#include "linkwrap/arguments.h"
+#include "linkwrap/extra_arguments.h"
 
 namespace suite::linkwrap {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "transcript.h"
+#include "linkwrap/transcript.h"
 
 namespace suite::linkwrap {
 

@@ -1,4 +1,4 @@
-#include "transcript.h"
+#include "linkwrap/transcript.h"
 
 namespace suite::linkwrap {
 

@@ -1,6 +1,6 @@
-#include "crc32.h"
+#include "setup/crc32.h"
 
-#include "byte_order.h"
+#include "common/byte_order.h"
 
 namespace suite {
 namespace {

@@ -1,11 +1,11 @@
-#include "entry_installer.h"
+#include "setup/entry_installer.h"
 
-#include "date_value.h"
-#include "directories.h"
-#include "file_operations.h"
-#include "path_names.h"
-#include "text.h"
-#include "wizard_pages.h"
+#include "common/date_value.h"
+#include "common/directories.h"
+#include "common/file_operations.h"
+#include "common/path_names.h"
+#include "common/text.h"
+#include "setup/wizard_pages.h"
 
 namespace suite {
 namespace {

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "fatal_error.h"
-#include "install_context.h"
-#include "overwrite_rule.h"
-#include "pack_reader.h"
-#include "rollback_journal.h"
+#include "setup/fatal_error.h"
+#include "setup/install_context.h"
+#include "setup/overwrite_rule.h"
+#include "setup/pack_reader.h"
+#include "setup/rollback_journal.h"
 
 namespace suite {
 

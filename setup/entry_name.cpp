@@ -1,6 +1,6 @@
-#include "entry_name.h"
+#include "setup/entry_name.h"
 
-#include "path_names.h"
+#include "common/path_names.h"
 
 namespace suite {
 

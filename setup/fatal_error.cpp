@@ -1,6 +1,6 @@
-#include "fatal_error.h"
+#include "setup/fatal_error.h"
 
-#include "pack_format.h"
+#include "setup/pack_format.h"
 
 namespace suite {
 

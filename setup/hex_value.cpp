@@ -1,6 +1,6 @@
-#include "hex_value.h"
+#include "setup/hex_value.h"
 
-#include "text.h"
+#include "common/text.h"
 
 namespace suite {
 

@@ -1,8 +1,8 @@
-#include "install_context.h"
+#include "setup/install_context.h"
 
-#include "directories.h"
-#include "macros.h"
-#include "path_names.h"
+#include "common/directories.h"
+#include "setup/macros.h"
+#include "common/path_names.h"
 
 namespace suite {
 

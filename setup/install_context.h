@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "installer_ports.h"
-#include "run_state.h"
-#include "settings.h"
+#include "setup/installer_ports.h"
+#include "setup/run_state.h"
+#include "setup/settings.h"
 
 namespace suite {
 

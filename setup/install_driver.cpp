@@ -1,16 +1,16 @@
-#include "install_driver.h"
+#include "setup/install_driver.h"
 
 #include <memory>
 #include <vector>
 
-#include "crc32.h"
-#include "delete_with_retry.h"
-#include "directories.h"
-#include "entry_name.h"
-#include "file_operations.h"
-#include "install_journal.h"
-#include "path_names.h"
-#include "text.h"
+#include "setup/crc32.h"
+#include "common/delete_with_retry.h"
+#include "common/directories.h"
+#include "setup/entry_name.h"
+#include "common/file_operations.h"
+#include "common/install_journal.h"
+#include "common/path_names.h"
+#include "common/text.h"
 
 namespace suite {
 

@@ -8,17 +8,17 @@
 #include <cstddef>
 #include <string>
 
-#include "entry_installer.h"
-#include "fatal_error.h"
-#include "install_context.h"
-#include "installation_record.h"
-#include "installer_ports.h"
-#include "pack_reader.h"
-#include "rollback_journal.h"
-#include "run_state.h"
-#include "settings.h"
-#include "shortcut_maker.h"
-#include "uninstall_log_writer.h"
+#include "setup/entry_installer.h"
+#include "setup/fatal_error.h"
+#include "setup/install_context.h"
+#include "setup/installation_record.h"
+#include "setup/installer_ports.h"
+#include "setup/pack_reader.h"
+#include "setup/rollback_journal.h"
+#include "setup/run_state.h"
+#include "setup/settings.h"
+#include "setup/shortcut_maker.h"
+#include "setup/uninstall_log_writer.h"
 
 namespace suite {
 

@@ -1,4 +1,4 @@
-#include "installation_record.h"
+#include "setup/installation_record.h"
 
 #include <algorithm>
 

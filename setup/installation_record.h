@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "file_system_port.h"
-#include "text.h"
+#include "common/file_system_port.h"
+#include "common/text.h"
 
 namespace suite {
 

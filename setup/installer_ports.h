@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "clock_port.h"
-#include "file_port.h"
-#include "file_system_port.h"
-#include "installer_ui.h"
-#include "system_port.h"
+#include "common/clock_port.h"
+#include "common/file_port.h"
+#include "common/file_system_port.h"
+#include "setup/installer_ui.h"
+#include "common/system_port.h"
 
 namespace suite {
 

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <string>
 
-#include "message_port.h"
-#include "overwrite_rule.h"
+#include "common/message_port.h"
+#include "setup/overwrite_rule.h"
 
 namespace suite {
 

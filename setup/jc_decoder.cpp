@@ -1,11 +1,11 @@
-#include "jc_decoder.h"
+#include "setup/jc_decoder.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <type_traits>
 
-#include "byte_order.h"
+#include "common/byte_order.h"
 
 namespace suite {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "jc_errors.h"
-#include "jc_format.h"
+#include "setup/jc_errors.h"
+#include "setup/jc_format.h"
 
 namespace suite {
 

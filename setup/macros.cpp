@@ -1,6 +1,6 @@
-#include "macros.h"
+#include "setup/macros.h"
 
-#include "text.h"
+#include "common/text.h"
 
 namespace suite {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "directories.h"
+#include "common/directories.h"
 
 namespace suite {
 

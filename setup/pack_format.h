@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "byte_order.h"
+#include "common/byte_order.h"
 
 namespace suite {
 

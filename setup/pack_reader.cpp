@@ -1,13 +1,13 @@
-#include "pack_reader.h"
+#include "setup/pack_reader.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
 #include <new>
 
-#include "crc32.h"
-#include "hex_value.h"
-#include "jc_decoder.h"
+#include "setup/crc32.h"
+#include "setup/hex_value.h"
+#include "setup/jc_decoder.h"
 
 namespace suite {
 

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "file_port.h"
-#include "jc_decoder.h"
-#include "pack_format.h"
+#include "common/file_port.h"
+#include "setup/jc_decoder.h"
+#include "setup/pack_format.h"
 
 namespace suite {
 

@@ -1,13 +1,13 @@
-#include "rollback_journal.h"
+#include "setup/rollback_journal.h"
 
-#include "delete_with_retry.h"
-#include "file_operations.h"
-#include "install_journal.h"
-#include "log_digest.h"
-#include "pack_reader.h"
-#include "registry.h"
-#include "text.h"
-#include "uninstall_log.h"
+#include "common/delete_with_retry.h"
+#include "common/file_operations.h"
+#include "common/install_journal.h"
+#include "common/log_digest.h"
+#include "setup/pack_reader.h"
+#include "common/registry.h"
+#include "common/text.h"
+#include "common/uninstall_log.h"
 
 namespace suite {
 namespace {

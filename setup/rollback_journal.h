@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "fatal_error.h"
-#include "file_port.h"
-#include "install_context.h"
-#include "installation_record.h"
-#include "saved_registry_key.h"
+#include "setup/fatal_error.h"
+#include "common/file_port.h"
+#include "setup/install_context.h"
+#include "setup/installation_record.h"
+#include "common/saved_registry_key.h"
 
 namespace suite {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "macros.h"
+#include "setup/macros.h"
 
 namespace suite {
 

@@ -1,6 +1,6 @@
-#include "settings.h"
+#include "setup/settings.h"
 
-#include "language_text_table.h"
+#include "setup/language_text_table.h"
 
 namespace suite {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "settings_format.h"
+#include "setup/settings_format.h"
 
 namespace suite {
 

@@ -1,9 +1,9 @@
-#include "shortcut_maker.h"
+#include "setup/shortcut_maker.h"
 
-#include "directories.h"
-#include "file_operations.h"
-#include "path_names.h"
-#include "text.h"
+#include "common/directories.h"
+#include "common/file_operations.h"
+#include "common/path_names.h"
+#include "common/text.h"
 
 namespace suite {
 

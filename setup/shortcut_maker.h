@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "entry_installer.h"
-#include "fatal_error.h"
-#include "install_context.h"
-#include "rollback_journal.h"
-#include "settings.h"
+#include "setup/entry_installer.h"
+#include "setup/fatal_error.h"
+#include "setup/install_context.h"
+#include "setup/rollback_journal.h"
+#include "setup/settings.h"
 
 namespace suite {
 

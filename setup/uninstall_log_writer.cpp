@@ -1,14 +1,14 @@
-#include "uninstall_log_writer.h"
+#include "setup/uninstall_log_writer.h"
 
 #include <memory>
 #include <vector>
 
-#include "file_operations.h"
-#include "language_text_table.h"
-#include "log_digest.h"
-#include "registry.h"
-#include "text.h"
-#include "uninstall_log.h"
+#include "common/file_operations.h"
+#include "setup/language_text_table.h"
+#include "common/log_digest.h"
+#include "common/registry.h"
+#include "common/text.h"
+#include "common/uninstall_log.h"
 
 namespace suite {
 namespace {

@@ -5,14 +5,14 @@
 
 #include <string>
 
-#include "entry_installer.h"
-#include "fatal_error.h"
-#include "file_port.h"
-#include "file_system_port.h"
-#include "install_context.h"
-#include "installation_record.h"
-#include "rollback_journal.h"
-#include "shortcut_maker.h"
+#include "setup/entry_installer.h"
+#include "setup/fatal_error.h"
+#include "common/file_port.h"
+#include "common/file_system_port.h"
+#include "setup/install_context.h"
+#include "setup/installation_record.h"
+#include "setup/rollback_journal.h"
+#include "setup/shortcut_maker.h"
 
 namespace suite {
 

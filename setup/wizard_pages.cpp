@@ -1,6 +1,6 @@
-#include "wizard_pages.h"
+#include "setup/wizard_pages.h"
 
-#include "text.h"
+#include "common/text.h"
 
 namespace suite {
 namespace {

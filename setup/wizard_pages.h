@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "run_state.h"
-#include "settings.h"
+#include "setup/run_state.h"
+#include "setup/settings.h"
 
 namespace suite {
 

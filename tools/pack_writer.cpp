@@ -1,16 +1,16 @@
-#include "pack_writer.h"
+#include "tools/pack_writer.h"
 
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <new>
 
-#include "byte_order.h"
-#include "crc32.h"
-#include "entry_name.h"
-#include "hex_value.h"
-#include "jc_encoder.h"
-#include "pack_format.h"
+#include "common/byte_order.h"
+#include "setup/crc32.h"
+#include "setup/entry_name.h"
+#include "setup/hex_value.h"
+#include "tools/jc_encoder.h"
+#include "setup/pack_format.h"
 
 namespace suite {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "file_port.h"
-#include "jc_encoder.h"
+#include "common/file_port.h"
+#include "tools/jc_encoder.h"
 
 namespace suite {
 

@@ -1,16 +1,16 @@
-#include "packtool.h"
+#include "tools/packtool.h"
 
 #include <chrono>
 #include <cstdio>
 #include <ostream>
 
-#include "date_value.h"
-#include "entry_name.h"
-#include "hex_value.h"
-#include "jc_encoder.h"
-#include "pack_format.h"
-#include "pack_reader.h"
-#include "pack_writer.h"
+#include "common/date_value.h"
+#include "setup/entry_name.h"
+#include "setup/hex_value.h"
+#include "tools/jc_encoder.h"
+#include "setup/pack_format.h"
+#include "setup/pack_reader.h"
+#include "tools/pack_writer.h"
 
 namespace suite {
 namespace {

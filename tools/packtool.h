@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "file_port.h"
+#include "common/file_port.h"
 
 namespace suite {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "file_port.h"
-#include "settings.h"
+#include "common/file_port.h"
+#include "setup/settings.h"
 
 namespace suite {
 

@@ -1,8 +1,8 @@
-#include "command_line.h"
+#include "uninstall/command_line.h"
 
 #include <cstdint>
 
-#include "uninstall_log.h"
+#include "common/uninstall_log.h"
 
 namespace suite {
 

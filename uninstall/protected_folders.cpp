@@ -1,7 +1,7 @@
-#include "protected_folders.h"
+#include "uninstall/protected_folders.h"
 
-#include "log_digest.h"
-#include "text.h"
+#include "common/log_digest.h"
+#include "common/text.h"
 
 namespace suite {
 namespace {

@@ -1,6 +1,6 @@
-#include "registration.h"
+#include "uninstall/registration.h"
 
-#include "uninstall_log.h"
+#include "common/uninstall_log.h"
 
 namespace suite {
 

@@ -1,12 +1,12 @@
-#include "removal.h"
+#include "uninstall/removal.h"
 
 #include <map>
 
-#include "file_operations.h"
-#include "log_digest.h"
-#include "path_names.h"
-#include "text.h"
-#include "uninstall_log.h"
+#include "common/file_operations.h"
+#include "common/log_digest.h"
+#include "common/path_names.h"
+#include "common/text.h"
+#include "common/uninstall_log.h"
 
 namespace suite {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "clock_port.h"
-#include "delete_with_retry.h"
-#include "protected_folders.h"
+#include "common/clock_port.h"
+#include "common/delete_with_retry.h"
+#include "uninstall/protected_folders.h"
 
 namespace suite {
 

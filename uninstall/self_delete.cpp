@@ -1,6 +1,6 @@
-#include "self_delete.h"
+#include "uninstall/self_delete.h"
 
-#include "path_names.h"
+#include "common/path_names.h"
 
 namespace suite {
 

@@ -7,7 +7,7 @@
 
 #include <utility>
 
-#include "unique_handle.h"
+#include "common/win32/unique_handle.h"
 
 namespace suite {
 

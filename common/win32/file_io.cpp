@@ -1,6 +1,6 @@
-#include "file_io.h"
+#include "common/win32/file_io.h"
 
-#include "unique_handle.h"
+#include "common/win32/unique_handle.h"
 
 namespace suite {
 

@@ -1,8 +1,8 @@
-#include "folder_security.h"
+#include "common/win32/folder_security.h"
 
 #include <sddl.h>
 
-#include "unique_handle.h"
+#include "common/win32/unique_handle.h"
 
 namespace suite {
 namespace {

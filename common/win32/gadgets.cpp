@@ -1,4 +1,4 @@
-#include "gadgets.h"
+#include "common/win32/gadgets.h"
 
 #include <objbase.h>
 #include <richedit.h>
@@ -10,8 +10,8 @@
 #include <new>
 #include <vector>
 
-#include "com_ptr.h"
-#include "system_library.h"
+#include "common/win32/com_ptr.h"
+#include "common/win32/system_library.h"
 
 namespace suite::gadgets {
 namespace {

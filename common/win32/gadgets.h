@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "unique_handle.h"
+#include "common/win32/unique_handle.h"
 
 namespace suite::gadgets {
 

@@ -1,13 +1,13 @@
-#include "interrupted_installation.h"
+#include "common/win32/interrupted_installation.h"
 
 #include <windows.h>
 
-#include "install_journal.h"
-#include "text.h"
-#include "uninstall_log.h"
-#include "win32_file_port.h"
-#include "win32_file_system.h"
-#include "win32_registry.h"
+#include "common/install_journal.h"
+#include "common/text.h"
+#include "common/uninstall_log.h"
+#include "common/win32/win32_file_port.h"
+#include "common/win32/win32_file_system.h"
+#include "common/win32/win32_registry.h"
 
 namespace suite {
 

@@ -1,7 +1,7 @@
-#include "progress_lines.h"
+#include "common/win32/progress_lines.h"
 
-#include "gadgets.h"
-#include "unique_handle.h"
+#include "common/win32/gadgets.h"
+#include "common/win32/unique_handle.h"
 
 namespace suite {
 

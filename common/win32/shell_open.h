@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "unique_handle.h"
+#include "common/win32/unique_handle.h"
 
 namespace suite {
 

@@ -1,9 +1,9 @@
-#include "win32_file_port.h"
+#include "common/win32/win32_file_port.h"
 
 #include <new>
 
-#include "unique_handle.h"
-#include "win32_file_system.h"
+#include "common/win32/unique_handle.h"
+#include "common/win32/win32_file_system.h"
 
 namespace suite {
 namespace {

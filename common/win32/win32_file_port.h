@@ -1,7 +1,7 @@
 #pragma once
 // The file port on the ANSI Win32 file API.
 
-#include "file_port.h"
+#include "common/file_port.h"
 
 namespace suite {
 

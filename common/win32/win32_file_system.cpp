@@ -1,12 +1,12 @@
-#include "win32_file_system.h"
+#include "common/win32/win32_file_system.h"
 
 #include <windows.h>
 
-#include "date_value.h"
-#include "folder_security.h"
-#include "path_names.h"
-#include "text.h"
-#include "unique_handle.h"
+#include "common/date_value.h"
+#include "common/win32/folder_security.h"
+#include "common/path_names.h"
+#include "common/text.h"
+#include "common/win32/unique_handle.h"
 
 namespace suite {
 

@@ -4,8 +4,8 @@
 
 #include <windows.h>
 
-#include "clock_port.h"
-#include "file_system_port.h"
+#include "common/clock_port.h"
+#include "common/file_system_port.h"
 
 namespace suite {
 

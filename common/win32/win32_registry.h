@@ -1,7 +1,7 @@
 #pragma once
 // The registry port on the real registry: each call is its Reg*A function.
 
-#include "registry_port.h"
+#include "common/registry_port.h"
 
 namespace suite {
 

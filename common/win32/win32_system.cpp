@@ -1,9 +1,9 @@
-#include "win32_system.h"
+#include "common/win32/win32_system.h"
 
 #include <windows.h>
 #include <shlobj.h>
 
-#include "com_ptr.h"
+#include "common/win32/com_ptr.h"
 
 namespace suite {
 namespace {

@@ -1,9 +1,9 @@
 #pragma once
 // The system port and the message port on the real Win32 API.
 
-#include "message_port.h"
-#include "system_port.h"
-#include "win32_registry.h"
+#include "common/message_port.h"
+#include "common/system_port.h"
+#include "common/win32/win32_registry.h"
 
 namespace suite {
 

@@ -9,13 +9,13 @@
 #include <cstdio>
 #include <string>
 
-#include "registry.h"
-#include "test_files.h"
-#include "uninstall_log.h"
-#include "user_driver.h"
-#include "window_ids.h"
-#include "wizard_pages.h"
-#include "win32_registry.h"
+#include "common/registry.h"
+#include "tests/support/test_files.h"
+#include "common/uninstall_log.h"
+#include "tests/support/user_driver.h"
+#include "uninstall/window_ids.h"
+#include "setup/wizard_pages.h"
+#include "common/win32/win32_registry.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "diagnostic_window.h"
+#include "linkwrap/win32/diagnostic_window.h"
 
 #include <richedit.h>
 
-#include "system_library.h"
-#include "transcript.h"
+#include "common/win32/system_library.h"
+#include "linkwrap/transcript.h"
 
 namespace suite::linkwrap {
 namespace {

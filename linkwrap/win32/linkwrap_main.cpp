@@ -3,10 +3,10 @@
 
 #include <windows.h>
 
-#include "diagnostic_window.h"
-#include "link_wrapper.h"
-#include "system_library.h"
-#include "win32_link_system.h"
+#include "linkwrap/win32/diagnostic_window.h"
+#include "linkwrap/link_wrapper.h"
+#include "common/win32/system_library.h"
+#include "linkwrap/win32/win32_link_system.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     // Before anything can load a library: the wrapper works in its own

@@ -1,11 +1,11 @@
-#include "win32_link_system.h"
+#include "linkwrap/win32/win32_link_system.h"
 
 #include <windows.h>
 
 #include <cstdint>
 
-#include "extra_arguments.h"
-#include "unique_handle.h"
+#include "linkwrap/extra_arguments.h"
+#include "common/win32/unique_handle.h"
 
 namespace suite::linkwrap {
 namespace {

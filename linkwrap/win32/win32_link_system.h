@@ -1,7 +1,7 @@
 #pragma once
 // The wrapper's system operations on the real Win32 API.
 
-#include "link_wrapper.h"
+#include "linkwrap/link_wrapper.h"
 
 namespace suite::linkwrap {
 

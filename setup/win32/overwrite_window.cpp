@@ -1,9 +1,9 @@
-#include "overwrite_window.h"
+#include "setup/win32/overwrite_window.h"
 
 #include <mmsystem.h>
 
-#include "gadgets.h"
-#include "system_library.h"
+#include "common/win32/gadgets.h"
+#include "common/win32/system_library.h"
 
 namespace suite {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "installer_ui.h"
+#include "setup/installer_ui.h"
 
 namespace suite {
 

@@ -11,19 +11,19 @@
 #include <new>
 #include <vector>
 
-#include "file_io.h"
-#include "gadgets.h"
-#include "install_driver.h"
-#include "interrupted_installation.h"
-#include "macros.h"
-#include "start_program.h"
-#include "system_library.h"
-#include "win32_file_port.h"
-#include "win32_file_system.h"
-#include "win32_shortcut_writer.h"
-#include "win32_system.h"
-#include "wizard.h"
-#include "wizard_pages.h"
+#include "common/win32/file_io.h"
+#include "common/win32/gadgets.h"
+#include "setup/install_driver.h"
+#include "common/win32/interrupted_installation.h"
+#include "setup/macros.h"
+#include "setup/win32/start_program.h"
+#include "common/win32/system_library.h"
+#include "common/win32/win32_file_port.h"
+#include "common/win32/win32_file_system.h"
+#include "setup/win32/win32_shortcut_writer.h"
+#include "common/win32/win32_system.h"
+#include "setup/win32/wizard.h"
+#include "setup/wizard_pages.h"
 
 namespace suite {
 namespace {

@@ -1,9 +1,9 @@
-#include "start_program.h"
+#include "setup/win32/start_program.h"
 
 #include <windows.h>
 
-#include "path_names.h"
-#include "shell_open.h"
+#include "common/path_names.h"
+#include "common/win32/shell_open.h"
 
 namespace suite {
 

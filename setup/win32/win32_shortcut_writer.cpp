@@ -1,11 +1,11 @@
-#include "win32_shortcut_writer.h"
+#include "setup/win32/win32_shortcut_writer.h"
 
 #include <windows.h>
 #include <objbase.h>
 #include <objidl.h>
 #include <shlobj.h>
 
-#include "com_ptr.h"
+#include "common/win32/com_ptr.h"
 
 namespace suite {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // Shortcut files through the shell-link object.
 
-#include "installer_ports.h"
+#include "setup/installer_ports.h"
 
 namespace suite {
 

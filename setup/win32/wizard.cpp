@@ -1,10 +1,10 @@
-#include "wizard.h"
+#include "setup/win32/wizard.h"
 
 #include <algorithm>
 
-#include "overwrite_window.h"
-#include "path_names.h"
-#include "start_program.h"
+#include "setup/win32/overwrite_window.h"
+#include "common/path_names.h"
+#include "setup/win32/start_program.h"
 
 namespace suite {
 namespace {

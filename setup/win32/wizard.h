@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "gadgets.h"
-#include "installer_ui.h"
-#include "progress_lines.h"
-#include "run_state.h"
-#include "settings.h"
-#include "wizard_pages.h"
+#include "common/win32/gadgets.h"
+#include "setup/installer_ui.h"
+#include "common/win32/progress_lines.h"
+#include "setup/run_state.h"
+#include "setup/settings.h"
+#include "setup/wizard_pages.h"
 
 namespace suite {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "diagnostic_layout.h"
-#include "link_wrapper.h"
-#include "test_files.h"
-#include "user_driver.h"
+#include "linkwrap/diagnostic_layout.h"
+#include "linkwrap/link_wrapper.h"
+#include "tests/support/test_files.h"
+#include "tests/support/user_driver.h"
 
 namespace suite {
 namespace {

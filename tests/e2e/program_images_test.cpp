@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "test_files.h"
+#include "tests/support/test_files.h"
 
 namespace suite {
 namespace {

@@ -10,12 +10,12 @@
 #include <algorithm>
 #include <cctype>
 
-#include "pack_builder.h"
-#include "settings_writer.h"
-#include "test_files.h"
-#include "unique_handle.h"
-#include "user_driver.h"
-#include "wizard_pages.h"
+#include "tests/unit/pack_builder.h"
+#include "tools/settings_writer.h"
+#include "tests/support/test_files.h"
+#include "common/win32/unique_handle.h"
+#include "tests/support/user_driver.h"
+#include "setup/wizard_pages.h"
 
 namespace suite {
 namespace {

@@ -13,20 +13,20 @@
 #include <string>
 #include <vector>
 
-#include "com_ptr.h"
-#include "log_digest.h"
-#include "pack_writer.h"
-#include "self_delete.h"
-#include "settings_writer.h"
-#include "test_files.h"
-#include "uninstall_log.h"
-#include "win32_file_port.h"
-#include "win32_file_system.h"
-#include "win32_registry.h"
-#include "wizard_pages.h"
-#include "unique_handle.h"
-#include "user_driver.h"
-#include "window_ids.h"
+#include "common/win32/com_ptr.h"
+#include "common/log_digest.h"
+#include "tools/pack_writer.h"
+#include "uninstall/self_delete.h"
+#include "tools/settings_writer.h"
+#include "tests/support/test_files.h"
+#include "common/uninstall_log.h"
+#include "common/win32/win32_file_port.h"
+#include "common/win32/win32_file_system.h"
+#include "common/win32/win32_registry.h"
+#include "setup/wizard_pages.h"
+#include "common/win32/unique_handle.h"
+#include "tests/support/user_driver.h"
+#include "uninstall/window_ids.h"
 
 namespace suite {
 namespace {

@@ -1,8 +1,8 @@
-#include "test_files.h"
+#include "tests/support/test_files.h"
 
 #include <windows.h>
 
-#include "unique_handle.h"
+#include "common/win32/unique_handle.h"
 
 namespace suite::driver {
 

@@ -1,8 +1,8 @@
-#include "user_driver.h"
+#include "tests/support/user_driver.h"
 
 #include <vector>
 
-#include "test_files.h"
+#include "tests/support/test_files.h"
 
 namespace suite::driver {
 namespace {

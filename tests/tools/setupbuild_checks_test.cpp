@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "posix_system.h"
-#include "setupbuild.h"
+#include "tools/posix/posix_system.h"
+#include "tools/builder/setupbuild.h"
 
 namespace suite {
 namespace {

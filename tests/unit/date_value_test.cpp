@@ -1,4 +1,4 @@
-#include "date_value.h"
+#include "common/date_value.h"
 
 #include <gtest/gtest.h>
 

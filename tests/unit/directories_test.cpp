@@ -1,8 +1,8 @@
-#include "directories.h"
+#include "common/directories.h"
 
 #include <gtest/gtest.h>
 
-#include "fake_system.h"
+#include "tests/unit/fake_system.h"
 
 namespace suite {
 namespace {

@@ -1,4 +1,4 @@
-#include "entry_name.h"
+#include "setup/entry_name.h"
 
 #include <gtest/gtest.h>
 

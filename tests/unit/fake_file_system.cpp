@@ -1,4 +1,4 @@
-#include "fake_file_system.h"
+#include "tests/unit/fake_file_system.h"
 
 #include <algorithm>
 #include <cstring>

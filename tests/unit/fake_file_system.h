@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "clock_port.h"
-#include "fake_system.h"
-#include "file_port.h"
-#include "file_system_port.h"
+#include "common/clock_port.h"
+#include "tests/unit/fake_system.h"
+#include "common/file_port.h"
+#include "common/file_system_port.h"
 
 namespace suite::test {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "registry_port.h"
+#include "common/registry_port.h"
 
 namespace suite::test {
 

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "fake_registry.h"
-#include "message_port.h"
-#include "system_port.h"
+#include "tests/unit/fake_registry.h"
+#include "common/message_port.h"
+#include "common/system_port.h"
 
 namespace suite::test {
 

@@ -1,9 +1,9 @@
-#include "file_operations.h"
+#include "common/file_operations.h"
 
 #include <gtest/gtest.h>
 
-#include "fake_file_system.h"
-#include "path_names.h"
+#include "tests/unit/fake_file_system.h"
+#include "common/path_names.h"
 
 namespace suite {
 namespace {

@@ -1,4 +1,4 @@
-#include "hex_value.h"
+#include "setup/hex_value.h"
 
 #include <gtest/gtest.h>
 

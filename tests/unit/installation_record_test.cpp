@@ -1,8 +1,8 @@
-#include "installation_record.h"
+#include "setup/installation_record.h"
 
 #include <gtest/gtest.h>
 
-#include "fake_file_system.h"
+#include "tests/unit/fake_file_system.h"
 
 namespace suite {
 namespace {

@@ -2,7 +2,7 @@
 // the entry installer's files and questions, the fatal-error report, the
 // rollback journal, the shortcuts and the uninstall log writer.
 
-#include "install_driver.h"
+#include "setup/install_driver.h"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +10,12 @@
 #include <functional>
 #include <memory>
 
-#include "fake_file_system.h"
-#include "crc32.h"
-#include "install_journal.h"
-#include "log_digest.h"
-#include "pack_builder.h"
-#include "uninstall_log.h"
+#include "tests/unit/fake_file_system.h"
+#include "setup/crc32.h"
+#include "common/install_journal.h"
+#include "common/log_digest.h"
+#include "tests/unit/pack_builder.h"
+#include "common/uninstall_log.h"
 
 namespace suite {
 namespace {

@@ -1,4 +1,4 @@
-#include "jc_decoder.h"
+#include "setup/jc_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "jc_stream_builder.h"
+#include "tests/unit/jc_stream_builder.h"
 
 namespace suite {
 namespace {

@@ -1,4 +1,4 @@
-#include "jc_encoder.h"
+#include "tools/jc_encoder.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "byte_order.h"
-#include "jc_decoder.h"
-#include "jc_format.h"
-#include "jc_encoder/code_offers.h"
+#include "common/byte_order.h"
+#include "setup/jc_decoder.h"
+#include "setup/jc_format.h"
+#include "tools/jc_encoder/code_offers.h"
 
 namespace suite {
 namespace {

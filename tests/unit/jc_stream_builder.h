@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "byte_order.h"
-#include "jc_decoder.h"
-#include "jc_format.h"
+#include "common/byte_order.h"
+#include "setup/jc_decoder.h"
+#include "setup/jc_format.h"
 
 namespace suite::test {
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "jc_decoder.h"
-#include "memory_file_port.h"
-#include "pack_reader.h"
+#include "setup/jc_decoder.h"
+#include "tests/unit/memory_file_port.h"
+#include "setup/pack_reader.h"
 
 namespace suite {
 namespace {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "arguments.h"
-#include "diagnostic_layout.h"
-#include "extra_arguments.h"
-#include "link_wrapper.h"
-#include "transcript.h"
+#include "linkwrap/arguments.h"
+#include "linkwrap/diagnostic_layout.h"
+#include "linkwrap/extra_arguments.h"
+#include "linkwrap/link_wrapper.h"
+#include "linkwrap/transcript.h"
 
 namespace suite::linkwrap {
 namespace {

@@ -1,10 +1,10 @@
-#include "log_digest.h"
+#include "common/log_digest.h"
 
 #include <gtest/gtest.h>
 
-#include "fake_system.h"
-#include "registry.h"
-#include "sha256.h"
+#include "tests/unit/fake_system.h"
+#include "common/registry.h"
+#include "common/sha256.h"
 
 namespace suite {
 namespace {

@@ -1,8 +1,8 @@
-#include "macros.h"
+#include "setup/macros.h"
 
 #include <gtest/gtest.h>
 
-#include "fake_system.h"
+#include "tests/unit/fake_system.h"
 
 namespace suite {
 namespace {

@@ -1,4 +1,4 @@
-#include "overwrite_rule.h"
+#include "setup/overwrite_rule.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "crc32.h"
-#include "hex_value.h"
-#include "pack_format.h"
+#include "setup/crc32.h"
+#include "setup/hex_value.h"
+#include "setup/pack_format.h"
 
 namespace suite::test {
 

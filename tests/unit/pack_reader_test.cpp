@@ -1,13 +1,13 @@
-#include "pack_reader.h"
+#include "setup/pack_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "jc_stream_builder.h"
-#include "memory_file_port.h"
-#include "pack_builder.h"
+#include "tests/unit/jc_stream_builder.h"
+#include "tests/unit/memory_file_port.h"
+#include "tests/unit/pack_builder.h"
 
 namespace suite {
 namespace {

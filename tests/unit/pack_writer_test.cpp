@@ -1,4 +1,4 @@
-#include "pack_writer.h"
+#include "tools/pack_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "byte_order.h"
-#include "crc32.h"
-#include "hex_value.h"
-#include "memory_file_port.h"
-#include "pack_format.h"
-#include "pack_reader.h"
+#include "common/byte_order.h"
+#include "setup/crc32.h"
+#include "setup/hex_value.h"
+#include "tests/unit/memory_file_port.h"
+#include "setup/pack_format.h"
+#include "setup/pack_reader.h"
 
 namespace suite {
 namespace {

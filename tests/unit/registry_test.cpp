@@ -1,8 +1,8 @@
-#include "registry.h"
+#include "common/registry.h"
 
 #include <gtest/gtest.h>
 
-#include "fake_system.h"
+#include "tests/unit/fake_system.h"
 
 namespace suite {
 namespace {

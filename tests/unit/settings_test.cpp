@@ -1,11 +1,11 @@
-#include "settings.h"
+#include "setup/settings.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "language_text_table.h"
-#include "settings_writer.h"
+#include "setup/language_text_table.h"
+#include "tools/settings_writer.h"
 
 namespace suite {
 namespace {

@@ -6,14 +6,14 @@
 #include <map>
 #include <set>
 
-#include "command_line.h"
-#include "protected_folders.h"
-#include "registration.h"
-#include "removal.h"
-#include "self_delete.h"
-#include "log_digest.h"
-#include "path_names.h"
-#include "uninstall_log.h"
+#include "uninstall/command_line.h"
+#include "uninstall/protected_folders.h"
+#include "uninstall/registration.h"
+#include "uninstall/removal.h"
+#include "uninstall/self_delete.h"
+#include "common/log_digest.h"
+#include "common/path_names.h"
+#include "common/uninstall_log.h"
 
 namespace suite {
 namespace {

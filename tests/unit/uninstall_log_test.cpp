@@ -1,5 +1,5 @@
-#include "uninstall_log.h"
-#include "path_names.h"
+#include "common/uninstall_log.h"
+#include "common/path_names.h"
 
 #include <gtest/gtest.h>
 

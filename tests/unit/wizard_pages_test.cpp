@@ -1,4 +1,4 @@
-#include "wizard_pages.h"
+#include "setup/wizard_pages.h"
 
 #include <gtest/gtest.h>
 

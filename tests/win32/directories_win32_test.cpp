@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include "directories.h"
-#include "macros.h"
-#include "path_names.h"
-#include "registry.h"
-#include "test_files.h"
-#include "unique_handle.h"
-#include "win32_system.h"
+#include "common/directories.h"
+#include "setup/macros.h"
+#include "common/path_names.h"
+#include "common/registry.h"
+#include "tests/support/test_files.h"
+#include "common/win32/unique_handle.h"
+#include "common/win32/win32_system.h"
 
 namespace suite {
 namespace {

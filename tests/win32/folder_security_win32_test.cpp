@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "folder_security.h"
-#include "test_files.h"
+#include "common/win32/folder_security.h"
+#include "tests/support/test_files.h"
 
 namespace suite {
 namespace {

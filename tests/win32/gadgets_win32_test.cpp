@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "gadgets.h"
-#include "progress_lines.h"
+#include "common/win32/gadgets.h"
+#include "common/win32/progress_lines.h"
 
 namespace suite::gadgets {
 namespace {

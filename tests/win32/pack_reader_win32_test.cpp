@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "date_value.h"
-#include "jc_stream_builder.h"
-#include "pack_builder.h"
-#include "pack_reader.h"
-#include "test_files.h"
-#include "unique_handle.h"
-#include "win32_file_port.h"
+#include "common/date_value.h"
+#include "tests/unit/jc_stream_builder.h"
+#include "tests/unit/pack_builder.h"
+#include "setup/pack_reader.h"
+#include "tests/support/test_files.h"
+#include "common/win32/unique_handle.h"
+#include "common/win32/win32_file_port.h"
 
 namespace suite {
 namespace {

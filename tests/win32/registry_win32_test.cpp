@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "registry.h"
-#include "unique_handle.h"
-#include "win32_registry.h"
+#include "common/registry.h"
+#include "common/win32/unique_handle.h"
+#include "common/win32/win32_registry.h"
 
 namespace suite {
 namespace {

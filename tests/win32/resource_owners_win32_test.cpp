@@ -8,8 +8,8 @@
 
 #include <utility>
 
-#include "gadgets.h"
-#include "unique_handle.h"
+#include "common/win32/gadgets.h"
+#include "common/win32/unique_handle.h"
 
 namespace suite {
 namespace {

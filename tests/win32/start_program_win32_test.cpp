@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "start_program.h"
-#include "test_files.h"
+#include "setup/win32/start_program.h"
+#include "tests/support/test_files.h"
 
 namespace suite {
 namespace {

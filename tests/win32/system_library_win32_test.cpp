@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "system_library.h"
+#include "common/win32/system_library.h"
 
 namespace suite {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "packtool.h"
+#include "tools/packtool.h"
 
 namespace suite {
 

@@ -1,4 +1,4 @@
-#include "code_page.h"
+#include "tools/builder/code_page.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "diagnostics.h"
+#include "tools/builder/diagnostics.h"
 
 #include <ostream>
 

@@ -1,7 +1,7 @@
 # Writes OUTPUT, a C++ source that holds every file of LANGUAGE_DIR as bytes.
 file(GLOB files RELATIVE ${LANGUAGE_DIR} ${LANGUAGE_DIR}/*.toml)
 list(SORT files)
-set(body "// Generated from tools/languages/ by embed_languages.cmake.\n#include \"builtin_languages.h\"\n\nnamespace suite {\nnamespace {\n")
+set(body "// Generated from tools/languages/ by embed_languages.cmake.\n#include \"tools/builder/builtin_languages.h\"\n\nnamespace suite {\nnamespace {\n")
 set(index 0)
 set(table "")
 foreach(name IN LISTS files)

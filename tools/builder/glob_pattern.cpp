@@ -1,4 +1,4 @@
-#include "glob_pattern.h"
+#include "tools/builder/glob_pattern.h"
 
 namespace suite {
 

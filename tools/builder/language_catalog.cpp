@@ -1,11 +1,11 @@
-#include "language_catalog.h"
+#include "tools/builder/language_catalog.h"
 
 #define TOML_EXCEPTIONS 0
 #define TOML_HEADER_ONLY 1
 #include <toml++/toml.h>
 
-#include "builtin_languages.h"
-#include "language_text_table.h"
+#include "tools/builder/builtin_languages.h"
+#include "setup/language_text_table.h"
 
 namespace suite {
 namespace {

@@ -1,4 +1,4 @@
-#include "rich_text.h"
+#include "tools/builder/rich_text.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "script_reader.h"
+#include "tools/builder/script_reader.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -8,14 +8,14 @@
 #define TOML_HEADER_ONLY 1
 #include <toml++/toml.h>
 
-#include "code_page.h"
-#include "jc_encoder.h"
-#include "language_catalog.h"
-#include "language_text_table.h"
-#include "rich_text.h"
-#include "text.h"
-#include "uninstall_log.h"
-#include "wizard_pages.h"
+#include "tools/builder/code_page.h"
+#include "tools/jc_encoder.h"
+#include "tools/builder/language_catalog.h"
+#include "setup/language_text_table.h"
+#include "tools/builder/rich_text.h"
+#include "common/text.h"
+#include "common/uninstall_log.h"
+#include "setup/wizard_pages.h"
 
 namespace suite {
 namespace {

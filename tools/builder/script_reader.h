@@ -5,9 +5,9 @@
 #include <map>
 #include <string>
 
-#include "build_plan.h"
-#include "diagnostics.h"
-#include "builder_system.h"
+#include "tools/builder/build_plan.h"
+#include "tools/builder/diagnostics.h"
+#include "tools/builder/builder_system.h"
 
 namespace suite {
 

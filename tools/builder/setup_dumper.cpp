@@ -1,23 +1,23 @@
-#include "setup_dumper.h"
+#include "tools/builder/setup_dumper.h"
 
 #include <algorithm>
 #include <ostream>
 #include <vector>
 
-#include "byte_order.h"
-#include "code_page.h"
-#include "entry_name.h"
-#include "hex_value.h"
-#include "fatal_error.h"
-#include "language_catalog.h"
-#include "language_text_table.h"
-#include "pack_format.h"
-#include "pack_reader.h"
-#include "pack_writer.h"
-#include "rich_text.h"
-#include "script_reader.h"
-#include "settings.h"
-#include "toml_text.h"
+#include "common/byte_order.h"
+#include "tools/builder/code_page.h"
+#include "setup/entry_name.h"
+#include "setup/hex_value.h"
+#include "setup/fatal_error.h"
+#include "tools/builder/language_catalog.h"
+#include "setup/language_text_table.h"
+#include "setup/pack_format.h"
+#include "setup/pack_reader.h"
+#include "tools/pack_writer.h"
+#include "tools/builder/rich_text.h"
+#include "tools/builder/script_reader.h"
+#include "setup/settings.h"
+#include "tools/builder/toml_text.h"
 
 namespace suite {
 namespace {

@@ -4,7 +4,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "builder_system.h"
+#include "tools/builder/builder_system.h"
 
 namespace suite {
 

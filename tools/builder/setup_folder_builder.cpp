@@ -1,4 +1,4 @@
-#include "setup_folder_builder.h"
+#include "tools/builder/setup_folder_builder.h"
 
 #include <algorithm>
 #include <chrono>
@@ -10,13 +10,13 @@
 #include <ostream>
 #include <thread>
 
-#include "byte_order.h"
-#include "code_page.h"
-#include "crc32.h"
-#include "glob_pattern.h"
-#include "pack_writer.h"
-#include "script_reader.h"
-#include "settings_writer.h"
+#include "common/byte_order.h"
+#include "tools/builder/code_page.h"
+#include "setup/crc32.h"
+#include "tools/builder/glob_pattern.h"
+#include "tools/pack_writer.h"
+#include "tools/builder/script_reader.h"
+#include "tools/settings_writer.h"
 
 #ifndef SUITE_WIN32_BIN
 #define SUITE_WIN32_BIN ""

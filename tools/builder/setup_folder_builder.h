@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
-#include "build_plan.h"
-#include "builder_system.h"
-#include "diagnostics.h"
+#include "tools/builder/build_plan.h"
+#include "tools/builder/builder_system.h"
+#include "tools/builder/diagnostics.h"
 
 namespace suite {
 

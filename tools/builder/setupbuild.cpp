@@ -1,14 +1,14 @@
-#include "setupbuild.h"
+#include "tools/builder/setupbuild.h"
 
 #include <cstdio>
 #include <map>
 #include <ostream>
 
-#include "language_catalog.h"
-#include "script_reader.h"
-#include "setup_dumper.h"
-#include "setup_folder_builder.h"
-#include "starter_script.h"
+#include "tools/builder/language_catalog.h"
+#include "tools/builder/script_reader.h"
+#include "tools/builder/setup_dumper.h"
+#include "tools/builder/setup_folder_builder.h"
+#include "tools/builder/starter_script.h"
 
 namespace suite {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "builder_system.h"
+#include "tools/builder/builder_system.h"
 
 namespace suite {
 

@@ -1,12 +1,12 @@
-#include "starter_script.h"
+#include "tools/builder/starter_script.h"
 
 #include <ostream>
 #include <vector>
 
-#include "code_page.h"
-#include "script_reader.h"
-#include "text.h"
-#include "toml_text.h"
+#include "tools/builder/code_page.h"
+#include "tools/builder/script_reader.h"
+#include "common/text.h"
+#include "tools/builder/toml_text.h"
 
 namespace suite {
 namespace {

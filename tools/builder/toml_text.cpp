@@ -1,4 +1,4 @@
-#include "toml_text.h"
+#include "tools/builder/toml_text.h"
 
 #include <cstdio>
 

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "bit_math.h"
-#include "codes.h"
+#include "tools/jc_encoder/bit_math.h"
+#include "tools/jc_encoder/codes.h"
 
 namespace suite::jc_encoding {
 

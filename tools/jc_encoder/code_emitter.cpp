@@ -1,11 +1,11 @@
-#include "code_emitter.h"
+#include "tools/jc_encoder/code_emitter.h"
 
-#include "bit_writer.h"
-#include "byte_order.h"
-#include "jc_decoder.h"
-#include "jc_format.h"
-#include "mode_width_choice.h"
-#include "prices.h"
+#include "tools/jc_encoder/bit_writer.h"
+#include "common/byte_order.h"
+#include "setup/jc_decoder.h"
+#include "setup/jc_format.h"
+#include "tools/jc_encoder/mode_width_choice.h"
+#include "tools/jc_encoder/prices.h"
 
 namespace suite::jc_encoding {
 

@@ -3,10 +3,10 @@
 
 #include <vector>
 
-#include "bit_math.h"
-#include "codes.h"
-#include "jc_encoder.h"
-#include "level_params.h"
+#include "tools/jc_encoder/bit_math.h"
+#include "tools/jc_encoder/codes.h"
+#include "tools/jc_encoder.h"
+#include "tools/jc_encoder/level_params.h"
 
 namespace suite::jc_encoding {
 

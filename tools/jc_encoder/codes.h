@@ -2,7 +2,7 @@
 // What the parsers produce and the emitter writes: a list of codes, each
 // covering `length` bytes; and the matches the finders report.
 
-#include "bit_math.h"
+#include "tools/jc_encoder/bit_math.h"
 
 namespace suite::jc_encoding {
 

@@ -1,13 +1,13 @@
-#include "jc_encoder.h"
+#include "tools/jc_encoder.h"
 
 #include <algorithm>
 #include <new>
 
-#include "code_emitter.h"
-#include "codes.h"
-#include "fast_parser.h"
-#include "level_params.h"
-#include "optimal_parser.h"
+#include "tools/jc_encoder/code_emitter.h"
+#include "tools/jc_encoder/codes.h"
+#include "tools/jc_encoder/fast_parser.h"
+#include "tools/jc_encoder/level_params.h"
+#include "tools/jc_encoder/optimal_parser.h"
 
 namespace suite::jc_encoding {
 namespace {

@@ -1,13 +1,13 @@
-#include "fast_parser.h"
+#include "tools/jc_encoder/fast_parser.h"
 
 #include <algorithm>
 #include <memory>
 #include <new>
 
-#include "arrival.h"
-#include "code_offers.h"
-#include "hash_match_finder.h"
-#include "jc_format.h"
+#include "tools/jc_encoder/arrival.h"
+#include "tools/jc_encoder/code_offers.h"
+#include "tools/jc_encoder/hash_match_finder.h"
+#include "setup/jc_format.h"
 
 namespace suite::jc_encoding {
 namespace {

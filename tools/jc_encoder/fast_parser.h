@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "bit_math.h"
-#include "codes.h"
-#include "level_params.h"
+#include "tools/jc_encoder/bit_math.h"
+#include "tools/jc_encoder/codes.h"
+#include "tools/jc_encoder/level_params.h"
 
 namespace suite::jc_encoding {
 

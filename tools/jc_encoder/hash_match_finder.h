@@ -6,13 +6,13 @@
 #include <memory>
 #include <new>
 
-#include "bit_math.h"
-#include "byte_match.h"
-#include "byte_order.h"
-#include "codes.h"
-#include "inline_hint.h"
-#include "jc_format.h"
-#include "level_params.h"
+#include "tools/jc_encoder/bit_math.h"
+#include "tools/jc_encoder/byte_match.h"
+#include "common/byte_order.h"
+#include "tools/jc_encoder/codes.h"
+#include "tools/jc_encoder/inline_hint.h"
+#include "setup/jc_format.h"
+#include "tools/jc_encoder/level_params.h"
 
 namespace suite::jc_encoding {
 

@@ -1,7 +1,7 @@
 #pragma once
 // How hard each effort level searches.
 
-#include "bit_math.h"
+#include "tools/jc_encoder/bit_math.h"
 
 namespace suite::jc_encoding {
 

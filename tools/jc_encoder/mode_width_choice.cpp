@@ -1,8 +1,8 @@
-#include "mode_width_choice.h"
+#include "tools/jc_encoder/mode_width_choice.h"
 
 #include <algorithm>
 
-#include "cheapest_states.h"
+#include "tools/jc_encoder/cheapest_states.h"
 
 namespace suite::jc_encoding {
 namespace {

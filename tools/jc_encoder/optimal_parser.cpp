@@ -1,12 +1,12 @@
-#include "optimal_parser.h"
+#include "tools/jc_encoder/optimal_parser.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "code_offers.h"
-#include "jc_format.h"
-#include "mode_width_choice.h"
-#include "tree_match_finder.h"
+#include "tools/jc_encoder/code_offers.h"
+#include "setup/jc_format.h"
+#include "tools/jc_encoder/mode_width_choice.h"
+#include "tools/jc_encoder/tree_match_finder.h"
 
 namespace suite::jc_encoding {
 namespace {

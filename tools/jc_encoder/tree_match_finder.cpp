@@ -1,11 +1,11 @@
-#include "tree_match_finder.h"
+#include "tools/jc_encoder/tree_match_finder.h"
 
 #include <algorithm>
 #include <new>
 
-#include "byte_match.h"
-#include "inline_hint.h"
-#include "jc_format.h"
+#include "tools/jc_encoder/byte_match.h"
+#include "tools/jc_encoder/inline_hint.h"
+#include "setup/jc_format.h"
 
 namespace suite::jc_encoding {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "packtool.h"
-#include "win32_system_tools.h"
+#include "tools/packtool.h"
+#include "tools/win32/win32_system_tools.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);

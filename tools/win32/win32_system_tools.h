@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "builder_system.h"
+#include "tools/builder/builder_system.h"
 
 namespace suite {
 

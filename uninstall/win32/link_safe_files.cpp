@@ -1,7 +1,7 @@
-#include "link_safe_files.h"
+#include "uninstall/win32/link_safe_files.h"
 
-#include "log_digest.h"
-#include "path_names.h"
+#include "common/log_digest.h"
+#include "common/path_names.h"
 
 namespace suite {
 namespace {

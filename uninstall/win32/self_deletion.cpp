@@ -1,11 +1,11 @@
-#include "self_deletion.h"
+#include "uninstall/win32/self_deletion.h"
 
-#include "directories.h"
-#include "file_io.h"
-#include "folder_security.h"
-#include "path_names.h"
-#include "self_delete.h"
-#include "shell_open.h"
+#include "common/directories.h"
+#include "common/win32/file_io.h"
+#include "common/win32/folder_security.h"
+#include "common/path_names.h"
+#include "uninstall/self_delete.h"
+#include "common/win32/shell_open.h"
 
 namespace suite {
 namespace {

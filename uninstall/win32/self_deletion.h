@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "system_port.h"
-#include "unique_handle.h"
+#include "common/system_port.h"
+#include "common/win32/unique_handle.h"
 
 namespace suite {
 

@@ -1,5 +1,5 @@
 #include <windows.h>
 
-#include "uninstaller.h"
+#include "uninstall/win32/uninstaller.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return suite::RunUninstaller(); }

@@ -1,4 +1,4 @@
-#include "uninstaller.h"
+#include "uninstall/win32/uninstaller.h"
 
 #include <windows.h>
 
@@ -6,26 +6,26 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
-#include "directories.h"
-#include "file_io.h"
-#include "file_operations.h"
-#include "gadgets.h"
-#include "interrupted_installation.h"
-#include "log_digest.h"
-#include "path_names.h"
-#include "registration.h"
-#include "registry.h"
-#include "system_library.h"
-#include "removal.h"
-#include "self_deletion.h"
-#include "shell_open.h"
-#include "uninstall_log.h"
-#include "unique_handle.h"
-#include "win32_file_system.h"
-#include "win32_removal.h"
-#include "win32_system.h"
-#include "window_ids.h"
+#include "uninstall/command_line.h"
+#include "common/directories.h"
+#include "common/win32/file_io.h"
+#include "common/file_operations.h"
+#include "common/win32/gadgets.h"
+#include "common/win32/interrupted_installation.h"
+#include "common/log_digest.h"
+#include "common/path_names.h"
+#include "uninstall/registration.h"
+#include "common/registry.h"
+#include "common/win32/system_library.h"
+#include "uninstall/removal.h"
+#include "uninstall/win32/self_deletion.h"
+#include "common/win32/shell_open.h"
+#include "common/uninstall_log.h"
+#include "common/win32/unique_handle.h"
+#include "common/win32/win32_file_system.h"
+#include "uninstall/win32/win32_removal.h"
+#include "common/win32/win32_system.h"
+#include "uninstall/window_ids.h"
 
 namespace suite {
 namespace {

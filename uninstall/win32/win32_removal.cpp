@@ -1,17 +1,17 @@
-#include "win32_removal.h"
+#include "uninstall/win32/win32_removal.h"
 
 #include <shlobj.h>
 
-#include "directories.h"
-#include "file_io.h"
-#include "file_operations.h"
-#include "gadgets.h"
-#include "link_safe_files.h"
-#include "log_digest.h"
-#include "path_names.h"
-#include "registry.h"
-#include "uninstall_log.h"
-#include "unique_handle.h"
+#include "common/directories.h"
+#include "common/win32/file_io.h"
+#include "common/file_operations.h"
+#include "common/win32/gadgets.h"
+#include "uninstall/win32/link_safe_files.h"
+#include "common/log_digest.h"
+#include "common/path_names.h"
+#include "common/registry.h"
+#include "common/uninstall_log.h"
+#include "common/win32/unique_handle.h"
 
 namespace suite {
 namespace {
