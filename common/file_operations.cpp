@@ -64,7 +64,7 @@ bool DeleteFolderTree(FileSystemPort& files, const std::string& folder) {
         files.SetFileAttributeBits(path, 0);
         files.RemoveFolder(path);
     }
-    return files.FileSize(path) == PathMissing;
+    return !files.Examine(path).Exists();
 }
 
 bool PathPassesThroughLink(FileSystemPort& files, const std::string& base, const std::string& path) {
@@ -85,7 +85,7 @@ bool PathPassesThroughLink(FileSystemPort& files, const std::string& base, const
         if (prefix.size() >= start && !prefix.empty() && prefix.back() != '\\') {
             // A link first: one whose target is missing still leads elsewhere.
             if (files.IsLink(prefix)) return true;
-            if (files.FileSize(prefix) == PathMissing) return false;   // nothing further down exists
+            if (!files.Examine(prefix).Exists()) return false;   // nothing further down exists
         }
         if (end == std::string::npos) return false;
     }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "common/path_info.h"
+
 namespace suite {
 
 struct FolderEntry {
@@ -28,10 +30,6 @@ public:
     virtual ~HeldFolder() = default;
 };
 
-// The file-size query's answers other than a size.
-constexpr std::int64_t PathMissing = -1;
-constexpr std::int64_t PathIsFolder = -2;
-
 class FileSystemPort {
 public:
     virtual ~FileSystemPort() = default;
@@ -39,9 +37,9 @@ public:
     // may hold * and ?), "." and ".." included as the system lists them.
     // False when the listing cannot be started, which also means no match.
     virtual bool ListFolder(const std::string& pattern, std::vector<FolderEntry>& entries) = 0;
-    // PathMissing for a missing path or an empty name, PathIsFolder for a
-    // folder, otherwise the size in bytes.
-    virtual std::int64_t FileSize(const std::string& path) = 0;
+    // Missing for a missing path or an empty name, a folder, or a file with
+    // its size.
+    virtual PathInfo Examine(const std::string& path) = 0;
     // The attribute bits as SetFileAttributesA takes them; 0 clears
     // read-only, hidden and system.
     virtual bool SetFileAttributeBits(const std::string& path, std::uint32_t bits) = 0;

@@ -45,9 +45,9 @@ std::vector<std::string> Fields(const std::string& line) {
 // A file this installation created: gone, or (held open elsewhere) left to
 // the next restart and kept in the journal.
 bool RemoveCreatedFile(FileSystemPort& files, const std::string& path) {
-    if (files.RemoveFile(path) || files.FileSize(path) == PathMissing) return true;
+    if (files.RemoveFile(path) || !files.Examine(path).Exists()) return true;
     files.SetFileAttributeBits(path, 0);
-    if (files.RemoveFile(path) || files.FileSize(path) == PathMissing) return true;
+    if (files.RemoveFile(path) || !files.Examine(path).Exists()) return true;
     files.ScheduleRemovalAtRestart(path);
     return false;
 }
@@ -169,7 +169,7 @@ InstallJournal ReplayInstallJournal(const InstallJournal& journal, FileSystemPor
         files.SetFileAttributeBits(kept.original, 0);
         if (!files.CopyFileOver(kept.copy, kept.original)) {
             // The copy is gone when an earlier replay put it back already.
-            if (files.FileSize(kept.copy) != PathMissing) left.kept.push_back(kept);
+            if (files.Examine(kept.copy).Exists()) left.kept.push_back(kept);
             continue;
         }
         files.SetFileDate(kept.original, kept.date);
@@ -178,7 +178,7 @@ InstallJournal ReplayInstallJournal(const InstallJournal& journal, FileSystemPor
     }
     // Newest first; a folder that holds anything not ours stays.
     for (auto folder = journal.folders.rbegin(); folder != journal.folders.rend(); ++folder) {
-        if (files.FileSize(*folder) == PathIsFolder && IsFolderEmpty(files, *folder)) DeleteFolderTree(files, *folder);
+        if (files.Examine(*folder).IsFolder() && IsFolderEmpty(files, *folder)) DeleteFolderTree(files, *folder);
     }
     for (const SavedRegistryKey& key : journal.keys) {
         if (!RestoreRegistryKey(registry, key)) left.keys.push_back(key);
@@ -197,7 +197,7 @@ InterruptedInstallation FinishInterruptedInstallation(const std::string& product
     std::string bytes;
     if (!ReadWholePortFile(filePort, path, MaxJournalBytes, bytes)) {
         // Held for writing: its Setup still runs. Gone: nothing to undo.
-        if (files.FileSize(path) != PathMissing) return InterruptedInstallation::None;
+        if (files.Examine(path).Exists()) return InterruptedInstallation::None;
         RegistryDeleteKeyTreeAndEmptyParents(registry, HkeyLocalMachine, key, SuiteRegistryKey);
         return InterruptedInstallation::None;
     }

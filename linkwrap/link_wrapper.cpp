@@ -9,7 +9,7 @@ namespace {
 // The first line of the file, which is then deleted, also when it could not
 // be opened. An empty file is neither read nor deleted.
 std::string TakeExtraArguments(LinkWrapSystem& system, const std::string& path) {
-    if (system.FileSize(path) < 1) return std::string();
+    if (!system.Examine(path).IsFileWithContent()) return std::string();
     std::string line;
     if (!system.ReadFirstLine(path, line)) line.clear();
     system.RemoveFile(path);

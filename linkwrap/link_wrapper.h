@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/path_info.h"
 #include "linkwrap/transcript.h"
 
 namespace suite::linkwrap {
@@ -51,8 +52,7 @@ public:
     virtual bool SetCurrentFolder(const std::string& folder) = 0;
     // The current folder, empty when it does not fit the usual path buffer.
     virtual std::string CurrentFolder() = 0;
-    // -1 for a missing path, -2 for a folder, otherwise the size in bytes.
-    virtual long long FileSize(const std::string& path) = 0;
+    virtual PathInfo Examine(const std::string& path) = 0;
     // The file's first line (FirstLineReader); false when it cannot be opened.
     virtual bool ReadFirstLine(const std::string& path, std::string& line) = 0;
     virtual bool RemoveFile(const std::string& path) = 0;

@@ -24,21 +24,21 @@ void EntryInstaller::InstallFile(const std::string& path, std::int32_t date, std
                                  std::int32_t size) {
     FileSystemPort& files = context_.ports.fileSystem;
     RunState& state = context_.state;
-    std::int64_t existingSize = PathMissing;
-    if (!PrepareFolderOf(path, existingSize)) return;
+    PathInfo existing;
+    if (!PrepareFolderOf(path, existing)) return;
 
     bool write = true;
-    const bool existed = existingSize != PathMissing;
+    const bool existed = existing.Exists();
     if (existed) {
         const std::int32_t existingDate = files.GetFileDate(path);
-        switch (OverwriteRule(state.currentOverwriteMode, date, size, existingDate, existingSize)) {
+        switch (OverwriteRule(state.currentOverwriteMode, date, size, existingDate, existing)) {
         case OverwriteAction::Keep: write = false; break;
         case OverwriteAction::Replace: write = true; break;
         case OverwriteAction::Ask:
             switch (ResolveAsk(answers_)) {
             case OverwriteAction::Keep: write = false; break;
             case OverwriteAction::Replace: write = true; break;
-            case OverwriteAction::Ask: write = AskOverwrite(path, date, size, existingDate, existingSize); break;
+            case OverwriteAction::Ask: write = AskOverwrite(path, date, size, existingDate, existing); break;
             }
             break;
         }
@@ -73,14 +73,14 @@ void EntryInstaller::InstallFile(const std::string& path, std::int32_t date, std
 }
 
 bool EntryInstaller::AskOverwrite(const std::string& path, std::int32_t date, std::int32_t size,
-                                  std::int32_t existingDate, std::int64_t existingSize) {
+                                  std::int32_t existingDate, const PathInfo& existing) {
     const LanguageTexts& texts = context_.Texts();
     const std::string name = FilePart(path);
     OverwriteQuestion question;
     question.title = context_.settings.productName;
     question.overwriteText = texts.overwriteText;
     question.existingFileLabel = texts.existingFileLabel;
-    question.existingFile = name + Gap + SizeText(static_cast<std::int32_t>(existingSize)) + Gap +
+    question.existingFile = name + Gap + SizeText(static_cast<std::int32_t>(existing.size)) + Gap +
                             FormatDate(OverwriteDateMask, existingDate);
     question.newFileLabel = texts.newFileLabel;
     question.newFile = name + Gap + SizeText(size) + Gap + FormatDate(OverwriteDateMask, date);
@@ -109,7 +109,7 @@ bool EntryInstaller::RefuseLink(const std::string& path, const std::string& base
     return false;
 }
 
-bool EntryInstaller::PrepareFolderOf(const std::string& path, std::int64_t& existingSize) {
+bool EntryInstaller::PrepareFolderOf(const std::string& path, PathInfo& existing) {
     // A bound on the handles held; past it the checks start over.
     constexpr std::size_t MaxHeldFolders = 1024;
     FileSystemPort& files = context_.ports.fileSystem;
@@ -119,8 +119,8 @@ bool EntryInstaller::PrepareFolderOf(const std::string& path, std::int64_t& exis
     if (preparedFolders_.count(folder) != 0) {
         // A name the system does not know is no link either (both queries
         // read the same attributes), so a new file costs one query.
-        existingSize = files.FileSize(path);
-        if (existingSize == PathMissing || !files.IsLink(path)) return true;
+        existing = files.Examine(path);
+        if (!existing.Exists() || !files.IsLink(path)) return true;
         errors_.ReportFatalError(static_cast<int>(PackError::CannotCreate), path);
         return false;
     }
@@ -139,7 +139,7 @@ bool EntryInstaller::PrepareFolderOf(const std::string& path, std::int64_t& exis
             preparedFolders_.insert(folder.substr(0, at + 1));
         }
     }  // else not held: checked again for the next file
-    existingSize = files.FileSize(path);
+    existing = files.Examine(path);
     return true;
 }
 

@@ -41,10 +41,10 @@ private:
     // CreateFolders do, then held, so that it cannot be swapped for a link:
     // for the next file in it only its own name is checked, and for a folder
     // in it only what lies below. False after the fatal-error report;
-    // existingSize is then the file's FileSize.
-    bool PrepareFolderOf(const std::string& path, std::int64_t& existingSize);
+    // existing is then what stands at path.
+    bool PrepareFolderOf(const std::string& path, PathInfo& existing);
     bool AskOverwrite(const std::string& path, std::int32_t date, std::int32_t size, std::int32_t existingDate,
-                      std::int64_t existingSize);
+                      const PathInfo& existing);
     // Reports the pack's last error; returns at once when the error is 0.
     void ShowFatalError(const std::string& path);
 

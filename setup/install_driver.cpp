@@ -116,7 +116,7 @@ void InstallDriver::RunInstallStep() {
         DeleteWithRetry(
             context_.ports.clock,
             [&] { return DeleteFolderTree(files, folder) ? DeleteAttempt::Deleted : DeleteAttempt::Failed; },
-            [&] { return files.FileSize(folder) == PathMissing; }, [] {});
+            [&] { return !files.Examine(folder).Exists(); }, [] {});
         state.directories.tempDir.clear();
     }
     ui.AppendProgressLine("");
@@ -127,7 +127,7 @@ bool InstallDriver::OpenComponentPack(const std::string& name) {
     // A missing pack reads as one without entries: the component installs nothing.
     if (!reader_.OpenPack(name)) {
         const PackError error = reader_.LastPackError();
-        if (error == PackError::Corrupted || context_.ports.fileSystem.FileSize(name) >= 0) {
+        if (error == PackError::Corrupted || context_.ports.fileSystem.Examine(name).IsFile()) {
             fatalErrors_.ReportFatalError(static_cast<int>(error), context_.PackPath(name));
             return false;
         }

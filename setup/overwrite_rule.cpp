@@ -3,9 +3,10 @@
 namespace suite {
 
 OverwriteAction OverwriteRule(std::int16_t mode, std::int32_t entryDate, std::int64_t entrySize,
-                              std::int32_t existingDate, std::int64_t existingSize) {
+                              std::int32_t existingDate, const PathInfo& existing) {
     const bool sameDate = entryDate == existingDate;
-    const bool sameSize = entrySize == existingSize;
+    const bool sameSize =
+        existing.IsFile() && entrySize >= 0 && existing.size == static_cast<std::uint64_t>(entrySize);
     if (mode == 1 && sameDate && sameSize) return OverwriteAction::Keep;
     if (mode == 0 || entryDate < existingDate || (sameDate && !sameSize)) return OverwriteAction::Ask;
     return OverwriteAction::Replace;

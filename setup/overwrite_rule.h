@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "common/path_info.h"
+
 namespace suite {
 
 enum class OverwriteAction { Keep, Ask, Replace };
@@ -14,9 +16,10 @@ enum class OverwriteAction { Keep, Ask, Replace };
 //   mode 0, an older entry, or the same
 //   date with another size                 -> ask
 //   otherwise                              -> replace, silently
-// Dates compare as signed 32-bit values.
+// Dates compare as signed 32-bit values; a folder of the entry's name never
+// has its size.
 OverwriteAction OverwriteRule(std::int16_t mode, std::int32_t entryDate, std::int64_t entrySize,
-                              std::int32_t existingDate, std::int64_t existingSize);
+                              std::int32_t existingDate, const PathInfo& existing);
 
 // The answers of the overwrite question window; the last two also end the
 // questions for the rest of the run, and Cancel asks to stop.

@@ -100,7 +100,7 @@ bool RollbackJournal::JournalMissingFolders(const std::string& folder, std::size
          at = folder.find('\\', at + 1)) {
         const std::string prefix = folder.substr(0, at);
         if (prefix.empty() || prefix.back() == ':') continue;
-        if (context_.ports.fileSystem.FileSize(prefix) == PathMissing && !Write(JournalLine({"Folder", prefix}))) {
+        if (!context_.ports.fileSystem.Examine(prefix).Exists() && !Write(JournalLine({"Folder", prefix}))) {
             return false;
         }
     }
@@ -185,8 +185,7 @@ void RollbackJournal::NewFileWritten() { writing_.clear(); }
 
 bool RollbackJournal::KeepAside(const std::string& path) {
     FileSystemPort& files = context_.ports.fileSystem;
-    const std::int64_t size = files.FileSize(path);
-    if (size < 0) return true;                        // missing, or a folder
+    if (!files.Examine(path).IsFile()) return true;   // missing, or a folder
     if (IsRecorded(ownWrites_, path)) return true;    // written by this run: nothing earlier to keep
     for (const KeptFile& kept : kept_) {
         if (EqualIgnoringCase(kept.original, path)) return true;
@@ -262,7 +261,7 @@ bool RollbackJournal::DeleteInstalledFile(const std::string& path) {
     ClockPort& clock = context_.ports.clock;
     return DeleteWithRetry(
         clock, [&] { return files.RemoveFile(path) ? DeleteAttempt::Deleted : DeleteAttempt::Failed; },
-        [&] { return files.FileSize(path) == PathMissing; }, [&] { files.SetFileAttributeBits(path, 0); });
+        [&] { return !files.Examine(path).Exists(); }, [&] { files.SetFileAttributeBits(path, 0); });
 }
 
 void RollbackJournal::Rollback() {

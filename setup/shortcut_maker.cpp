@@ -43,7 +43,7 @@ void ShortcutMaker::InstallShortcut(const std::string& target, const std::string
         icon = context_.Expand(iconFile);
         number = iconNumber;
     }
-    if (context_.ports.fileSystem.FileSize(expandedTarget) < 1) return;   // missing, a folder, or empty
+    if (!context_.ports.fileSystem.Examine(expandedTarget).IsFileWithContent()) return;
 
     const std::string linkFile = folder + ShortcutFileName(name);
     // The shell's folders are the user's and may well be links; the product's

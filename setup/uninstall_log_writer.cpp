@@ -141,14 +141,14 @@ bool UninstallLogWriter::WriteUninstallLog() {
     // A registration that pointed at a missing or cut uninstaller could
     // never be removed again: every write here is checked.
     const std::string uninstaller = installFolder + base + ".exe";
-    const std::int64_t programSize = fileSystem.FileSize(UninstallerProgram);
-    if (programSize < 0) {
+    const PathInfo program = fileSystem.Examine(UninstallerProgram);
+    if (!program.IsFile()) {
         errors_.ReportFatalError(FileMissingError, context_.PackPath(UninstallerProgram));
         return false;
     }
     if (!entries_.RefuseLink(uninstaller) || !journal_.KeepAside(uninstaller)) return false;
     journal_.RecordFile(uninstaller);
-    if (!fileSystem.CopyFileOver(UninstallerProgram, uninstaller) || fileSystem.FileSize(uninstaller) != programSize) {
+    if (!fileSystem.CopyFileOver(UninstallerProgram, uninstaller) || fileSystem.Examine(uninstaller) != program) {
         errors_.ReportFatalError(static_cast<int>(PackError::CannotCreate), uninstaller);
         return false;
     }

@@ -6,6 +6,7 @@
 #include "common/win32/folder_security.h"
 #include "common/path_names.h"
 #include "common/text.h"
+#include "common/win32/examine_path.h"
 #include "common/win32/unique_handle.h"
 
 namespace suite {
@@ -25,13 +26,7 @@ bool Win32FileSystemPort::ListFolder(const std::string& pattern, std::vector<Fol
     return true;
 }
 
-std::int64_t Win32FileSystemPort::FileSize(const std::string& path) {
-    if (path.empty()) return PathMissing;
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return PathMissing;
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return PathIsFolder;
-    return static_cast<std::int64_t>((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
-}
+PathInfo Win32FileSystemPort::Examine(const std::string& path) { return ExaminePath(path); }
 
 bool Win32FileSystemPort::SetFileAttributeBits(const std::string& path, std::uint32_t bits) {
     // The system documents "no attributes" as FILE_ATTRIBUTE_NORMAL.

@@ -13,7 +13,7 @@ class Win32FileSystemPort : public FileSystemPort {
 public:
     // FindFirstFileA / FindNextFileA.
     bool ListFolder(const std::string& pattern, std::vector<FolderEntry>& entries) override;
-    std::int64_t FileSize(const std::string& path) override;
+    PathInfo Examine(const std::string& path) override;
     bool SetFileAttributeBits(const std::string& path, std::uint32_t bits) override;
     bool RemoveFile(const std::string& path) override;
     bool MakeFolder(const std::string& path) override;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "linkwrap/extra_arguments.h"
+#include "common/win32/examine_path.h"
 #include "common/win32/unique_handle.h"
 
 namespace suite::linkwrap {
@@ -60,13 +61,7 @@ std::string Win32LinkSystem::CurrentFolder() {
     return std::string(buffer, length);
 }
 
-long long Win32LinkSystem::FileSize(const std::string& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return -1;
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return -2;
-    return static_cast<long long>((static_cast<unsigned long long>(data.nFileSizeHigh) << 32) |
-                                  data.nFileSizeLow);
-}
+PathInfo Win32LinkSystem::Examine(const std::string& path) { return ExaminePath(path); }
 
 bool Win32LinkSystem::ReadFirstLine(const std::string& path, std::string& line) {
     UniqueFile file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,

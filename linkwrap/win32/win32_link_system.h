@@ -12,7 +12,7 @@ public:
     bool ShiftIsDown() override;
     bool SetCurrentFolder(const std::string& folder) override;
     std::string CurrentFolder() override;
-    long long FileSize(const std::string& path) override;
+    PathInfo Examine(const std::string& path) override;
     bool ReadFirstLine(const std::string& path, std::string& line) override;
     bool RemoveFile(const std::string& path) override;
     StandardHandles OwnStandardHandles() override;

@@ -272,12 +272,12 @@ bool FakeFileSystem::ListFolder(const std::string& pattern, std::vector<FolderEn
     return !entries.empty();
 }
 
-std::int64_t FakeFileSystem::FileSize(const std::string& path) {
-    if (path.empty()) return PathMissing;
+PathInfo FakeFileSystem::Examine(const std::string& path) {
+    if (path.empty()) return PathInfo::Missing();
     const Node* node = Find(path);
-    if (node == nullptr) return PathMissing;
-    if (node->kind != Kind::File) return PathIsFolder;
-    return static_cast<std::int64_t>(node->bytes.size());
+    if (node == nullptr) return PathInfo::Missing();
+    if (node->kind != Kind::File) return PathInfo::Folder();
+    return PathInfo::File(node->bytes.size());
 }
 
 bool FakeFileSystem::SetFileAttributeBits(const std::string& path, std::uint32_t bits) {

@@ -71,7 +71,7 @@ public:
 
     // ---- FileSystemPort ----
     bool ListFolder(const std::string& pattern, std::vector<FolderEntry>& entries) override;
-    std::int64_t FileSize(const std::string& path) override;
+    PathInfo Examine(const std::string& path) override;
     bool SetFileAttributeBits(const std::string& path, std::uint32_t bits) override;
     std::uint32_t FileAttributeBits(const std::string& path) override { return Attributes(path); }
     bool RemoveFile(const std::string& path) override;

@@ -1,10 +1,9 @@
 // The link wrapper's rules: how it takes its parameters, the linker's command
 // line, "folink.txt", the exit code and the diagnostic transcript, run over
-// an in-memory system.
+// an in-memory system over the fake disk.
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "linkwrap/extra_arguments.h"
 #include "linkwrap/link_wrapper.h"
 #include "linkwrap/transcript.h"
+#include "tests/unit/fake_file_system.h"
 
 namespace suite::linkwrap {
 namespace {
@@ -24,14 +24,16 @@ using EventLog = std::vector<std::string>;
 
 class FakeLinkSystem final : public LinkWrapSystem {
 public:
-    explicit FakeLinkSystem(EventLog& log) : log_(log) {}
+    explicit FakeLinkSystem(EventLog& log) : log_(log) {
+        disk.AddFolder("C:\\tools");
+        disk.AddFolder("C:\\caller");
+        disk.currentFolder = "C:\\caller";
+    }
 
     std::string commandLine = "LinkWrap.exe";
     std::string executablePath = "C:\\tools\\LinkWrap.exe";
     bool shift = false;
-    std::string currentFolder = "C:\\caller";
-    std::map<std::string, std::string> files;
-    std::vector<std::string> folders;
+    test::FakeFileSystem disk;
     std::vector<std::string> unreadable;
     StandardHandles handles;
     LinkerResult linkerResult{LinkerStatus::Ended, 0};
@@ -45,28 +47,22 @@ public:
     bool ShiftIsDown() override { return shift; }
     bool SetCurrentFolder(const std::string& folder) override {
         // As Windows reports it: no trailing backslash.
-        currentFolder = folder.size() > 1 && folder.back() == '\\' ? folder.substr(0, folder.size() - 1) : folder;
+        disk.currentFolder =
+            folder.size() > 1 && folder.back() == '\\' ? folder.substr(0, folder.size() - 1) : folder;
         return true;
     }
-    std::string CurrentFolder() override { return currentFolder; }
-    long long FileSize(const std::string& path) override {
-        for (const std::string& folder : folders) {
-            if (folder == path) return -2;
-        }
-        const auto file = files.find(path);
-        return file == files.end() ? -1 : static_cast<long long>(file->second.size());
-    }
+    std::string CurrentFolder() override { return disk.currentFolder; }
+    PathInfo Examine(const std::string& path) override { return disk.Examine(path); }
     bool ReadFirstLine(const std::string& path, std::string& line) override {
         reads.push_back(path);
         for (const std::string& name : unreadable) {
             if (name == path) return false;
         }
-        const auto file = files.find(path);
-        if (file == files.end()) return false;
-        line = FirstLine(file->second);
+        if (!disk.IsFile(path)) return false;
+        line = FirstLine(disk.Bytes(path));
         return true;
     }
-    bool RemoveFile(const std::string& path) override { return files.erase(path) == 1; }
+    bool RemoveFile(const std::string& path) override { return disk.RemoveFile(path); }
     StandardHandles OwnStandardHandles() override { return handles; }
     LinkerResult RunLinker(const std::string& line, const std::string& workingFolder) override {
         log_.push_back("link");
@@ -174,7 +170,7 @@ TEST(LinkWrapCommandLine, RebuiltArgumentsAndTheFirstLineOfFolink) {
     for (const CommandLineCase& c : cases) {
         WrapperRun run;
         run.system.commandLine = c.wrapperCommandLine;
-        if (c.folink) run.system.files[OwnFolink] = c.folink;
+        if (c.folink) run.system.disk.AddFile(OwnFolink, c.folink);
         run.Start();
         EXPECT_EQ(run.LinkerCommandLine(), c.linkerCommandLine) << c.wrapperCommandLine;
     }
@@ -182,44 +178,45 @@ TEST(LinkWrapCommandLine, RebuiltArgumentsAndTheFirstLineOfFolink) {
 
 TEST(LinkWrapFolink, UsedFileIsDeleted) {
     WrapperRun run;
-    run.system.files[OwnFolink] = " /DEBUG\r\nsecond";
+    run.system.disk.AddFile(OwnFolink, " /DEBUG\r\nsecond");
     run.Start();
-    EXPECT_EQ(run.system.files.count(OwnFolink), 0u);
+    EXPECT_FALSE(run.system.disk.Exists(OwnFolink));
 }
 
 TEST(LinkWrapFolink, EmptyFileIsNeitherReadNorDeleted) {
     WrapperRun run;
     run.system.commandLine = "LinkWrap.exe a.obj";
-    run.system.files[OwnFolink] = "";
+    run.system.disk.AddFile(OwnFolink, "");
     run.Start();
     EXPECT_TRUE(run.system.reads.empty());
-    EXPECT_EQ(run.system.files.count(OwnFolink), 1u);
+    EXPECT_TRUE(run.system.disk.IsFile(OwnFolink));
     EXPECT_EQ(run.LinkerCommandLine(), "polink.exe a.obj");
 }
 
 TEST(LinkWrapFolink, UnreadableFileIsDeletedAndAddsNothing) {
     WrapperRun run;
     run.system.commandLine = "LinkWrap.exe a.obj";
-    run.system.files[OwnFolink] = " /WRONG";
+    run.system.disk.AddFile(OwnFolink, " /WRONG");
     run.system.unreadable.push_back(OwnFolink);
     run.Start();
-    EXPECT_EQ(run.system.files.count(OwnFolink), 0u);
+    EXPECT_FALSE(run.system.disk.Exists(OwnFolink));
     EXPECT_EQ(run.LinkerCommandLine(), "polink.exe a.obj");
 }
 
 TEST(LinkWrapFolink, FileInTheCallersFolderIsIgnored) {
     WrapperRun run;
     run.system.commandLine = "LinkWrap.exe a.obj";
-    run.system.files["C:\\caller\\folink.txt"] = " /WRONG";
-    run.system.files["folink.txt"] = " /WRONG";
+    // Also what the relative name "folink.txt" names in the current folder.
+    run.system.disk.AddFile("C:\\caller\\folink.txt", " /WRONG");
     run.Start();
     EXPECT_EQ(run.LinkerCommandLine(), "polink.exe a.obj");
-    EXPECT_EQ(run.system.files.size(), 2u);
+    EXPECT_TRUE(run.system.reads.empty());
+    EXPECT_EQ(run.system.disk.Bytes("C:\\caller\\folink.txt"), " /WRONG");
 }
 
 TEST(LinkWrapFolink, FolderOfThatNameIsLeftAlone) {
     WrapperRun run;
-    run.system.folders.push_back(OwnFolink);
+    run.system.disk.AddFolder(OwnFolink);
     run.Start();
     EXPECT_TRUE(run.system.reads.empty());
     EXPECT_EQ(run.LinkerCommandLine(), "polink.exe ");
@@ -228,7 +225,7 @@ TEST(LinkWrapFolink, FolderOfThatNameIsLeftAlone) {
 TEST(LinkWrapLinker, RunsInTheWrappersOwnFolder) {
     WrapperRun run;
     run.Start();
-    EXPECT_EQ(run.system.currentFolder, "C:\\tools");
+    EXPECT_EQ(run.system.disk.currentFolder, "C:\\tools");
     EXPECT_EQ(run.system.linkerFolder, "C:\\tools");
 }
 
@@ -263,7 +260,7 @@ TEST(LinkWrapDiagnostics, TranscriptInOrderWithTwoPausesAroundTheLinker) {
     WrapperRun run;
     run.system.shift = true;
     run.system.commandLine = "LinkWrap.exe a.obj \"C:\\my dir\\b.obj\"";
-    run.system.files[OwnFolink] = " /DEBUG";
+    run.system.disk.AddFile(OwnFolink, " /DEBUG");
     run.system.handles = {true, 12, -1, 20};
     run.system.linkerResult = {LinkerStatus::Ended, 3};
     run.Start();
@@ -294,7 +291,7 @@ TEST(LinkWrapDiagnostics, LongArgumentTextIsShownInLinesOf79) {
     run.system.shift = true;
     const std::string object(165, 'o');
     run.system.commandLine = "LinkWrap.exe " + object;
-    run.system.files[OwnFolink] = " /MAP";  // 165 + 5 = 170 characters
+    run.system.disk.AddFile(OwnFolink, " /MAP");  // 165 + 5 = 170 characters
     run.Start();
     const std::string combined = object + " /MAP";
     const std::string expected = object + " |  | \r\nBefore Link\r\nlen:170\r\n" + combined.substr(0, 79) +

@@ -7,35 +7,37 @@ namespace {
 
 TEST(OverwriteRule, FirstFittingRowDecides) {
     using A = OverwriteAction;
+    const auto File = PathInfo::File;
     struct Case {
         std::int16_t mode;
         std::int32_t entryDate;
         std::int64_t entrySize;
         std::int32_t existingDate;
-        std::int64_t existingSize;
+        PathInfo existing;
         A expected;
     };
     const Case cases[] = {
-        {1, 100, 10, 100, 10, A::Keep},      // mode 1, same date and size
-        {2, 100, 10, 100, 10, A::Replace},   // other modes replace the same file
-        {7, 100, 10, 100, 10, A::Replace},
-        {-1, 100, 10, 100, 10, A::Replace},
-        {0, 100, 10, 100, 10, A::Ask},       // mode 0 always asks
-        {0, 200, 10, 100, 99, A::Ask},
-        {1, 99, 10, 100, 10, A::Ask},        // an older entry
-        {2, 99, 10, 100, 10, A::Ask},
-        {1, 100, 10, 100, 11, A::Ask},       // same date, another size
-        {2, 100, 10, 100, 11, A::Ask},
-        {1, 101, 10, 100, 10, A::Replace},   // a newer entry
-        {1, 101, 10, 100, 99, A::Replace},
-        {2, 101, 10, 100, -2, A::Replace},
-        {2, -5, 10, 5, 10, A::Ask},          // dates compare signed
-        {2, 5, 10, -5, 10, A::Replace},
+        {1, 100, 10, 100, File(10), A::Keep},      // mode 1, same date and size
+        {2, 100, 10, 100, File(10), A::Replace},   // other modes replace the same file
+        {7, 100, 10, 100, File(10), A::Replace},
+        {-1, 100, 10, 100, File(10), A::Replace},
+        {0, 100, 10, 100, File(10), A::Ask},       // mode 0 always asks
+        {0, 200, 10, 100, File(99), A::Ask},
+        {1, 99, 10, 100, File(10), A::Ask},        // an older entry
+        {2, 99, 10, 100, File(10), A::Ask},
+        {1, 100, 10, 100, File(11), A::Ask},       // same date, another size
+        {2, 100, 10, 100, File(11), A::Ask},
+        {1, 101, 10, 100, File(10), A::Replace},   // a newer entry
+        {1, 101, 10, 100, File(99), A::Replace},
+        {2, 101, 10, 100, PathInfo::Folder(), A::Replace},   // a folder of that name
+        {1, 100, 10, 100, PathInfo::Folder(), A::Ask},
+        {2, -5, 10, 5, File(10), A::Ask},          // dates compare signed
+        {2, 5, 10, -5, File(10), A::Replace},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(OverwriteRule(c.mode, c.entryDate, c.entrySize, c.existingDate, c.existingSize), c.expected)
+        EXPECT_EQ(OverwriteRule(c.mode, c.entryDate, c.entrySize, c.existingDate, c.existing), c.expected)
             << "mode " << c.mode << " entry " << c.entryDate << "/" << c.entrySize << " existing "
-            << c.existingDate << "/" << c.existingSize;
+            << c.existingDate << "/" << (c.existing.IsFile() ? std::to_string(c.existing.size) : "folder");
     }
 }
 

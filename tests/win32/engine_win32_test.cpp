@@ -75,10 +75,10 @@ TEST(RealEngineFiles, AttributeBitsSizesAndListings) {
     EXPECT_EQ(GetFileAttributesA(path.c_str()) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM),
               0u);
 
-    EXPECT_EQ(files.FileSize(path), 5);
-    EXPECT_EQ(files.FileSize(folder + "missing"), PathMissing);
-    EXPECT_EQ(files.FileSize(folder), PathIsFolder);
-    EXPECT_EQ(files.FileSize(""), PathMissing);
+    EXPECT_TRUE(files.Examine(path) == PathInfo::File(5));
+    EXPECT_TRUE(files.Examine(folder + "missing") == PathInfo::Missing());
+    EXPECT_TRUE(files.Examine(folder) == PathInfo::Folder());
+    EXPECT_TRUE(files.Examine("") == PathInfo::Missing());
 
     std::vector<FolderEntry> entries;
     ASSERT_TRUE(files.ListFolder(folder + "*.*", entries));
