@@ -66,17 +66,16 @@ std::string CreateTempName(SystemPort& system) {
     return system.CreateUniqueTempFile(ResolveDirectory(system, DirTemp), TempNamePrefix);
 }
 
-std::string CreateTempDirectory(SystemPort& system) {
+std::string CreateTempDirectory(SystemPort& system, FileSystemPort& files) {
     // The unique file reserves the name; the folder takes its place. Another
-    // process may take the name in between, so the folder is checked and a
-    // fresh name tried a few times.
+    // process may take the name in between, and a folder made there meanwhile
+    // is refused, so a fresh name is tried a few times.
     constexpr int Attempts = 8;
     for (int attempt = 0; attempt < Attempts; ++attempt) {
-        std::string name = CreateTempName(system);
+        const std::string name = CreateTempName(system);
         if (name.empty()) return std::string();
-        system.RemoveFile(name);
-        system.MakeDirectory(name);
-        if (system.IsDirectory(name)) return name + "\\";
+        files.RemoveFile(name);
+        if (files.MakePrivateFolder(name)) return name + "\\";
     }
     return std::string();
 }

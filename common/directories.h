@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/file_system_port.h"
 #include "common/system_port.h"
 
 namespace suite {
@@ -38,8 +39,13 @@ std::string ResolveDirectory(SystemPort& system, DirectoryCode code);
 // everything up to the last backslash.
 std::string FolderOfShellCommand(const std::string& command);
 
+// A new empty file under the temporary path, named by the system; "" when none
+// could be made.
 std::string CreateTempName(SystemPort& system);
-std::string CreateTempDirectory(SystemPort& system);
+// A new temporary folder, with a trailing backslash: never one that existed,
+// and for administrators and the system only in an elevated program (see
+// MakePrivateFolder); "" when none could be made.
+std::string CreateTempDirectory(SystemPort& system, FileSystemPort& files);
 
 // Every case-insensitive occurrence of placeholder, replaced by the directory
 // less its last character. Inserted text is not scanned again.

@@ -1,6 +1,7 @@
 #pragma once
-// The system queries behind directory resolution and temporary folders, as a
-// port: the Win32 adapter makes the real calls, the tests a double.
+// The system queries behind directory resolution and temporary names, as a
+// port: the Win32 adapter makes the real calls, the tests a double. Files and
+// folders go through the file-system port.
 
 #include <cstdint>
 #include <string>
@@ -26,9 +27,6 @@ public:
     // GetTempFileNameA with unique number 0: creates the empty file and gives
     // its full name, or "" on failure.
     virtual std::string CreateUniqueTempFile(const std::string& folder, const std::string& prefix) = 0;
-    virtual bool RemoveFile(const std::string& path) = 0;
-    virtual bool MakeDirectory(const std::string& path) = 0;
-    virtual bool IsDirectory(const std::string& path) = 0;
 };
 
 }  // namespace suite

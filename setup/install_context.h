@@ -21,10 +21,6 @@ struct InstallContext {
     std::string Expand(const std::string& text) const;
     // A file of Setup's folder as a message names it: the current folder and its name.
     std::string PackPath(const std::string& name) const;
-    // A new temporary folder of Setup's own: for administrators and the
-    // system only when Setup runs elevated, never one that existed; "" when
-    // none could be made.
-    std::string CreatePrivateTempFolder() const;
 };
 
 }  // namespace suite

@@ -67,7 +67,7 @@ void InstallDriver::RunInstallStep() {
         ui.AppendProgressLine(language < component.name.size() ? component.name[language] : std::string());
         if (!OpenComponentPack(std::to_string(index + 1))) return;
         if (!component.runProgram.empty() || ContainsIgnoringCase(component.destination, "%TEMP%")) {
-            state.directories.tempDir = context_.CreatePrivateTempFolder();
+            state.directories.tempDir = CreateTempDirectory(context_.ports.system, context_.ports.fileSystem);
             if (!state.directories.tempDir.empty() &&
                 !journal_.Write(JournalLine({"Temp", state.directories.tempDir}))) {
                 return;

@@ -1,6 +1,7 @@
 #include "setup/rollback_journal.h"
 
 #include "common/delete_with_retry.h"
+#include "common/directories.h"
 #include "common/file_operations.h"
 #include "common/install_journal.h"
 #include "common/log_digest.h"
@@ -47,7 +48,7 @@ RollbackJournal::RollbackJournal(const InstallContext& context, InstallationReco
 void RollbackJournal::Start() {
     if (journal_) return;
     const InstallerPorts& ports = context_.ports;
-    if (keepFolder_.empty()) keepFolder_ = context_.CreatePrivateTempFolder();
+    if (keepFolder_.empty()) keepFolder_ = CreateTempDirectory(context_.ports.system, context_.ports.fileSystem);
     if (keepFolder_.empty()) return;
     journalPath_ = keepFolder_ + JournalFileName;
     journal_ = ports.files.CreateHeld(journalPath_);
@@ -190,7 +191,7 @@ bool RollbackJournal::KeepAside(const std::string& path) {
     for (const KeptFile& kept : kept_) {
         if (EqualIgnoringCase(kept.original, path)) return true;
     }
-    if (keepFolder_.empty()) keepFolder_ = context_.CreatePrivateTempFolder();
+    if (keepFolder_.empty()) keepFolder_ = CreateTempDirectory(context_.ports.system, context_.ports.fileSystem);
     KeptFile kept;
     kept.original = path;
     kept.copy = keepFolder_.empty() ? std::string() : keepFolder_ + std::to_string(kept_.size() + 1);

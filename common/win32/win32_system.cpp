@@ -50,17 +50,6 @@ std::string Win32SystemPort::CreateUniqueTempFile(const std::string& folder, con
     return name;
 }
 
-bool Win32SystemPort::RemoveFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
-
-bool Win32SystemPort::MakeDirectory(const std::string& path) {
-    return CreateDirectoryA(path.c_str(), nullptr) != 0;
-}
-
-bool Win32SystemPort::IsDirectory(const std::string& path) {
-    DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
 void Win32MessagePort::ShowMessage(const std::string& title, const std::string& text) {
     MessageBoxA(nullptr, text.c_str(), title.c_str(), MB_OK);
 }

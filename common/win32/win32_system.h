@@ -17,9 +17,6 @@ public:
     std::string SpecialFolderPath(std::int32_t folder) override;
     std::uint32_t Version() override;
     std::string CreateUniqueTempFile(const std::string& folder, const std::string& prefix) override;
-    bool RemoveFile(const std::string& path) override;
-    bool MakeDirectory(const std::string& path) override;
-    bool IsDirectory(const std::string& path) override;
 
 private:
     Win32RegistryPort registry_;

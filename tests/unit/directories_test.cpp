@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/unit/fake_file_system.h"
 #include "tests/unit/fake_system.h"
 
 namespace suite {
@@ -85,27 +86,31 @@ TEST(ResolveDirectory, ShellVerbReadsAnyValueTypeUpTo260Bytes) {
 }
 
 TEST(TempNames, TempNameAndDirectoryUnderTheTempPath) {
-    FakeSystem system;
+    test::FakeFileSystem disk;
+    test::FakeDiskSystem system(disk);
     const std::string name = CreateTempName(system);
     EXPECT_EQ(name, "C:\\TEMP\\~PB1.TMP");
-    EXPECT_TRUE(system.files.count(name));
+    EXPECT_TRUE(disk.IsFile(name));
 
-    const std::string folder = CreateTempDirectory(system);
+    const std::string folder = CreateTempDirectory(system, disk);
     EXPECT_EQ(folder, "C:\\TEMP\\~PB2.TMP\\");
-    EXPECT_TRUE(system.directories.count("C:\\TEMP\\~PB2.TMP"));
-    EXPECT_FALSE(system.files.count("C:\\TEMP\\~PB2.TMP")) << "the reserving file is replaced by the folder";
+    EXPECT_TRUE(disk.IsFolderAt("C:\\TEMP\\~PB2.TMP"));
+    EXPECT_FALSE(disk.IsFile("C:\\TEMP\\~PB2.TMP")) << "the reserving file is replaced by the folder";
+    EXPECT_EQ(disk.privateFolders, std::vector<std::string>{"C:\\TEMP\\~PB2.TMP"});
 }
 
 TEST(TempNames, TempDirectoryTriesAFreshNameWhenTheFolderWasNotMade) {
-    FakeSystem system;
-    system.refuseDirectories = 2;
-    EXPECT_EQ(CreateTempDirectory(system), "C:\\TEMP\\~PB3.TMP\\");
-    system.refuseDirectories = 1000;
-    EXPECT_EQ(CreateTempDirectory(system), "") << "gives up after a bounded number of names";
-    system.refuseDirectories = 0;
+    test::FakeFileSystem disk;
+    test::FakeDiskSystem system(disk);
+    // A reserving file that does not go keeps its folder from being made,
+    // as a name someone else took meanwhile does.
+    for (int n = 1; n <= 2; ++n) disk.RefuseDeletion("C:\\TEMP\\~PB" + std::to_string(n) + ".TMP", 1);
+    EXPECT_EQ(CreateTempDirectory(system, disk), "C:\\TEMP\\~PB3.TMP\\");
+    for (int n = 4; n <= 1000; ++n) disk.RefuseDeletion("C:\\TEMP\\~PB" + std::to_string(n) + ".TMP", 1);
+    EXPECT_EQ(CreateTempDirectory(system, disk), "") << "gives up after a bounded number of names";
     system.failTempFiles = true;
     EXPECT_EQ(CreateTempName(system), "");
-    EXPECT_EQ(CreateTempDirectory(system), "");
+    EXPECT_EQ(CreateTempDirectory(system, disk), "");
 }
 
 TEST(DirectoryMacro, ReplacesEveryOccurrenceIgnoringCase) {

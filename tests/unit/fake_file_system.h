@@ -131,9 +131,6 @@ class FakeDiskSystem : public FakeSystem {
 public:
     explicit FakeDiskSystem(FakeFileSystem& disk) : disk_(disk) { tempPath = "C:\\TEMP\\"; }
     std::string CreateUniqueTempFile(const std::string& folder, const std::string& prefix) override;
-    bool RemoveFile(const std::string& path) override { return disk_.RemoveFile(path); }
-    bool MakeDirectory(const std::string& path) override { return disk_.MakeFolder(path); }
-    bool IsDirectory(const std::string& path) override { return disk_.IsFolderAt(path); }
 
 private:
     FakeFileSystem& disk_;

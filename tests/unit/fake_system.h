@@ -3,7 +3,6 @@
 // folders kept in sets, over the in-memory registry.
 
 #include <map>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,21 +25,12 @@ public:
         return found == specialFolders.end() ? std::string() : found->second;
     }
     std::uint32_t Version() override { return version; }
+    // The names it gave; the files themselves are made by the disk-backed
+    // FakeDiskSystem (fake_file_system.h).
     std::string CreateUniqueTempFile(const std::string& folder, const std::string& prefix) override {
         if (failTempFiles) return std::string();
-        std::string name = folder + prefix + std::to_string(++tempCounter) + ".TMP";
-        files.insert(name);
-        return name;
+        return folder + prefix + std::to_string(++tempCounter) + ".TMP";
     }
-    bool RemoveFile(const std::string& path) override { return files.erase(path) > 0; }
-    bool MakeDirectory(const std::string& path) override {
-        if (refuseDirectories > 0) {
-            --refuseDirectories;
-            return false;
-        }
-        return directories.insert(path).second;
-    }
-    bool IsDirectory(const std::string& path) override { return directories.count(path) > 0; }
 
     FakeRegistry registry;
     std::string currentDirectory = "C:\\Work";
@@ -50,10 +40,7 @@ public:
     std::map<std::int32_t, std::string> specialFolders;
     std::uint32_t version = 0x0A280105;  // NT family: build 2600 in the high word
     bool failTempFiles = false;
-    int refuseDirectories = 0;            // this many CreateDirectory calls fail
     int tempCounter = 0;
-    std::set<std::string> files;
-    std::set<std::string> directories;
 };
 
 class RecordingMessages : public MessagePort {

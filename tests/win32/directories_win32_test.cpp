@@ -10,6 +10,7 @@
 #include "common/registry.h"
 #include "tests/support/test_files.h"
 #include "common/win32/unique_handle.h"
+#include "common/win32/win32_file_system.h"
 #include "common/win32/win32_system.h"
 
 namespace suite {
@@ -105,7 +106,8 @@ TEST_F(RealDirectories, TempNamesAreRealFilesAndFolders) {
     EXPECT_TRUE(driver::FileExists(name));
     DeleteFileA(name.c_str());
 
-    const std::string folder = CreateTempDirectory(system);
+    Win32FileSystemPort files;
+    const std::string folder = CreateTempDirectory(system, files);
     ASSERT_FALSE(folder.empty());
     EXPECT_EQ(folder.back(), '\\');
     EXPECT_TRUE(driver::FolderExists(folder));

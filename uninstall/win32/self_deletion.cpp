@@ -2,10 +2,10 @@
 
 #include "common/directories.h"
 #include "common/win32/file_io.h"
-#include "common/win32/folder_security.h"
 #include "common/path_names.h"
 #include "uninstall/self_delete.h"
 #include "common/win32/shell_open.h"
+#include "common/win32/win32_file_system.h"
 
 namespace suite {
 namespace {
@@ -31,17 +31,6 @@ UniqueFile WriteHeldCopy(const std::string& path, const std::string& bytes) {
     std::string content;
     if (!ReadHeldFile(held.get(), content) || content != bytes) return UniqueFile();
     return held;
-}
-
-// The temporary folder: a unique name reserved by the system, taken by a
-// folder made new. Elevated, with rights of its own.
-std::string MakeTempFolder(SystemPort& system) {
-    const bool elevated = IsProcessElevated();
-    const std::string name = CreateTempName(system);
-    if (name.empty()) return std::string();
-    system.RemoveFile(name);
-    const bool made = elevated ? CreatePrivateFolder(name) : CreateDirectoryA(name.c_str(), nullptr) != 0;
-    return made ? name + "\\" : std::string();
 }
 
 std::string SystemInterpreter() {
@@ -79,7 +68,8 @@ SelfDeletionCopies PrepareSelfDeletion(SystemPort& system, const std::string& ow
     SelfDeletionCopies copies;
     std::string program;
     if (!ReadWholeFile(ownPath, program)) return copies;
-    copies.tempFolder_ = MakeTempFolder(system);
+    Win32FileSystemPort fileSystem;
+    copies.tempFolder_ = CreateTempDirectory(system, fileSystem);
     if (copies.tempFolder_.empty()) return SelfDeletionCopies();
     // Nothing is to be left behind by a run that changes nothing.
     ScopeExit discardOnFailure([&copies] { copies.Discard(); });
