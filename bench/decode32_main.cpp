@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "bench/block_set.h"
+#include "common/stdio_file_port.h"
 #include "setup/crc32.h"
 #include "setup/jc_decoder.h"
 #include "setup/pack_format.h"
 #include "setup/pack_reader.h"
-#include "common/stdio_file_port.h"
 
 namespace {
 

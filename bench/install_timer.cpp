@@ -19,8 +19,8 @@
 #include <cstdio>
 #include <string>
 
-#include "tests/support/user_driver.h"
 #include "setup/wizard_pages.h"
+#include "tests/support/user_driver.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "setup/install_context.h"
 
 #include "common/directories.h"
-#include "setup/macros.h"
 #include "common/path_names.h"
+#include "setup/macros.h"
 
 namespace suite {
 

@@ -3,14 +3,14 @@
 #include <memory>
 #include <vector>
 
-#include "setup/crc32.h"
 #include "common/delete_with_retry.h"
 #include "common/directories.h"
-#include "setup/entry_name.h"
 #include "common/file_operations.h"
 #include "common/install_journal.h"
 #include "common/path_names.h"
 #include "common/text.h"
+#include "setup/crc32.h"
+#include "setup/entry_name.h"
 
 namespace suite {
 

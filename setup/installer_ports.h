@@ -7,8 +7,8 @@
 #include "common/clock_port.h"
 #include "common/file_port.h"
 #include "common/file_system_port.h"
-#include "setup/installer_ui.h"
 #include "common/system_port.h"
+#include "setup/installer_ui.h"
 
 namespace suite {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "common/uninstall_log.h"
 #include "setup/settings.h"
 #include "setup/settings_format.h"
-#include "common/uninstall_log.h"
 
 namespace suite {
 

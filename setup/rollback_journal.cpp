@@ -5,10 +5,10 @@
 #include "common/file_operations.h"
 #include "common/install_journal.h"
 #include "common/log_digest.h"
-#include "setup/pack_reader.h"
 #include "common/registry.h"
 #include "common/text.h"
 #include "common/uninstall_log.h"
+#include "setup/pack_reader.h"
 
 namespace suite {
 namespace {

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "setup/fatal_error.h"
 #include "common/file_port.h"
+#include "common/saved_registry_key.h"
+#include "setup/fatal_error.h"
 #include "setup/install_context.h"
 #include "setup/installation_record.h"
-#include "common/saved_registry_key.h"
 
 namespace suite {
 

@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "common/file_operations.h"
-#include "setup/language_text_table.h"
 #include "common/log_digest.h"
 #include "common/registry.h"
 #include "common/text.h"
 #include "common/uninstall_log.h"
+#include "setup/language_text_table.h"
 
 namespace suite {
 namespace {

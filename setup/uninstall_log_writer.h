@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "setup/entry_installer.h"
-#include "setup/fatal_error.h"
 #include "common/file_port.h"
 #include "common/file_system_port.h"
+#include "setup/entry_installer.h"
+#include "setup/fatal_error.h"
 #include "setup/install_context.h"
 #include "setup/installation_record.h"
 #include "setup/rollback_journal.h"

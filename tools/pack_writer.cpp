@@ -9,8 +9,8 @@
 #include "setup/crc32.h"
 #include "setup/entry_name.h"
 #include "setup/hex_value.h"
-#include "tools/jc_encoder.h"
 #include "setup/pack_format.h"
+#include "tools/jc_encoder.h"
 
 namespace suite {
 namespace {

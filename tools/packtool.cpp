@@ -7,9 +7,9 @@
 #include "common/date_value.h"
 #include "setup/entry_name.h"
 #include "setup/hex_value.h"
-#include "tools/jc_encoder.h"
 #include "setup/pack_format.h"
 #include "setup/pack_reader.h"
+#include "tools/jc_encoder.h"
 #include "tools/pack_writer.h"
 
 namespace suite {

@@ -1,8 +1,8 @@
 #include "tools/settings_writer.h"
 
+#include "common/uninstall_log.h"
 #include "setup/crc32.h"
 #include "setup/language_text_table.h"
-#include "common/uninstall_log.h"
 
 namespace suite {
 namespace {

@@ -3,10 +3,10 @@
 #include <windows.h>
 
 #include "common/date_value.h"
-#include "common/win32/folder_security.h"
 #include "common/path_names.h"
 #include "common/text.h"
 #include "common/win32/examine_path.h"
+#include "common/win32/folder_security.h"
 #include "common/win32/unique_handle.h"
 
 namespace suite {

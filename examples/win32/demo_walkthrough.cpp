@@ -10,12 +10,12 @@
 #include <string>
 
 #include "common/registry.h"
-#include "tests/support/test_files.h"
 #include "common/uninstall_log.h"
+#include "common/win32/win32_registry.h"
+#include "setup/wizard_pages.h"
+#include "tests/support/test_files.h"
 #include "tests/support/user_driver.h"
 #include "uninstall/window_ids.h"
-#include "setup/wizard_pages.h"
-#include "common/win32/win32_registry.h"
 
 namespace {
 

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "setup/win32/overwrite_window.h"
 #include "common/registry.h"
-#include "tests/support/test_files.h"
 #include "common/uninstall_log.h"
-#include "tests/support/user_driver.h"
 #include "common/win32/win32_registry.h"
-#include "uninstall/window_ids.h"
+#include "setup/win32/overwrite_window.h"
 #include "setup/wizard_pages.h"
+#include "tests/support/test_files.h"
+#include "tests/support/user_driver.h"
+#include "uninstall/window_ids.h"
 
 namespace {
 

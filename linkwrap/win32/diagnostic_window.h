@@ -7,9 +7,9 @@
 
 #include <vector>
 
+#include "common/win32/unique_handle.h"
 #include "linkwrap/diagnostic_layout.h"
 #include "linkwrap/link_wrapper.h"
-#include "common/win32/unique_handle.h"
 
 namespace suite::linkwrap {
 

@@ -3,9 +3,9 @@
 
 #include <windows.h>
 
-#include "linkwrap/win32/diagnostic_window.h"
-#include "linkwrap/link_wrapper.h"
 #include "common/win32/system_library.h"
+#include "linkwrap/link_wrapper.h"
+#include "linkwrap/win32/diagnostic_window.h"
 #include "linkwrap/win32/win32_link_system.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "linkwrap/extra_arguments.h"
 #include "common/win32/examine_path.h"
 #include "common/win32/unique_handle.h"
+#include "linkwrap/extra_arguments.h"
 
 namespace suite::linkwrap {
 namespace {

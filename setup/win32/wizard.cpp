@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "setup/win32/overwrite_window.h"
 #include "common/path_names.h"
+#include "setup/win32/overwrite_window.h"
 #include "setup/win32/start_program.h"
 
 namespace suite {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "common/win32/gadgets.h"
-#include "setup/installer_ui.h"
 #include "common/win32/progress_lines.h"
+#include "setup/installer_ui.h"
 #include "setup/run_state.h"
 #include "setup/settings.h"
 #include "setup/wizard_pages.h"

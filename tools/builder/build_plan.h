@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "setup/settings.h"
 #include "tools/builder/diagnostics.h"
 #include "tools/pack_writer.h"
-#include "setup/settings.h"
 
 namespace suite {
 

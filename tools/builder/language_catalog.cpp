@@ -4,8 +4,8 @@
 #define TOML_HEADER_ONLY 1
 #include <toml++/toml.h>
 
-#include "tools/builder/builtin_languages.h"
 #include "setup/language_text_table.h"
+#include "tools/builder/builtin_languages.h"
 
 namespace suite {
 namespace {

@@ -8,14 +8,14 @@
 #define TOML_HEADER_ONLY 1
 #include <toml++/toml.h>
 
-#include "tools/builder/code_page.h"
-#include "tools/jc_encoder.h"
-#include "tools/builder/language_catalog.h"
-#include "setup/language_text_table.h"
-#include "tools/builder/rich_text.h"
 #include "common/text.h"
 #include "common/uninstall_log.h"
+#include "setup/language_text_table.h"
 #include "setup/wizard_pages.h"
+#include "tools/builder/code_page.h"
+#include "tools/builder/language_catalog.h"
+#include "tools/builder/rich_text.h"
+#include "tools/jc_encoder.h"
 
 namespace suite {
 namespace {

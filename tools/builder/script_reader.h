@@ -6,8 +6,8 @@
 #include <string>
 
 #include "tools/builder/build_plan.h"
-#include "tools/builder/diagnostics.h"
 #include "tools/builder/builder_system.h"
+#include "tools/builder/diagnostics.h"
 
 namespace suite {
 

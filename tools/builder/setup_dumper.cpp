@@ -5,19 +5,19 @@
 #include <vector>
 
 #include "common/byte_order.h"
-#include "tools/builder/code_page.h"
 #include "setup/entry_name.h"
-#include "setup/hex_value.h"
 #include "setup/fatal_error.h"
-#include "tools/builder/language_catalog.h"
+#include "setup/hex_value.h"
 #include "setup/language_text_table.h"
 #include "setup/pack_format.h"
 #include "setup/pack_reader.h"
-#include "tools/pack_writer.h"
+#include "setup/settings.h"
+#include "tools/builder/code_page.h"
+#include "tools/builder/language_catalog.h"
 #include "tools/builder/rich_text.h"
 #include "tools/builder/script_reader.h"
-#include "setup/settings.h"
 #include "tools/builder/toml_text.h"
+#include "tools/pack_writer.h"
 
 namespace suite {
 namespace {

@@ -11,11 +11,11 @@
 #include <thread>
 
 #include "common/byte_order.h"
-#include "tools/builder/code_page.h"
 #include "setup/crc32.h"
+#include "tools/builder/code_page.h"
 #include "tools/builder/glob_pattern.h"
-#include "tools/pack_writer.h"
 #include "tools/builder/script_reader.h"
+#include "tools/pack_writer.h"
 #include "tools/settings_writer.h"
 
 #ifndef SUITE_WIN32_BIN

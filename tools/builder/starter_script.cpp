@@ -3,9 +3,9 @@
 #include <ostream>
 #include <vector>
 
+#include "common/text.h"
 #include "tools/builder/code_page.h"
 #include "tools/builder/script_reader.h"
-#include "common/text.h"
 #include "tools/builder/toml_text.h"
 
 namespace suite {

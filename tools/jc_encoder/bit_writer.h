@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "tools/jc_encoder/bit_math.h"
 #include "common/byte_order.h"
+#include "tools/jc_encoder/bit_math.h"
 
 namespace suite::jc_encoding {
 

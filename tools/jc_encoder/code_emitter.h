@@ -3,9 +3,9 @@
 
 #include <vector>
 
+#include "tools/jc_encoder.h"
 #include "tools/jc_encoder/bit_math.h"
 #include "tools/jc_encoder/codes.h"
-#include "tools/jc_encoder.h"
 #include "tools/jc_encoder/level_params.h"
 
 namespace suite::jc_encoding {

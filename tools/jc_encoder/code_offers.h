@@ -15,12 +15,12 @@
 
 #include <algorithm>
 
+#include "setup/jc_format.h"
 #include "tools/jc_encoder/arrival.h"
 #include "tools/jc_encoder/bit_math.h"
 #include "tools/jc_encoder/byte_match.h"
 #include "tools/jc_encoder/codes.h"
 #include "tools/jc_encoder/inline_hint.h"
-#include "setup/jc_format.h"
 #include "tools/jc_encoder/prices.h"
 
 namespace suite::jc_encoding {

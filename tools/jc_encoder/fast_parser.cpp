@@ -4,10 +4,10 @@
 #include <memory>
 #include <new>
 
+#include "setup/jc_format.h"
 #include "tools/jc_encoder/arrival.h"
 #include "tools/jc_encoder/code_offers.h"
 #include "tools/jc_encoder/hash_match_finder.h"
-#include "setup/jc_format.h"
 
 namespace suite::jc_encoding {
 namespace {

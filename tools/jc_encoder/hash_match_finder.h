@@ -6,12 +6,12 @@
 #include <memory>
 #include <new>
 
+#include "common/byte_order.h"
+#include "setup/jc_format.h"
 #include "tools/jc_encoder/bit_math.h"
 #include "tools/jc_encoder/byte_match.h"
-#include "common/byte_order.h"
 #include "tools/jc_encoder/codes.h"
 #include "tools/jc_encoder/inline_hint.h"
-#include "setup/jc_format.h"
 #include "tools/jc_encoder/level_params.h"
 
 namespace suite::jc_encoding {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <new>
 
+#include "setup/jc_format.h"
 #include "tools/jc_encoder/byte_match.h"
 #include "tools/jc_encoder/inline_hint.h"
-#include "setup/jc_format.h"
 
 namespace suite::jc_encoding {
 

@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "common/stdio_file_port.h"
 #include "tools/builder/builder_system.h"
 #include "tools/posix/posix_system.h"
-#include "common/stdio_file_port.h"
 
 namespace suite {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/posix/posix_system.h"
 #include "tools/builder/setupbuild.h"
+#include "tools/posix/posix_system.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "tools/builder/builder_system.h"
-#include "tools/win32/win32_system_tools.h"
 #include "common/win32/unique_handle.h"
 #include "common/win32/win32_file_port.h"
 #include "common/win32/win32_file_system.h"
+#include "tools/builder/builder_system.h"
+#include "tools/win32/win32_system_tools.h"
 
 namespace suite {
 namespace {

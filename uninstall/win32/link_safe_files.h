@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "uninstall/removal.h"
 #include "common/win32/unique_handle.h"
+#include "uninstall/removal.h"
 
 namespace suite {
 

@@ -1,11 +1,11 @@
 #include "uninstall/win32/self_deletion.h"
 
 #include "common/directories.h"
-#include "common/win32/file_io.h"
 #include "common/path_names.h"
-#include "uninstall/self_delete.h"
+#include "common/win32/file_io.h"
 #include "common/win32/shell_open.h"
 #include "common/win32/win32_file_system.h"
+#include "uninstall/self_delete.h"
 
 namespace suite {
 namespace {

@@ -3,15 +3,15 @@
 #include <shlobj.h>
 
 #include "common/directories.h"
-#include "common/win32/file_io.h"
 #include "common/file_operations.h"
-#include "common/win32/gadgets.h"
-#include "uninstall/win32/link_safe_files.h"
 #include "common/log_digest.h"
 #include "common/path_names.h"
 #include "common/registry.h"
 #include "common/uninstall_log.h"
+#include "common/win32/file_io.h"
+#include "common/win32/gadgets.h"
 #include "common/win32/unique_handle.h"
+#include "uninstall/win32/link_safe_files.h"
 
 namespace suite {
 namespace {

@@ -4,12 +4,12 @@
 
 #include <windows.h>
 
-#include "uninstall/win32/link_safe_files.h"
+#include "common/system_port.h"
 #include "common/win32/progress_lines.h"
+#include "common/win32/win32_file_system.h"
 #include "uninstall/protected_folders.h"
 #include "uninstall/removal.h"
-#include "common/system_port.h"
-#include "common/win32/win32_file_system.h"
+#include "uninstall/win32/link_safe_files.h"
 
 namespace suite {
 
