@@ -9,15 +9,15 @@
 
 #include "setup/crc32.h"
 #include "fuzz/fuzz_check.h"
-#include "tests/unit/memory_file_port.h"
 #include "setup/pack_reader.h"
+#include "tests/unit/fake_file_system.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace suite;
-    test::MemoryFilePort files;
-    files.files["1"].assign(data, data + size);
+    test::FakeFileSystem files;
+    files.AddFile("1", std::string(reinterpret_cast<const char*>(data), size));
     // Short platform reads for text fields exercise the buffer refills.
-    if (size > 0 && (data[size - 1] & 1)) files.maxReadPiece = 1 + data[size - 1] % 7;
+    if (size > 0 && (data[size - 1] & 1)) files.readPiece = 1 + data[size - 1] % 7;
     {
         // Two readers on the same pack: the installer's, which streams
         // through small buffers, and one that reads each entry whole. They
@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             FUZZ_CHECK(fields.name.find_first_of(std::string("\r\n\0", 3)) == std::string::npos);
             bool extract = entry % 2 == 0;
-            files.files.erase("out");
+            files.RemoveFile("out");
             bool ok = extract ? reader.ExtractPackEntry("out") : reader.SkipPackBlock();
             bool wholeOk = whole.ReadPackBlock();
             PackError error = reader.LastPackError();
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!ok) {
                 FUZZ_CHECK(error == PackError::CrcMismatch || error == PackError::OutOfMemory ||
                            error == PackError::Corrupted);
-                FUZZ_CHECK(files.files.count("out") == 0);
+                FUZZ_CHECK(!files.Exists("out"));
                 // The whole read fails alike, unless its size limit came first.
                 FUZZ_CHECK(!wholeOk);
                 FUZZ_CHECK(whole.LastPackError() == error || whole.LastPackError() == PackError::OutOfMemory);
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const PackBlockHeader& h = reader.LastBlockHeader();
             FUZZ_CHECK(whole.EntrySize() == (h.packedSize == 0 ? 0 : h.unpackedSize));
             if (extract) {
-                const auto& out = files.files["out"];
+                const std::string out = files.Bytes("out");
                 FUZZ_CHECK(out.size() == whole.EntrySize());
                 FUZZ_CHECK(out.empty() || std::memcmp(out.data(), whole.EntryData(), out.size()) == 0);
             }

@@ -41,11 +41,22 @@ std::string WithoutTrailingBackslashes(std::string path) {
     return path;
 }
 
-class SnapshotReader : public PortFile {
+// Counts the files open through the port for as long as one is.
+class OpenFile : public PortFile {
 public:
-    explicit SnapshotReader(std::string bytes) : bytes_(std::move(bytes)) {}
+    explicit OpenFile(FakeFileSystem& disk) : disk_(disk) { ++disk_.openFiles; }
+    ~OpenFile() override { --disk_.openFiles; }
+
+protected:
+    FakeFileSystem& disk_;
+};
+
+class SnapshotReader : public OpenFile {
+public:
+    SnapshotReader(FakeFileSystem& disk, std::string bytes) : OpenFile(disk), bytes_(std::move(bytes)) {}
     std::size_t Read(unsigned char* buffer, std::size_t size) override {
-        const std::size_t n = std::min(size, bytes_.size() - position_);
+        std::size_t n = std::min(size, bytes_.size() - position_);
+        if (disk_.readPiece != 0) n = std::min(n, disk_.readPiece);
         if (n != 0) std::memcpy(buffer, bytes_.data() + position_, n);
         position_ += n;
         return n;
@@ -58,10 +69,10 @@ private:
     std::size_t position_ = 0;
 };
 
-class AppendingWriter : public PortFile {
+class AppendingWriter : public OpenFile {
 public:
-    AppendingWriter(std::string& bytes, std::int64_t& spaceLeft, bool flushFails)
-        : bytes_(bytes), spaceLeft_(spaceLeft), flushFails_(flushFails) {}
+    AppendingWriter(FakeFileSystem& disk, std::string& bytes, std::int64_t& spaceLeft)
+        : OpenFile(disk), bytes_(bytes), spaceLeft_(spaceLeft), flushFails_(disk.flushFails) {}
     std::size_t Read(unsigned char*, std::size_t) override { return 0; }
     std::size_t Write(const unsigned char* data, std::size_t size) override {
         if (spaceLeft_ >= 0 && static_cast<std::uint64_t>(spaceLeft_) < size) size = static_cast<std::size_t>(spaceLeft_);
@@ -72,6 +83,7 @@ public:
     std::uint64_t BytesLeft() override { return 0; }
     bool Flush() override { return !flushFails_; }
     bool ReadAt(std::uint64_t position, unsigned char* buffer, std::size_t size) override {
+        ++disk_.readBacks;
         if (position > bytes_.size() || size > bytes_.size() - position) return false;
         if (size != 0) std::memcpy(buffer, bytes_.data() + position, size);
         return true;
@@ -83,11 +95,13 @@ private:
     bool flushFails_;
 };
 
-class HeldWriter : public PortFile {
+class HeldWriter : public OpenFile {
 public:
-    HeldWriter(std::string& onDisk, std::int64_t& spaceLeft) : onDisk_(onDisk), spaceLeft_(spaceLeft) {}
+    HeldWriter(FakeFileSystem& disk, std::string& onDisk, std::int64_t& spaceLeft)
+        : OpenFile(disk), onDisk_(onDisk), spaceLeft_(spaceLeft) {}
     std::size_t Read(unsigned char* buffer, std::size_t size) override {
-        const std::size_t n = std::min(size, held_.size() - position_);
+        std::size_t n = std::min(size, held_.size() - position_);
+        if (disk_.readPiece != 0) n = std::min(n, disk_.readPiece);
         if (n != 0) std::memcpy(buffer, held_.data() + position_, n);
         position_ += n;
         return n;
@@ -369,7 +383,8 @@ void FakeFileSystem::SetFileDate(const std::string& path, std::int32_t date) {
 std::unique_ptr<PortFile> FakeFileSystem::OpenForReading(const std::string& path) {
     const Node* node = Find(path);
     if (node == nullptr || node->kind != Kind::File) return nullptr;
-    return std::unique_ptr<PortFile>(new SnapshotReader(node->bytes));
+    if (std::find(unreadable_.begin(), unreadable_.end(), Key(path)) != unreadable_.end()) return nullptr;
+    return std::unique_ptr<PortFile>(new SnapshotReader(*this, node->bytes));
 }
 
 std::unique_ptr<PortFile> FakeFileSystem::CreateForWriting(const std::string& path) {
@@ -387,7 +402,7 @@ std::unique_ptr<PortFile> FakeFileSystem::CreateForWriting(const std::string& pa
         node.attributes = ArchiveBit;
         it = nodes_.emplace(key, node).first;
     }
-    return std::unique_ptr<PortFile>(new AppendingWriter(it->second.bytes, SpaceFor(key), flushFails));
+    return std::unique_ptr<PortFile>(new AppendingWriter(*this, it->second.bytes, SpaceFor(key)));
 }
 
 std::string FakeDiskSystem::CreateUniqueTempFile(const std::string& folder, const std::string& prefix) {
@@ -411,7 +426,7 @@ std::unique_ptr<PortFile> FakeFileSystem::CreateHeld(const std::string& path) {
     node.path = Absolute(path);
     node.attributes = ArchiveBit;
     auto it = nodes_.emplace(key, node).first;
-    return std::unique_ptr<PortFile>(new HeldWriter(it->second.bytes, SpaceFor(key)));
+    return std::unique_ptr<PortFile>(new HeldWriter(*this, it->second.bytes, SpaceFor(key)));
 }
 
 }  // namespace suite::test

@@ -4,9 +4,11 @@
 // "..", read-only marks that stop deletion and overwriting, folders that must
 // be empty to go, links to folders, and files that refuse deletion a number
 // of times. Relative paths name files in the current folder. It is also the
-// file port the pack reader and the log writer go through, and the system
-// port's temporary files and folders.
+// file port the pack reader, the pack writer and the log writer go through
+// (with short reads, files that cannot be opened or created, and a count of
+// the files open), and the system port's temporary files and folders.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -49,6 +51,15 @@ public:
     void RefuseDeletion(const std::string& path, int times) { refusals_[Key(path)] = times; }
     int DeleteAttempts(const std::string& path) const;
     void MakeUncreatable(const std::string& path) { uncreatable_.push_back(Key(path)); }
+    // An existing file that cannot be opened for reading, as one held open
+    // without read sharing.
+    void MakeUnreadable(const std::string& path) { unreadable_.push_back(Key(path)); }
+    // Reads through the file port deliver at most this many bytes each, as
+    // short platform reads do, also for files already open; 0: all they can.
+    std::size_t readPiece = 0;
+    // Files open through the file port, and ReadAt calls on them.
+    int openFiles = 0;
+    int readBacks = 0;
     // Bytes the disk still takes; below 0 it never fills. A write past it
     // is cut short, and a copy past it leaves the part that fitted, as a
     // full disk does (the copy still reports success, the worst case).
@@ -121,6 +132,7 @@ private:
     std::map<std::string, int> refusals_;
     std::map<std::string, int> deleteAttempts_;
     std::vector<std::string> uncreatable_;
+    std::vector<std::string> unreadable_;
     std::vector<std::string> fileLinks_;
     std::int64_t unlimited_ = -1;
     std::int64_t& SpaceFor(const std::string& key) { return key.rfind(limitedDrive, 0) == 0 ? spaceLeft : unlimited_; }

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "setup/jc_decoder.h"
-#include "tests/unit/memory_file_port.h"
+#include "tests/unit/fake_file_system.h"
 #include "setup/pack_reader.h"
 
 namespace suite {
@@ -34,8 +34,8 @@ struct Outcome {
 
 // What a pack gives when read as the installer reads it.
 Outcome PackOutcome(const std::vector<unsigned char>& bytes) {
-    test::MemoryFilePort files;
-    files.files["1"] = bytes;
+    test::FakeFileSystem files;
+    files.AddFile("1", std::string(bytes.begin(), bytes.end()));
     PackReader reader(files);
     if (!reader.OpenPack("1")) return {reader.LastPackError(), reader.LastJcError()};
     PackEntry entry;

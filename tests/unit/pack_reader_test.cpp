@@ -2,18 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "tests/unit/fake_file_system.h"
 #include "tests/unit/jc_stream_builder.h"
-#include "tests/unit/memory_file_port.h"
 #include "tests/unit/pack_builder.h"
 
 namespace suite {
 namespace {
 
 using test::JcStreamBuilder;
-using test::MemoryFilePort;
+using test::FakeFileSystem;
 using test::PackBuilder;
 using Bytes = std::vector<unsigned char>;
 
@@ -21,7 +22,9 @@ Bytes FromText(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 class PackReaderTest : public ::testing::Test {
 protected:
-    void Put(const Bytes& pack, const std::string& name = "1") { files.files[name] = pack; }
+    void Put(const Bytes& pack, const std::string& name = "1") {
+        files.AddFile(name, std::string(pack.begin(), pack.end()));
+    }
 
     // Opens pack "1" and reads one entry's four fields.
     void OpenAndReadFields(const std::string& expectedName) {
@@ -38,12 +41,19 @@ protected:
         size = entry.size;
     }
 
-    std::string Output(const std::string& name) {
-        const Bytes& b = files.files[name];
-        return std::string(b.begin(), b.end());
+    std::string Output(const std::string& name) { return files.Bytes(name); }
+    Bytes OutputBytes(const std::string& name) {
+        const std::string b = files.Bytes(name);
+        return Bytes(b.begin(), b.end());
+    }
+    // The files on the disk, the packs among them.
+    std::size_t FileCount() const {
+        std::size_t count = 0;
+        for (const std::string& path : files.AllPaths()) count += files.IsFile(path) ? 1 : 0;
+        return count;
     }
 
-    MemoryFilePort files;
+    FakeFileSystem files;
     PackReader reader{files};
     std::uint32_t date = 0, attributes = 0, size = 0;
 };
@@ -83,7 +93,7 @@ TEST_F(PackReaderTest, MissingPackCannotBeOpened) {
     EXPECT_FALSE(reader.OpenPack("7"));
     EXPECT_EQ(reader.LastPackError(), PackError::CannotOpen);
     Put(PackBuilder().Bytes(), "8");
-    files.unreadable.insert("8");
+    files.MakeUnreadable("8");
     EXPECT_FALSE(reader.OpenPack("8"));
     EXPECT_EQ(reader.LastPackError(), PackError::CannotOpen);
 }
@@ -154,16 +164,16 @@ TEST_F(PackReaderTest, TerminatorAcrossTheBufferEdgeIsStillOneTerminator) {
 
 TEST_F(PackReaderTest, ReadsPiecewiseThroughTheBuffer) {
     // Text fields refill from short platform reads; payloads are whole.
-    files.maxReadPiece = 5;
+    files.readPiece = 5;
     PackBuilder pack;
     pack.StoredEntry("one", "first").StoredEntry("two", "second");
     Put(pack.Bytes());
     OpenAndReadFields("one");
-    files.maxReadPiece = 0;
+    files.readPiece = 0;
     ASSERT_TRUE(reader.ExtractPackEntry("a"));
-    files.maxReadPiece = 3;
+    files.readPiece = 3;
     ReadFields("two");
-    files.maxReadPiece = 0;
+    files.readPiece = 0;
     ASSERT_TRUE(reader.ExtractPackEntry("b"));
     EXPECT_EQ(Output("a"), "first");
     EXPECT_EQ(Output("b"), "second");
@@ -188,7 +198,7 @@ TEST_F(PackReaderTest, PackedSizeZeroMakesAnEmptyFileWithoutCrc) {
     pack.Fields("empty", 0, 0, 0).Block({}, 0, 77, 0xDEADBEEF).StoredEntry("next", "n");
     Put(pack.Bytes());
     OpenAndReadFields("empty");
-    files.files["empty"] = FromText("old content");
+    files.AddFile("empty", "old content");
     ASSERT_TRUE(reader.ExtractPackEntry("empty"));
     EXPECT_EQ(reader.LastPackError(), PackError::None);
     EXPECT_EQ(reader.EntrySize(), 0u);
@@ -207,7 +217,7 @@ TEST_F(PackReaderTest, StoredPayloadIsCopiedEvenWhenItLooksLikeAJcBlock) {
     Put(pack.Bytes());
     OpenAndReadFields("x");
     ASSERT_TRUE(reader.ExtractPackEntry("x"));
-    EXPECT_EQ(files.files["x"], looksJc);
+    EXPECT_EQ(OutputBytes("x"), looksJc);
 }
 
 TEST_F(PackReaderTest, JcPayloadIsDecoded) {
@@ -221,7 +231,7 @@ TEST_F(PackReaderTest, JcPayloadIsDecoded) {
     Put(pack.Bytes());
     OpenAndReadFields("jc");
     ASSERT_TRUE(reader.ExtractPackEntry("jc"));
-    EXPECT_EQ(files.files["jc"], expected);
+    EXPECT_EQ(OutputBytes("jc"), expected);
     EXPECT_EQ(reader.LastBlockHeader().packedSize, block.size());
     EXPECT_EQ(reader.LastBlockHeader().unpackedSize, expected.size());
 }
@@ -295,7 +305,7 @@ TEST_F(PackReaderTest, DamagedEntriesFailWithTheirError) {
                 EXPECT_EQ(reader.LastJcError(), c.jc) << c.what << " " << mode;
             }
             EXPECT_EQ(reader.EntrySize(), 0u) << c.what;
-            EXPECT_EQ(files.files.count("out"), 0u) << c.what;
+            EXPECT_FALSE(files.Exists("out")) << c.what;
             EXPECT_EQ(files.openFiles, 1) << c.what;
             reader.ClosePack();
         }
@@ -341,7 +351,7 @@ TEST_F(PackReaderTest, PassingOverABlockChecksOnlyItsHeaderAndLength) {
             EXPECT_TRUE(reader.PassPackBlock()) << c.what;
             EXPECT_EQ(reader.LastBlockHeader().packedSize, 1u) << c.what;
         }
-        EXPECT_EQ(files.files.size(), 1u) << c.what;
+        EXPECT_EQ(FileCount(), 1u) << c.what;
         reader.ClosePack();
     }
 }
@@ -373,7 +383,7 @@ TEST_F(PackReaderTest, PackEndingInsideTheFieldsReadsThemEmptyThenFailsTheBlock)
     EXPECT_EQ(size, 0u);
     EXPECT_FALSE(reader.ExtractPackEntry("out"));
     EXPECT_EQ(reader.LastPackError(), PackError::Corrupted);
-    EXPECT_EQ(files.files.count("out"), 0u);
+    EXPECT_FALSE(files.Exists("out"));
 }
 
 TEST_F(PackReaderTest, SkippedEntryLeavesTheNextOneReadable) {
@@ -385,18 +395,18 @@ TEST_F(PackReaderTest, SkippedEntryLeavesTheNextOneReadable) {
     ReadFields("take");
     ASSERT_TRUE(reader.ExtractPackEntry("take"));
     EXPECT_EQ(Output("take"), "taken");
-    EXPECT_EQ(files.files.count("skip"), 0u);
+    EXPECT_FALSE(files.Exists("skip"));
 }
 
 TEST_F(PackReaderTest, TargetThatCannotBeCreatedOrFilledIsError4) {
     PackBuilder pack;
     pack.StoredEntry("a", "content").StoredEntry("b", "content");
     Put(pack.Bytes());
-    files.uncreatable.insert("a");
+    files.MakeUncreatable("a");
     OpenAndReadFields("a");
     EXPECT_FALSE(reader.ExtractPackEntry("a"));
     EXPECT_EQ(reader.LastPackError(), PackError::CannotCreate);
-    files.writeLimit = 3;   // a full disk
+    files.spaceLeft = 3;   // a full disk
     ReadFields("b");
     EXPECT_FALSE(reader.ExtractPackEntry("b"));
     EXPECT_EQ(reader.LastPackError(), PackError::CannotCreate);
@@ -467,9 +477,9 @@ TEST_F(PackReaderTest, EntriesLargerThanTheBuffersStreamThroughThem) {
     ReadFields("after");
     ASSERT_TRUE(reader.ExtractPackEntry("after"));
     EXPECT_EQ(Output("stored"), stored);
-    EXPECT_EQ(files.files["jc"], expected);
+    EXPECT_EQ(OutputBytes("jc"), expected);
     EXPECT_EQ(Output("after"), "end");
-    EXPECT_EQ(files.files.count("skipped"), 0u);
+    EXPECT_FALSE(files.Exists("skipped"));
     EXPECT_GT(files.readBacks, 0);
     EXPECT_LE(reader.PeakStreamBytes(), 4096u + 1024u);
     EXPECT_EQ(reader.EntryData(), nullptr);
@@ -489,22 +499,22 @@ TEST_F(PackReaderTest, LargeEntryThatFailsLateLeavesNoFile) {
     struct Case {
         const char* what;
         Bytes pack;
-        std::size_t writeLimit;
+        std::int64_t spaceLeft;   // below 0: the disk never fills
         PackError error;
     } cases[] = {
-        {"payload byte flipped near the end", flippedLate, SIZE_MAX, PackError::CrcMismatch},
-        {"jc checksum fails", entry(jc.Block(size, JcChecksum(jc.Expected().data(), size) ^ 1)), SIZE_MAX,
+        {"payload byte flipped near the end", flippedLate, -1, PackError::CrcMismatch},
+        {"jc checksum fails", entry(jc.Block(size, JcChecksum(jc.Expected().data(), size) ^ 1)), -1,
          PackError::Corrupted},
         {"disk full half-way", entry(jc.Block()), size / 2, PackError::CannotCreate},
     };
     for (const Case& c : cases) {
         Put(c.pack);
-        files.writeLimit = c.writeLimit;
+        files.spaceLeft = c.spaceLeft;
         reader.SetStreamBuffers(4096, 1024);
         OpenAndReadFields("f");
         EXPECT_FALSE(reader.ExtractPackEntry("out")) << c.what;
         EXPECT_EQ(reader.LastPackError(), c.error) << c.what;
-        EXPECT_EQ(files.files.count("out"), 0u) << c.what;
+        EXPECT_FALSE(files.Exists("out")) << c.what;
         EXPECT_FALSE(reader.PartialFileLeft()) << c.what;
         EXPECT_EQ(files.openFiles, 1) << c.what;
         reader.ClosePack();
@@ -518,14 +528,14 @@ TEST_F(PackReaderTest, PartialFileThatCannotBeRemovedIsReported) {
     pack.Fields("f", 0, 0, 10).Block(FromText("0123456789"), 10).StoredEntry("g", "good");
     Bytes bytes = pack.Bytes();
     Put(bytes);
-    files.writeLimit = 4;
-    files.undeletable.insert("out");
+    files.spaceLeft = 4;
+    files.RefuseDeletion("out", std::numeric_limits<int>::max());
     OpenAndReadFields("f");
     EXPECT_FALSE(reader.ExtractPackEntry("out"));
     EXPECT_EQ(reader.LastPackError(), PackError::CannotCreate);
     EXPECT_TRUE(reader.PartialFileLeft());
     EXPECT_EQ(Output("out"), "0123");
-    files.writeLimit = SIZE_MAX;
+    files.spaceLeft = -1;
     ReadFields("g");
     ASSERT_TRUE(reader.ExtractPackEntry("g"));
     EXPECT_FALSE(reader.PartialFileLeft());

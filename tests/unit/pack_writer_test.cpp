@@ -10,9 +10,9 @@
 #include "common/byte_order.h"
 #include "setup/crc32.h"
 #include "setup/hex_value.h"
-#include "tests/unit/memory_file_port.h"
 #include "setup/pack_format.h"
 #include "setup/pack_reader.h"
+#include "tests/unit/fake_file_system.h"
 
 namespace suite {
 namespace {
@@ -48,6 +48,9 @@ struct Entry {
 
 class PackWriterTest : public ::testing::Test {
 protected:
+    // The packs and the extracted files lie in the current folder.
+    PackWriterTest() { files.AddFolder(files.currentFolder); }
+
     // Writes the entries into "pack" and returns the write results.
     std::vector<PackEntryResult> Write(const std::vector<Entry>& entries, PackWriteOptions options = {}) {
         std::vector<PackEntryResult> results;
@@ -63,7 +66,7 @@ protected:
         return results;
     }
 
-    test::MemoryFilePort files;
+    test::FakeFileSystem files;
 };
 
 // What the writer wrote, the installer's reader reads back: the fields and
@@ -86,7 +89,8 @@ TEST_F(PackWriterTest, ReaderGetsEveryEntryBack) {
         EXPECT_EQ(HexValue(reader.ReadPackString()), e.info.attributes);
         EXPECT_EQ(HexValue(reader.ReadPackString()), e.data.size());
         ASSERT_TRUE(reader.ExtractPackEntry("out")) << static_cast<int>(reader.LastPackError());
-        EXPECT_TRUE(files.files["out"] == e.data);
+        const std::string out = files.Bytes("out");
+        EXPECT_TRUE(Bytes(out.begin(), out.end()) == e.data);
     }
     EXPECT_EQ(reader.ReadPackString(), "");
     reader.ClosePack();
@@ -199,16 +203,16 @@ TEST_F(PackWriterTest, RefusedEntryWritesNothing) {
     PackWriter writer(files);
     std::string error;
     ASSERT_TRUE(writer.Create("pack", error));
-    const std::size_t before = files.files["pack"].size();
+    const std::size_t before = files.Bytes("pack").size();
     PackEntryResult r;
     const Bytes data = Text("x");
     EXPECT_FALSE(writer.Add({"..\\evil", 0, 0}, data.data(), data.size(), {}, r, error));
     EXPECT_NE(error.find("..\\evil"), std::string::npos) << error;
-    EXPECT_EQ(files.files["pack"].size(), before);
+    EXPECT_EQ(files.Bytes("pack").size(), before);
 }
 
 TEST_F(PackWriterTest, FullDiskIsAnError) {
-    files.writeLimit = 100;
+    files.spaceLeft = 100;
     PackWriter writer(files);
     std::string error;
     ASSERT_TRUE(writer.Create("pack", error));

@@ -11,9 +11,13 @@
 #include "uninstall/registration.h"
 #include "uninstall/removal.h"
 #include "uninstall/self_delete.h"
+#include "common/file_operations.h"
+#include "common/file_port.h"
 #include "common/log_digest.h"
 #include "common/path_names.h"
+#include "common/text.h"
 #include "common/uninstall_log.h"
+#include "tests/unit/fake_file_system.h"
 
 namespace suite {
 namespace {
@@ -59,86 +63,57 @@ TEST(UninstallCommandLine, AskFoldersIsTheSecondArgumentsDecimalValue) {
 
 // ---- removal engine ----
 
-// Files and folders in sets, a clock that only pause advances, and the lines
-// and questions the engine produced.
-class FakeRemoval : public RemovalPort, public RemovalUi, public ClockPort {
+// The removal's files on the fake disk, a clock that only pause advances,
+// and the lines and questions the engine produced. What no disk does is the
+// adapter's own: files held open until a time, files reached through a link,
+// paths the system cannot tell about, and the other forms of a path.
+class FakeRemoval : public RemovalPort, public RemovalUi {
 public:
+    FakeRemoval() { clock.now = 4294965296u; }  // 2000 ms before the clock wraps: elapsed time is taken modulo 2^32
+
     DeleteAttempt RemoveFile(const std::string& path) override {
         ++attempts[path];
         if (behindLink.count(path)) return DeleteAttempt::Refused;
-        if (!files.count(path)) return DeleteAttempt::Failed;
-        if (readOnly.count(path)) return DeleteAttempt::Failed;
         const auto busy = busyUntil.find(path);
-        if (busy != busyUntil.end() && static_cast<std::int32_t>(busy->second - now) > 0) {
+        if (busy != busyUntil.end() && static_cast<std::int32_t>(busy->second - clock.now) > 0) {
             return DeleteAttempt::Failed;
         }
-        files.erase(path);
-        return DeleteAttempt::Deleted;
+        return disk.RemoveFile(path) ? DeleteAttempt::Deleted : DeleteAttempt::Failed;
     }
     PathState StateOf(const std::string& path) override {
         if (unknown.count(path)) return PathState::Unknown;
-        return files.count(path) || folders.count(path) ? PathState::Present : PathState::Missing;
+        return disk.Exists(path) ? PathState::Present : PathState::Missing;
     }
     void SetFileAttributeBits(const std::string& path, std::uint32_t bits) override {
-        if (bits == 0) readOnly.erase(path);
+        disk.SetFileAttributeBits(path, bits);
     }
-    bool IsFolderEmpty(const std::string& folder) override {
-        if (!folders.count(folder)) return false;
-        for (const std::string& file : files) {
-            if (file.compare(0, folder.size() + 1, folder + "\\") == 0) {
-                const std::string name = file.substr(file.rfind('\\') + 1);
-                if (name[0] != '.') return false;
-            }
-        }
-        return true;
-    }
+    bool IsFolderEmpty(const std::string& folder) override { return suite::IsFolderEmpty(disk, folder); }
     void RemoveEmptyFolder(const std::string& folder) override {
-        if (IsFolderEmpty(folder)) {
-            removedEmpty.push_back(folder);
-            folders.erase(folder);
-        }
+        if (disk.RemoveFolder(folder)) removedEmpty.push_back(folder);
     }
     void RemoveEmptyFolders(const std::string& folder) override {
-        // Deepest first: longer names sort after their parents.
-        for (auto it = folders.rbegin(); it != folders.rend();) {
-            const std::string candidate = *it++;
-            if ((candidate == folder || candidate.compare(0, folder.size() + 1, folder + "\\") == 0) &&
-                IsFolderEmptyOfFiles(candidate)) {
-                folders.erase(candidate);
-                it = folders.rbegin();
-            }
+        for (const std::string& path : DeepestFirst(folder)) {
+            if (disk.IsFolderAt(path) && !disk.IsLink(path)) disk.RemoveFolder(path);
         }
-    }
-    bool IsFolderEmptyOfFiles(const std::string& folder) const {
-        for (const std::string& file : files) {
-            if (file.compare(0, folder.size() + 1, folder + "\\") == 0) return false;
-        }
-        for (const std::string& other : folders) {
-            if (other.compare(0, folder.size() + 1, folder + "\\") == 0) return false;
-        }
-        return true;
     }
     void DeleteFolderTree(const std::string& folder, const std::set<std::string>& keep) override {
         deletedTrees.push_back(folder);
-        bool kept = false;
-        for (auto it = files.begin(); it != files.end();) {
-            if (it->compare(0, folder.size() + 1, folder + "\\") != 0) {
-                ++it;
-            } else if (keep.count(ComparableLogPath(*it))) {
-                kept = true;
-                ++it;
+        for (const std::string& path : DeepestFirst(folder)) {
+            if (disk.IsFile(path)) {
+                if (keep.count(ComparableLogPath(path))) continue;
+                disk.SetFileAttributeBits(path, 0);
+                disk.RemoveFile(path);
             } else {
-                it = files.erase(it);
+                disk.RemoveFolder(path);   // a folder that holds a kept file stays
             }
         }
-        if (!kept) folders.erase(folder);
     }
     std::vector<std::string> FindUninstallLogs(const std::string& folder, bool wholeTree) override {
         ++listings[folder];
         std::vector<std::string> logs;
-        for (const std::string& file : files) {
-            const bool directly = file.rfind('\\') == folder.size();
-            if (file.compare(0, folder.size() + 1, folder + "\\") == 0 && (wholeTree || directly) &&
+        for (const std::string& file : Files()) {
+            const bool directly = EqualIgnoringCase(FolderPart(file), EndingInBackslash(folder));
+            if (StartsWithIgnoringCase(file, EndingInBackslash(folder)) && (wholeTree || directly) &&
                 IsUninstallLogName(file.substr(file.rfind('\\') + 1))) {
                 logs.push_back(file);
             }
@@ -146,10 +121,7 @@ public:
         return logs;
     }
     bool ReadSmallFile(const std::string& path, std::string& bytes) override {
-        const auto found = contents.find(path);
-        if (found == contents.end()) return false;
-        bytes = found->second;
-        return true;
+        return ReadWholePortFile(disk, path, MaxLogBytes, bytes);
     }
     std::vector<std::string> PathForms(const std::string& path) override {
         std::vector<std::string> forms = {path};
@@ -162,26 +134,57 @@ public:
         return answerYes;
     }
     void AddProgressLine(const std::string& text) override { lines.push_back(text); }
-    std::uint32_t Milliseconds() override { return now; }
-    void Pause(std::uint32_t milliseconds) override { now += milliseconds; }
-    RemovalPorts Ports() { return {*this, *this, *this}; }
+    RemovalPorts Ports() { return {*this, *this, clock}; }
 
-    std::set<std::string> files;
-    std::set<std::string> folders;
-    std::set<std::string> readOnly;
+    // Empty files, and folders, with their missing parent folders.
+    void AddFiles(const std::vector<std::string>& paths) {
+        for (const std::string& path : paths) disk.AddFile(path, "");
+    }
+    void AddFolders(const std::vector<std::string>& paths) {
+        for (const std::string& path : paths) disk.AddFolder(path);
+    }
+
+    // The files and the folders on the disk, as spelt when made.
+    std::set<std::string> Files() const { return PathsWhere([this](const std::string& p) { return disk.IsFile(p); }); }
+    std::set<std::string> Folders() const {
+        return PathsWhere([this](const std::string& p) { return disk.IsFolderAt(p); });
+    }
+
+    test::FakeFileSystem disk;
+    test::FakeClock clock;
     std::map<std::string, std::uint32_t> busyUntil;  // a deletion fails before this time
     std::map<std::string, int> attempts;
     std::map<std::string, std::string> links;  // a path and what it resolves to
     std::set<std::string> behindLink;           // files whose path goes through a link
     std::set<std::string> unknown;              // paths the system cannot tell about
-    std::map<std::string, std::string> contents;  // what ReadSmallFile gives
     std::vector<std::string> removedEmpty;
     std::map<std::string, int> listings;  // FindUninstallLogs calls per folder
-    std::uint32_t now = 4294965296u;  // 2000 ms before the clock wraps: elapsed time is taken modulo 2^32
     bool answerYes = true;
     std::vector<std::string> lines;
     std::vector<std::string> questions;
     std::vector<std::string> deletedTrees;
+
+private:
+    template <typename Test>
+    std::set<std::string> PathsWhere(Test test) const {
+        std::set<std::string> paths;
+        for (const std::string& path : disk.AllPaths()) {
+            if (test(path)) paths.insert(path);
+        }
+        return paths;
+    }
+    // The folder and everything in its tree, each path before the folder
+    // that holds it.
+    std::vector<std::string> DeepestFirst(const std::string& folder) const {
+        std::vector<std::string> tree;
+        const std::vector<std::string> paths = disk.AllPaths();   // a folder sorts before what it holds
+        for (auto path = paths.rbegin(); path != paths.rend(); ++path) {
+            if (EqualIgnoringCase(*path, folder) || StartsWithIgnoringCase(*path, EndingInBackslash(folder))) {
+                tree.push_back(*path);
+            }
+        }
+        return tree;
+    }
 };
 
 RemovalJob Job(std::vector<std::string> files, std::vector<std::string> folders, int askFolders) {
@@ -196,12 +199,12 @@ RemovalJob Job(std::vector<std::string> files, std::vector<std::string> folders,
 
 TEST(RemovalEngine, FilesThatGoAtOnceOrAreMissingCostNoPause) {
     FakeRemoval port;
-    port.files = {"C:\\T\\a", "C:\\T\\b"};
-    const std::uint32_t start = port.now;
+    port.AddFiles({"C:\\T\\a", "C:\\T\\b"});
+    const std::uint32_t start = port.clock.now;
     RemoveInstalledItems(Job({"C:\\T\\a", "C:\\T\\gone", "C:\\T\\b"}, {}, 1), ProtectedFolders(), port.Ports());
     EXPECT_EQ(port.lines, (std::vector<std::string>{"C:\\T\\a", "C:\\T\\gone", "C:\\T\\b", "  "}));
-    EXPECT_EQ(port.now, start);
-    EXPECT_TRUE(port.files.empty());
+    EXPECT_EQ(port.clock.now, start);
+    EXPECT_TRUE(port.Files().empty());
 }
 
 TEST(RemovalEngine, StubbornFilesAreRetriedAboutOnceASecondForFiveSeconds) {
@@ -224,17 +227,16 @@ TEST(RemovalEngine, StubbornFilesAreRetriedAboutOnceASecondForFiveSeconds) {
     for (const Case& c : cases) {
         FakeRemoval port;
         if (c.isFolder) {
-            port.folders.insert("C:\\T\\f");
+            port.disk.AddFolder("C:\\T\\f");
         } else {
-            port.files.insert("C:\\T\\f");
+            port.disk.AddFile("C:\\T\\f", "", 0, c.readOnly ? test::ReadOnlyBit : test::ArchiveBit);
         }
-        if (c.readOnly) port.readOnly.insert("C:\\T\\f");
-        port.busyUntil["C:\\T\\f"] = port.now + c.busyMs;
-        const std::uint32_t start = port.now;
+        port.busyUntil["C:\\T\\f"] = port.clock.now + c.busyMs;
+        const std::uint32_t start = port.clock.now;
         RemoveInstalledItems(Job({"C:\\T\\f"}, {}, 0), ProtectedFolders(), port.Ports());
         EXPECT_EQ(port.lines, (std::vector<std::string>{c.line, "  "})) << c.what;
         EXPECT_EQ(port.attempts["C:\\T\\f"], c.attempts) << c.what;
-        EXPECT_EQ(port.now - start, c.pausedMs) << c.what;
+        EXPECT_EQ(port.clock.now - start, c.pausedMs) << c.what;
     }
 }
 
@@ -266,8 +268,8 @@ TEST(RemovalEngine, FolderDecisions) {
     for (const Case& c : cases) {
         FakeRemoval port;
         port.answerYes = c.answerYes;
-        if (c.folderExists) port.folders.insert("C:\\T\\d");
-        for (const std::string& file : c.filesInFolder) port.files.insert(file);
+        if (c.folderExists) port.disk.AddFolder("C:\\T\\d");
+        port.AddFiles(c.filesInFolder);
         RemoveInstalledItems(Job({}, {"C:\\T\\d"}, c.askFolders), ProtectedFolders(), port.Ports());
         EXPECT_EQ(port.questions.size(), c.asked ? 1u : 0u) << c.what;
         if (c.asked) {
@@ -282,24 +284,24 @@ TEST(RemovalEngine, FolderDecisions) {
 
 TEST(RemovalEngine, ASubfolderGoesFirstSoItsParentIsEmptyByThen) {
     FakeRemoval port;
-    port.folders = {"C:\\T", "C:\\T\\sub"};
-    port.files = {"C:\\T\\sub\\a", "C:\\T\\UnInstall.exe"};
+    port.AddFolders({"C:\\T", "C:\\T\\sub"});
+    port.AddFiles({"C:\\T\\sub\\a", "C:\\T\\UnInstall.exe"});
     RemoveInstalledItems(Job({"C:\\T\\sub\\a", "C:\\T\\UnInstall.exe"}, {"C:\\T\\sub", "C:\\T"}, 1),
                          ProtectedFolders(), port.Ports());
     EXPECT_TRUE(port.questions.empty());
     EXPECT_EQ(port.lines, (std::vector<std::string>{"C:\\T\\sub\\a", "C:\\T\\UnInstall.exe", "  ", "C:\\T\\sub\\",
                                                     "C:\\T\\"}));
-    EXPECT_TRUE(port.folders.empty());
+    EXPECT_TRUE(port.Folders().empty());
 }
 
 TEST(RemovalEngine, AProtectedFolderLineIsReportedAsNotRemovedWithoutAQuestion) {
     FakeRemoval port;
-    port.files = {"C:\\WINDOWS\\win.ini"};
+    port.AddFiles({"C:\\WINDOWS\\win.ini"});
     ProtectedFolders protectedFolders;
     protectedFolders.Add("C:\\WINDOWS\\");
     protectedFolders.Add("C:\\WINDOWS\\System32\\");
     for (int askFolders : {0, 1}) {
-        port.folders = {"C:\\WINDOWS", "C:\\T"};
+        port.AddFolders({"C:\\WINDOWS", "C:\\T"});
         port.lines.clear();
         port.links["C:\\T\\link\\System32"] = "\\\\?\\C:\\WINDOWS\\System32";
         RemoveInstalledItems(Job({}, {"C:\\WINDOWS", "C:\\", "C:\\T\\link\\System32", "C:\\T"}, askFolders),
@@ -310,20 +312,20 @@ TEST(RemovalEngine, AProtectedFolderLineIsReportedAsNotRemovedWithoutAQuestion) 
         EXPECT_TRUE(port.questions.empty());
         port.deletedTrees.clear();
     }
-    EXPECT_TRUE(port.files.count("C:\\WINDOWS\\win.ini"));
+    EXPECT_TRUE(port.disk.IsFile("C:\\WINDOWS\\win.ini"));
 }
 
 TEST(RemovalEngine, AFileBehindALinkOrOneTheSystemCannotFindForSureIsNotRemoved) {
     FakeRemoval port;
-    port.files = {"C:\\T\\link\\a", "C:\\T\\long"};
+    port.AddFiles({"C:\\T\\link\\a", "C:\\T\\long"});
     port.behindLink = {"C:\\T\\link\\a"};
     // Deleting fails and the system cannot tell whether the path is there.
     port.unknown = {"C:\\T\\long"};
-    port.busyUntil["C:\\T\\long"] = port.now + 60000;
+    port.busyUntil["C:\\T\\long"] = port.clock.now + 60000;
     RemoveInstalledItems(Job({"C:\\T\\link\\a", "C:\\T\\long"}, {}, 0), ProtectedFolders(), port.Ports());
     EXPECT_EQ(port.lines, (std::vector<std::string>{"-- C:\\T\\link\\a", "-- C:\\T\\long", "  "}));
     EXPECT_EQ(port.attempts["C:\\T\\link\\a"], 1) << "a refusal is final";
-    EXPECT_TRUE(port.files.count("C:\\T\\link\\a"));
+    EXPECT_TRUE(port.disk.IsFile("C:\\T\\link\\a"));
 }
 
 TEST(RemovalEngine, InsideAProtectedTreeAFolderGoesOnlyWhenEmptyAndNeverWithAQuestion) {
@@ -331,67 +333,67 @@ TEST(RemovalEngine, InsideAProtectedTreeAFolderGoesOnlyWhenEmptyAndNeverWithAQue
     protectedFolders.AddTree("C:\\Program Files\\");
     for (int askFolders : {0, 1}) {
         FakeRemoval port;
-        port.folders = {"C:\\Program Files\\Tool", "C:\\Program Files\\Vendor"};
-        port.files = {"C:\\Program Files\\Vendor\\other.exe"};
+        port.AddFolders({"C:\\Program Files\\Tool", "C:\\Program Files\\Vendor"});
+        port.AddFiles({"C:\\Program Files\\Vendor\\other.exe"});
         RemoveInstalledItems(Job({}, {"C:\\Program Files\\Tool", "C:\\Program Files\\Vendor"}, askFolders),
                              protectedFolders, port.Ports());
         EXPECT_EQ(port.lines, (std::vector<std::string>{"  ", "C:\\Program Files\\Tool\\",
                                                         "-- C:\\Program Files\\Vendor\\"}));
         EXPECT_TRUE(port.questions.empty());
         EXPECT_TRUE(port.deletedTrees.empty());
-        EXPECT_TRUE(port.files.count("C:\\Program Files\\Vendor\\other.exe"));
+        EXPECT_TRUE(port.disk.IsFile("C:\\Program Files\\Vendor\\other.exe"));
     }
 }
 
 TEST(RemovalEngine, AnotherProductsLogItsUninstallerAndItsFilesSurviveARecursiveDelete) {
     FakeRemoval port;
     const std::string other = "C:\\T\\UnInstall1.inf";
-    port.folders = {"C:\\T", "C:\\T\\sub"};
-    port.files = {"C:\\T\\mine.txt", "C:\\T\\theirs.txt", "C:\\T\\sub\\THEIRS.dll", "C:\\T\\loose.txt",
-                  other, "C:\\T\\UnInstall1.exe", "C:\\T\\UnInstall.inf"};
+    port.AddFolders({"C:\\T", "C:\\T\\sub"});
+    port.AddFiles({"C:\\T\\mine.txt", "C:\\T\\theirs.txt", "C:\\T\\sub\\THEIRS.dll", "C:\\T\\loose.txt",
+                   other, "C:\\T\\UnInstall1.exe", "C:\\T\\UnInstall.inf"});
     UninstallLog log;
     log.files = {"C:\\T\\theirs.txt", "c:\\t\\sub\\theirs.dll", other, "C:\\T\\UnInstall1.exe"};
     log.folders = {"C:\\T\\sub"};
-    port.contents[other] = FormatUninstallLog(log);
+    port.disk.AddFile(other, FormatUninstallLog(log));
     RemovalJob job = Job({"C:\\T\\mine.txt"}, {"C:\\T"}, 0);
     job.ownLogPath = "C:\\T\\UnInstall.inf";  // still there: it is no other product's
     RemoveInstalledItems(job, ProtectedFolders(), port.Ports());
-    EXPECT_EQ(port.files, (std::set<std::string>{"C:\\T\\theirs.txt", "C:\\T\\sub\\THEIRS.dll", other,
-                                                 "C:\\T\\UnInstall1.exe"}));
+    EXPECT_EQ(port.Files(), (std::set<std::string>{"C:\\T\\theirs.txt", "C:\\T\\sub\\THEIRS.dll", other,
+                                                   "C:\\T\\UnInstall1.exe"}));
     EXPECT_EQ(port.lines, (std::vector<std::string>{"C:\\T\\mine.txt", "  ", "-- C:\\T\\"}));
 
     // The other product's log lies above the folder being deleted.
-    port.folders.insert("C:\\T\\sub");
+    port.disk.AddFolder("C:\\T\\sub");
     port.lines.clear();
     RemoveInstalledItems(Job({}, {"C:\\T\\sub"}, 0), ProtectedFolders(), port.Ports());
-    EXPECT_TRUE(port.files.count("C:\\T\\sub\\THEIRS.dll"));
+    EXPECT_TRUE(port.disk.IsFile("C:\\T\\sub\\THEIRS.dll"));
     EXPECT_EQ(port.lines, (std::vector<std::string>{"  ", "-- C:\\T\\sub\\"}));
 
     // Sibling folders share the folder above: its log keeps theirs in both,
     // and the folder is listed once, not once per folder below it.
-    port.folders.insert("C:\\T\\sub2");
-    port.files.insert("C:\\T\\sub2\\theirs.txt");
+    port.disk.AddFolder("C:\\T\\sub2");
+    port.AddFiles({"C:\\T\\sub2\\theirs.txt"});
     log.files.push_back("C:\\T\\sub2\\theirs.txt");
-    port.contents[other] = FormatUninstallLog(log);
+    port.disk.AddFile(other, FormatUninstallLog(log));
     port.lines.clear();
     port.listings.clear();
     RemoveInstalledItems(Job({}, {"C:\\T\\sub", "C:\\T\\sub2"}, 0), ProtectedFolders(), port.Ports());
-    EXPECT_TRUE(port.files.count("C:\\T\\sub\\THEIRS.dll"));
-    EXPECT_TRUE(port.files.count("C:\\T\\sub2\\theirs.txt"));
+    EXPECT_TRUE(port.disk.IsFile("C:\\T\\sub\\THEIRS.dll"));
+    EXPECT_TRUE(port.disk.IsFile("C:\\T\\sub2\\theirs.txt"));
     EXPECT_EQ(port.lines, (std::vector<std::string>{"  ", "-- C:\\T\\sub\\", "-- C:\\T\\sub2\\"}));
     EXPECT_EQ(port.listings["C:\\T"], 1);
 }
 
 TEST(RemovalEngine, TheInstallationFolderLeftForAnotherProductGoesWithTheLastOfThem) {
     FakeRemoval port;
-    port.folders = {"C:\\T", "C:\\T\\left", "C:\\T\\left\\empty"};
-    port.files = {"C:\\T\\b.txt", "C:\\T\\UnInstall1.inf"};
+    port.AddFolders({"C:\\T", "C:\\T\\left", "C:\\T\\left\\empty"});
+    port.AddFiles({"C:\\T\\b.txt", "C:\\T\\UnInstall1.inf"});
     RemovalJob job = Job({"C:\\T\\b.txt", "C:\\T\\UnInstall1.inf"}, {}, 0);
     job.ownLogPath = "C:\\T\\UnInstall1.inf";
     RemoveInstalledItems(job, ProtectedFolders(), port.Ports());
     EXPECT_EQ(port.lines,
               (std::vector<std::string>{"C:\\T\\b.txt", "C:\\T\\UnInstall1.inf", "  ", "C:\\T\\"}));
-    EXPECT_TRUE(port.folders.empty());
+    EXPECT_TRUE(port.Folders().empty());
 }
 
 TEST(RemovalEngine, UninstallLogNames) {
