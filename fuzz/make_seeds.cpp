@@ -12,9 +12,9 @@
 
 #include "setup/crc32.h"
 #include "setup/language_text_table.h"
+#include "setup/settings.h"
 #include "tests/unit/jc_stream_builder.h"
 #include "tests/unit/pack_builder.h"
-#include "setup/settings.h"
 #include "tools/settings_writer.h"
 
 namespace fs = std::filesystem;

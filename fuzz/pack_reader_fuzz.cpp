@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "setup/crc32.h"
 #include "fuzz/fuzz_check.h"
+#include "setup/crc32.h"
 #include "setup/pack_reader.h"
 #include "tests/unit/fake_file_system.h"
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "fuzz/fuzz_check.h"
 #include "common/uninstall_log.h"
+#include "fuzz/fuzz_check.h"
 
 namespace {
 

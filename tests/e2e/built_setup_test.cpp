@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/test_files.h"
 #include "common/uninstall_log.h"
 #include "common/win32/unique_handle.h"
-#include "tests/support/user_driver.h"
 #include "common/win32/win32_file_system.h"
 #include "common/win32/win32_system.h"
 #include "setup/wizard_pages.h"
+#include "tests/support/test_files.h"
+#include "tests/support/user_driver.h"
 
 namespace suite {
 namespace {

@@ -14,26 +14,26 @@
 #include <string>
 #include <vector>
 
-#include "setup/crc32.h"
-#include "common/win32/folder_security.h"
 #include "common/install_journal.h"
 #include "common/log_digest.h"
-#include "common/text.h"
-#include "common/win32/win32_registry.h"
-#include "tests/unit/jc_stream_builder.h"
-#include "setup/win32/overwrite_window.h"
-#include "setup/pack_format.h"
-#include "tools/pack_writer.h"
 #include "common/registry.h"
-#include "tools/settings_writer.h"
-#include "tests/support/test_files.h"
+#include "common/text.h"
 #include "common/uninstall_log.h"
+#include "common/win32/folder_security.h"
 #include "common/win32/unique_handle.h"
-#include "tests/support/user_driver.h"
 #include "common/win32/win32_file_port.h"
 #include "common/win32/win32_file_system.h"
+#include "common/win32/win32_registry.h"
 #include "common/win32/win32_system.h"
+#include "setup/crc32.h"
+#include "setup/pack_format.h"
+#include "setup/win32/overwrite_window.h"
 #include "setup/wizard_pages.h"
+#include "tests/support/test_files.h"
+#include "tests/support/user_driver.h"
+#include "tests/unit/jc_stream_builder.h"
+#include "tools/pack_writer.h"
+#include "tools/settings_writer.h"
 
 namespace suite {
 namespace {

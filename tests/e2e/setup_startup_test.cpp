@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "tools/settings_writer.h"
 #include "tests/support/test_files.h"
 #include "tests/support/user_driver.h"
+#include "tools/settings_writer.h"
 
 namespace suite {
 namespace {

@@ -10,12 +10,12 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/win32/unique_handle.h"
+#include "setup/wizard_pages.h"
+#include "tests/support/test_files.h"
+#include "tests/support/user_driver.h"
 #include "tests/unit/pack_builder.h"
 #include "tools/settings_writer.h"
-#include "tests/support/test_files.h"
-#include "common/win32/unique_handle.h"
-#include "tests/support/user_driver.h"
-#include "setup/wizard_pages.h"
 
 namespace suite {
 namespace {

@@ -13,19 +13,19 @@
 #include <string>
 #include <vector>
 
-#include "common/win32/com_ptr.h"
 #include "common/log_digest.h"
-#include "tools/pack_writer.h"
-#include "uninstall/self_delete.h"
-#include "tools/settings_writer.h"
-#include "tests/support/test_files.h"
 #include "common/uninstall_log.h"
+#include "common/win32/com_ptr.h"
+#include "common/win32/unique_handle.h"
 #include "common/win32/win32_file_port.h"
 #include "common/win32/win32_file_system.h"
 #include "common/win32/win32_registry.h"
 #include "setup/wizard_pages.h"
-#include "common/win32/unique_handle.h"
+#include "tests/support/test_files.h"
 #include "tests/support/user_driver.h"
+#include "tools/pack_writer.h"
+#include "tools/settings_writer.h"
+#include "uninstall/self_delete.h"
 #include "uninstall/window_ids.h"
 
 namespace suite {

@@ -7,10 +7,10 @@
 #include <set>
 #include <string>
 
-#include "tools/builder/code_page.h"
-#include "tools/builder/language_catalog.h"
 #include "setup/language_text_table.h"
 #include "setup/wizard_pages.h"
+#include "tools/builder/code_page.h"
+#include "tools/builder/language_catalog.h"
 
 namespace suite {
 namespace {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/posix/posix_system.h"
 #include "tools/builder/setupbuild.h"
+#include "tools/posix/posix_system.h"
 
 namespace suite {
 namespace {

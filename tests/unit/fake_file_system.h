@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "common/clock_port.h"
-#include "tests/unit/fake_system.h"
 #include "common/file_port.h"
 #include "common/file_system_port.h"
+#include "tests/unit/fake_system.h"
 
 namespace suite::test {
 

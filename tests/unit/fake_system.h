@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "tests/unit/fake_registry.h"
 #include "common/message_port.h"
 #include "common/system_port.h"
+#include "tests/unit/fake_registry.h"
 
 namespace suite::test {
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/unit/fake_file_system.h"
 #include "common/path_names.h"
+#include "tests/unit/fake_file_system.h"
 
 namespace suite {
 namespace {

@@ -10,12 +10,12 @@
 #include <functional>
 #include <memory>
 
-#include "tests/unit/fake_file_system.h"
-#include "setup/crc32.h"
 #include "common/install_journal.h"
 #include "common/log_digest.h"
-#include "tests/unit/pack_builder.h"
 #include "common/uninstall_log.h"
+#include "setup/crc32.h"
+#include "tests/unit/fake_file_system.h"
+#include "tests/unit/pack_builder.h"
 
 namespace suite {
 namespace {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "setup/jc_decoder.h"
-#include "tests/unit/fake_file_system.h"
 #include "setup/pack_reader.h"
+#include "tests/unit/fake_file_system.h"
 
 namespace suite {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/unit/fake_system.h"
 #include "common/registry.h"
 #include "common/sha256.h"
+#include "tests/unit/fake_system.h"
 
 namespace suite {
 namespace {

@@ -6,11 +6,6 @@
 #include <map>
 #include <set>
 
-#include "uninstall/command_line.h"
-#include "uninstall/protected_folders.h"
-#include "uninstall/registration.h"
-#include "uninstall/removal.h"
-#include "uninstall/self_delete.h"
 #include "common/file_operations.h"
 #include "common/file_port.h"
 #include "common/log_digest.h"
@@ -18,6 +13,11 @@
 #include "common/text.h"
 #include "common/uninstall_log.h"
 #include "tests/unit/fake_file_system.h"
+#include "uninstall/command_line.h"
+#include "uninstall/protected_folders.h"
+#include "uninstall/registration.h"
+#include "uninstall/removal.h"
+#include "uninstall/self_delete.h"
 
 namespace suite {
 namespace {

@@ -1,5 +1,5 @@
-#include "common/uninstall_log.h"
 #include "common/path_names.h"
+#include "common/uninstall_log.h"
 
 #include <gtest/gtest.h>
 

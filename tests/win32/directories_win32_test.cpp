@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "common/directories.h"
-#include "setup/macros.h"
 #include "common/path_names.h"
 #include "common/registry.h"
-#include "tests/support/test_files.h"
 #include "common/win32/unique_handle.h"
 #include "common/win32/win32_file_system.h"
 #include "common/win32/win32_system.h"
+#include "setup/macros.h"
+#include "tests/support/test_files.h"
 
 namespace suite {
 namespace {

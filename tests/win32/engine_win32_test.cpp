@@ -13,15 +13,15 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "common/win32/com_ptr.h"
 #include "common/date_value.h"
 #include "common/file_operations.h"
+#include "common/win32/com_ptr.h"
 #include "common/win32/gadgets.h"
+#include "common/win32/win32_file_system.h"
 #include "setup/win32/overwrite_window.h"
+#include "setup/win32/win32_shortcut_writer.h"
 #include "tests/support/test_files.h"
 #include "tests/support/user_driver.h"
-#include "common/win32/win32_file_system.h"
-#include "setup/win32/win32_shortcut_writer.h"
 
 namespace suite {
 namespace {

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "common/date_value.h"
-#include "tests/unit/jc_stream_builder.h"
-#include "tests/unit/pack_builder.h"
-#include "setup/pack_reader.h"
-#include "tests/support/test_files.h"
 #include "common/win32/unique_handle.h"
 #include "common/win32/win32_file_port.h"
+#include "setup/pack_reader.h"
+#include "tests/support/test_files.h"
+#include "tests/unit/jc_stream_builder.h"
+#include "tests/unit/pack_builder.h"
 
 namespace suite {
 namespace {
