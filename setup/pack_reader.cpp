@@ -140,14 +140,20 @@ bool PackReader::ReadBlockHeader(unsigned char (&header)[PackBlockHeaderSize]) {
 }
 
 bool PackReader::ReadPackBlock() {
-    unsigned char header[PackBlockHeaderSize] = {};
-    if (!ReadBlockHeader(header)) return false;
-    const std::uint32_t packedSize = lastHeader_.packedSize;
-
-    if (!PackBlockHasPayload(packedSize)) {
+    RawPackBlock block;
+    if (!ReadRawPackBlock(block)) return false;
+    if (!PackBlockHasPayload(lastHeader_.packedSize)) {
         entry_.reset();
         return true;
     }
+    return DecodePackBlock(block.bytes.get(), block.size);
+}
+
+bool PackReader::ReadRawPackBlock(RawPackBlock& block) {
+    block = RawPackBlock{};
+    unsigned char header[PackBlockHeaderSize] = {};
+    if (!ReadBlockHeader(header)) return false;
+    const std::uint32_t packedSize = lastHeader_.packedSize;
     // A pack cut short inside the payload: the bytes that are not there
     // could never match the CRC, and nothing is allocated for them.
     if (packedSize > pack_.BytesLeft()) return Fail(PackError::CrcMismatch);
@@ -155,12 +161,14 @@ bool PackReader::ReadPackBlock() {
         return Fail(PackError::OutOfMemory);
 
     const std::size_t total = PackBlockHeaderSize + std::size_t{packedSize};
-    std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[total]);
-    if (!block) return Fail(PackError::OutOfMemory);
-    std::memcpy(block.get(), header, PackBlockHeaderSize);
-    if (pack_.Read(block.get() + PackBlockHeaderSize, packedSize) != packedSize)
+    std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[total]);
+    if (!bytes) return Fail(PackError::OutOfMemory);
+    std::memcpy(bytes.get(), header, PackBlockHeaderSize);
+    if (pack_.Read(bytes.get() + PackBlockHeaderSize, packedSize) != packedSize)
         return Fail(PackError::CrcMismatch);
-    return DecodePackBlock(block.get(), total);
+    block.bytes = std::move(bytes);
+    block.size = total;
+    return true;
 }
 
 bool PackReader::DecodePackBlock(const unsigned char* block, std::size_t blockSize) {

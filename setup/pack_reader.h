@@ -60,6 +60,12 @@ struct PackEntry {
     std::uint32_t size = 0;
 };
 
+// A block as it lies in the pack: its header, then its payload.
+struct RawPackBlock {
+    std::unique_ptr<unsigned char[]> bytes;
+    std::size_t size = 0;
+};
+
 // One open pack at a time. An entry goes to its file as it is read, through
 // buffers of a fixed size whatever the entry's; a tool may instead read one
 // entry whole into memory.
@@ -81,6 +87,11 @@ public:
     std::string ReadPackString();
     // Reads the next block and decodes it into the entry buffer.
     bool ReadPackBlock();
+    // Reads the next block whole without decoding it, for a tool that
+    // compares blocks (DecodePackBlock decodes it then). Fails as
+    // ReadPackBlock does before it decodes: error 5 for a short or foreign
+    // header, 1 for a payload past the end of the pack.
+    bool ReadRawPackBlock(RawPackBlock& block);
     // Reads the next block into a new file as its bytes pass: stored ones
     // copied, JC ones decoded. Fails with the error ReadPackBlock would give
     // (a CRC mismatch before any other), or error 4 when the file cannot be

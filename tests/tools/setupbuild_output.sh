@@ -104,6 +104,11 @@ later=$("$packtool" list "$work/epoch/1" | awk '/^[0-9][0-9][0-9][0-9]-/ { print
 "$tool" dump "$a/out" -o "$work/dump" > /dev/null
 "$tool" build "$work/dump/setup.toml" -o "$work/rebuilt" -q --setup-exe "$a/Setup.exe" --uninstall-exe "$a/UnInstall.exe"
 for f in Settings 1 2; do cmp "$a/out/$f" "$work/rebuilt/$f" || fail "the dump's rebuild differs in $f"; done
+# A pack cut inside its last entry's payload is refused, naming the pack and why.
+rm -rf "$work/cut" && cp -r "$a/out" "$work/cut"
+head -c $(( $(stat -c %s "$work/cut/1") - 10 )) "$a/out/1" > "$work/cut/1"
+if "$tool" dump "$work/cut" -o "$work/cut-dump" 2> "$work/cut.err" > /dev/null; then fail "the dump took a cut pack"; fi
+grep -q "cut/1: .*: CRC-Checksum error" "$work/cut.err" || fail "the cut pack's error: $(cat "$work/cut.err")"
 
 # init writes a script that builds as it stands.
 (cd "$work" && "$tool" init a/program -o starter.toml > /dev/null)

@@ -4,10 +4,8 @@
 #include <ostream>
 #include <vector>
 
-#include "common/byte_order.h"
 #include "setup/entry_name.h"
 #include "setup/fatal_error.h"
-#include "setup/hex_value.h"
 #include "setup/language_text_table.h"
 #include "setup/pack_format.h"
 #include "setup/pack_reader.h"
@@ -33,58 +31,32 @@ struct RawEntry {
     std::vector<unsigned char> data;    // the file's bytes
 };
 
-// A text field read from memory as the installer's reader takes it.
-std::string TextField(const std::vector<unsigned char>& bytes, std::size_t& at) {
-    std::string field;
-    while (at < bytes.size()) {
-        const unsigned char c = bytes[at++];
-        if (c == 0) return field;
-        if (c == '\r' || c == '\n') {
-            if (at < bytes.size() && (bytes[at] == '\r' || bytes[at] == '\n' || bytes[at] == 0)) ++at;
-            return field;
-        }
-        field += static_cast<char>(c);
-    }
-    return field;
-}
-
+// Every entry of the pack with its block as it lies there, read as the
+// installer reads it.
 bool ReadPack(const std::string& path, BuilderSystem& system, std::vector<RawEntry>& entries, std::string& error) {
-    std::vector<unsigned char> bytes;
-    if (!system.ReadWhole(path, bytes, error)) return false;
-    std::size_t at = 0;
-    if (TextField(bytes, at) != PackMagic) {
-        error = path + ": " + FatalErrorMessage(static_cast<int>(PackError::Corrupted));
+    PackReader reader(system.Files());
+    if (!reader.OpenPack(path)) {
+        error = path + ": " + FatalErrorMessage(static_cast<int>(reader.LastPackError()));
         return false;
     }
-    PackReader decoder(system.Files());
-    for (;;) {
+    PackEntry entry;
+    while (reader.NextEntry(entry)) {
         RawEntry e;
-        e.name = TextField(bytes, at);
-        if (e.name.empty()) return true;
-        e.date = HexValue(TextField(bytes, at));
-        e.attributes = HexValue(TextField(bytes, at));
-        TextField(bytes, at);
-        if (bytes.size() - at < PackBlockHeaderSize || !HasPackBlockMagic(bytes.data() + at)) {
-            error = path + ": " + e.name + ": " + FatalErrorMessage(static_cast<int>(PackError::Corrupted));
+        e.name = entry.name;
+        e.date = entry.date;
+        e.attributes = entry.attributes;
+        RawPackBlock block;
+        const bool read = reader.ReadRawPackBlock(block);
+        const bool hasPayload = read && PackBlockHasPayload(reader.LastBlockHeader().packedSize);
+        if (!read || (hasPayload && !reader.DecodePackBlock(block.bytes.get(), block.size))) {
+            error = path + ": " + e.name + ": " + FatalErrorMessage(static_cast<int>(reader.LastPackError()));
             return false;
         }
-        const PackBlockHeader h = LoadPackBlockHeader(bytes.data() + at);
-        const std::size_t blockSize = PackBlockHeaderSize + h.packedSize;
-        if (bytes.size() - at < blockSize) {
-            error = path + ": " + e.name + ": " + FatalErrorMessage(static_cast<int>(PackError::CrcMismatch));
-            return false;
-        }
-        e.block.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + blockSize));
-        at += blockSize;
-        if (h.packedSize > 0) {
-            if (!decoder.DecodePackBlock(e.block.data(), e.block.size())) {
-                error = path + ": " + e.name + ": " + FatalErrorMessage(static_cast<int>(decoder.LastPackError()));
-                return false;
-            }
-            e.data.assign(decoder.EntryData(), decoder.EntryData() + decoder.EntrySize());
-        }
+        e.block.assign(block.bytes.get(), block.bytes.get() + block.size);
+        if (hasPayload) e.data.assign(reader.EntryData(), reader.EntryData() + reader.EntrySize());
         entries.push_back(std::move(e));
     }
+    return true;
 }
 
 // Whether packing the entries at these options gives their blocks again.
