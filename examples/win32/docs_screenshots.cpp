@@ -6,12 +6,15 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "common/registry.h"
 #include "common/uninstall_log.h"
+#include "common/win32/unique_handle.h"
 #include "common/win32/win32_registry.h"
 #include "setup/win32/overwrite_window.h"
 #include "setup/wizard_pages.h"
@@ -41,12 +44,14 @@ bool Picture(HWND window, const std::string& name) {
     RECT r = {};
     GetWindowRect(window, &r);
     const int width = r.right - r.left, height = r.bottom - r.top;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
-    SelectObject(memory, old);
+    UniqueWindowDc screen = GetWindowDc(nullptr);
+    UniqueMemoryDc memory(CreateCompatibleDC(screen.get()));
+    UniqueBitmap bitmap(CreateCompatibleBitmap(screen.get(), width, height));
+    if (!screen || !memory || !bitmap) return false;
+    {
+        SelectedObject selected = SelectInto(memory.get(), bitmap.get());
+        BitBlt(memory.get(), 0, 0, width, height, screen.get(), r.left, r.top, SRCCOPY);
+    }
     BITMAPINFOHEADER info = {};
     info.biSize = sizeof info;
     info.biWidth = width;
@@ -55,21 +60,18 @@ bool Picture(HWND window, const std::string& name) {
     info.biBitCount = 24;
     const int rowBytes = (width * 3 + 3) & ~3;
     std::vector<unsigned char> pixels(static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(height));
-    GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), pixels.data(), reinterpret_cast<BITMAPINFO*>(&info),
-              DIB_RGB_COLORS);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
+    GetDIBits(memory.get(), bitmap.get(), 0, static_cast<UINT>(height), pixels.data(),
+              reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
     SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 
     BITMAPFILEHEADER file = {};
     file.bfType = 0x4D42;
     file.bfOffBits = sizeof file + sizeof info;
     file.bfSize = static_cast<DWORD>(file.bfOffBits + pixels.size());
-    std::vector<unsigned char> bytes(reinterpret_cast<unsigned char*>(&file),
-                                     reinterpret_cast<unsigned char*>(&file) + sizeof file);
-    bytes.insert(bytes.end(), reinterpret_cast<unsigned char*>(&info), reinterpret_cast<unsigned char*>(&info) + sizeof info);
-    bytes.insert(bytes.end(), pixels.begin(), pixels.end());
+    std::vector<unsigned char> bytes(sizeof file + sizeof info + pixels.size());
+    std::memcpy(bytes.data(), &file, sizeof file);
+    std::memcpy(bytes.data() + sizeof file, &info, sizeof info);
+    std::copy(pixels.begin(), pixels.end(), bytes.begin() + sizeof file + sizeof info);
     Say("picture " + name);
     return WriteBytes(pictures + name + ".bmp", bytes);
 }

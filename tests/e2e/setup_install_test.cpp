@@ -990,7 +990,9 @@ TEST(SetupJournal, TheNextSetupUndoesAnInstallationEndedByForceThenInstallsAsUsu
         }
         // After 10 files their traces; in the rollback, the journal that has
         // not yet got to the registration.
-        if (!duringRollback) ASSERT_NE(Snapshot(run.parent()), treeBefore);
+        if (!duringRollback) {
+            ASSERT_NE(Snapshot(run.parent()), treeBefore);
+        }
         ASSERT_TRUE(HasMachineKey(InstallJournalKeyPath("Install Forced")));
 
         run.StartInstalling(0, true, false, [&] {

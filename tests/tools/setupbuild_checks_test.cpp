@@ -204,7 +204,7 @@ logo = "logo.bmp"
 };
 
 INSTANTIATE_TEST_SUITE_P(BadScripts, SetupBuildChecks, ::testing::ValuesIn(Cases),
-                         [](const ::testing::TestParamInfo<BadScript>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<BadScript>& script) { return std::string(script.param.name); });
 
 }  // namespace
 }  // namespace suite

@@ -457,13 +457,13 @@ TEST_F(PackReaderTest, EntriesLargerThanTheBuffersStreamThroughThem) {
     JcStreamBuilder jc = test::FarReachingStream(600000, 5);
     jc.End();
     const Bytes& expected = jc.Expected();
-    const auto size = static_cast<std::uint32_t>(expected.size());
+    const auto entrySize = static_cast<std::uint32_t>(expected.size());
     std::string stored(500000, '\0');
     for (std::size_t i = 0; i < stored.size(); ++i) stored[i] = static_cast<char>(i * 7 + i / 1000);
     PackBuilder pack;
     pack.StoredEntry("stored", stored);
-    pack.Fields("jc", 0, 0, size).Block(jc.Block(), size);
-    pack.Fields("skipped", 0, 0, size).Block(jc.Block(), size);
+    pack.Fields("jc", 0, 0, entrySize).Block(jc.Block(), entrySize);
+    pack.Fields("skipped", 0, 0, entrySize).Block(jc.Block(), entrySize);
     pack.StoredEntry("after", "end");
     Put(pack.Bytes());
     reader.SetStreamBuffers(4096, 1024);
@@ -488,10 +488,10 @@ TEST_F(PackReaderTest, EntriesLargerThanTheBuffersStreamThroughThem) {
 TEST_F(PackReaderTest, LargeEntryThatFailsLateLeavesNoFile) {
     JcStreamBuilder jc = test::FarReachingStream(300000, 6);
     jc.End();
-    const auto size = static_cast<std::uint32_t>(jc.Expected().size());
-    auto entry = [size](const Bytes& payload) {
+    const auto entrySize = static_cast<std::uint32_t>(jc.Expected().size());
+    auto entry = [entrySize](const Bytes& payload) {
         PackBuilder p;
-        p.Fields("f", 0, 0, size).Block(payload, size);
+        p.Fields("f", 0, 0, entrySize).Block(payload, entrySize);
         return p.Bytes();
     };
     Bytes flippedLate = entry(jc.Block());
@@ -503,9 +503,9 @@ TEST_F(PackReaderTest, LargeEntryThatFailsLateLeavesNoFile) {
         PackError error;
     } cases[] = {
         {"payload byte flipped near the end", flippedLate, -1, PackError::CrcMismatch},
-        {"jc checksum fails", entry(jc.Block(size, JcChecksum(jc.Expected().data(), size) ^ 1)), -1,
+        {"jc checksum fails", entry(jc.Block(entrySize, JcChecksum(jc.Expected().data(), entrySize) ^ 1)), -1,
          PackError::Corrupted},
-        {"disk full half-way", entry(jc.Block()), size / 2, PackError::CannotCreate},
+        {"disk full half-way", entry(jc.Block()), entrySize / 2, PackError::CannotCreate},
     };
     for (const Case& c : cases) {
         Put(c.pack);

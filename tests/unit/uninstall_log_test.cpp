@@ -61,7 +61,7 @@ TEST(UninstallLogReader, LineEndsAreCrLfCrLfOrNulAndTheEndGivesEmptyLines) {
 
 // A value holds a line end exactly when the reader would split it.
 TEST(UninstallLogReader, AValueHoldsALineEndWhenTheReaderWouldSplitIt) {
-    for (const std::string value : {std::string("a\rb"), std::string("a\nb"), std::string("a\0b", 3), std::string("\n"),
+    for (const std::string& value : {std::string("a\rb"), std::string("a\nb"), std::string("a\0b", 3), std::string("\n"),
                                     std::string("a b\t"), std::string(""), std::string("\x85\xA0")}) {
         LogLineReader reader(value);
         EXPECT_EQ(HoldsLogLineEnd(value), reader.NextLine() != value) << value;

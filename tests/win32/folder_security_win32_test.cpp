@@ -38,7 +38,9 @@ TEST(FolderRights, APrivateFolderIsForAdministratorsAndSystemOnlyAndNeverTakenOv
     const std::string rights = ReadFolderRights(folder);
     ASSERT_FALSE(rights.empty());
     EXPECT_FALSE(OthersMayWrite(rights)) << rights;
-    if (KeepsRightsAsGiven(rights)) EXPECT_EQ(rights, "D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)");
+    if (KeepsRightsAsGiven(rights)) {
+        EXPECT_EQ(rights, "D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)");
+    }
 
     // A folder that exists already, or a file of that name, is refused.
     EXPECT_FALSE(CreatePrivateFolder(folder));
