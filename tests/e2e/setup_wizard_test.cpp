@@ -595,8 +595,9 @@ TEST(SetupWizardInstallPage, DuringTheInstallationReturnDoesNothingAndEscapeAsks
     AddComponent(s, "Program", 4000, true, true);
     RunningSetup setup("wizard-installing", s);
     const std::string target = FreshFolder("wizard-installing-target");
-    // Enough entries that the keys arrive while the installation runs.
-    constexpr int EntryCount = 120;
+    // Enough entries that the keys arrive while the installation runs: 120
+    // once were, until a file came to cost a millisecond or two.
+    constexpr int EntryCount = 1500;
     test::PackBuilder pack;
     for (int i = 0; i < EntryCount; ++i) pack.StoredEntry("f" + std::to_string(1000 + i) + ".txt", "x");
     ASSERT_TRUE(WriteBytes(setup.folder() + "1", pack.Bytes()));
@@ -620,7 +621,7 @@ TEST(SetupWizardInstallPage, DuringTheInstallationReturnDoesNothingAndEscapeAsks
     EXPECT_EQ(lines[1], target + "f1000.txt");
     EXPECT_EQ(lines.back(), "");
     EXPECT_GT(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 0) << "the list follows its last line";
-    EXPECT_TRUE(FileExists(target + "f1119.txt"));
+    EXPECT_TRUE(FileExists(target + "f" + std::to_string(1000 + EntryCount - 1) + ".txt"));
 
     Click(setup.Control(Next));
     ASSERT_TRUE(setup.WaitForPage({FinishBox}));
