@@ -26,10 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         reader.SetStreamBuffers(4096, 512);
         PackReader whole(files);
         whole.SetEntrySizeLimit(1 << 22);
+        PackEntry none;   // for the checks that no entry follows
         if (!reader.OpenPack("1")) {
             FUZZ_CHECK(reader.LastPackError() == PackError::Corrupted);
             FUZZ_CHECK(files.openFiles == 0);
-            FUZZ_CHECK(reader.ReadPackString().empty());
+            FUZZ_CHECK(!reader.NextEntry(none));
             return 0;
         }
         FUZZ_CHECK(reader.LastPackError() == PackError::None);
@@ -80,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         reader.ClosePack();
         whole.ClosePack();
         FUZZ_CHECK(files.openFiles == 0);
-        FUZZ_CHECK(reader.ReadPackString().empty());
+        FUZZ_CHECK(!reader.NextEntry(none));
     }
 
     // The decode step on the input taken as one block held in memory.

@@ -126,8 +126,6 @@ bool PackReader::NextEntry(PackEntry& entry) {
     return true;
 }
 
-std::string PackReader::ReadPackString() { return pack_.ReadTextField(); }
-
 bool PackReader::ReadBlockHeader(unsigned char (&header)[PackBlockHeaderSize]) {
     error_ = PackError::None;
     jcError_ = JcError::None;

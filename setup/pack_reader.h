@@ -83,8 +83,6 @@ public:
     // extracted or skipped. False at the end of the pack (an empty name
     // field or the end of the file) or when no pack is open.
     bool NextEntry(PackEntry& entry);
-    // The next text field; "" at the end of the pack or when closed.
-    std::string ReadPackString();
     // Reads the next block and decodes it into the entry buffer.
     bool ReadPackBlock();
     // Reads the next block whole without decoding it, for a tool that

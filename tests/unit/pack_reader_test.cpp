@@ -41,6 +41,12 @@ protected:
         size = entry.size;
     }
 
+    // True at the end of the pack: the next name field is empty.
+    bool AtEnd() {
+        PackEntry entry;
+        return !reader.NextEntry(entry);
+    }
+
     std::string Output(const std::string& name) { return files.Bytes(name); }
     Bytes OutputBytes(const std::string& name) {
         const std::string b = files.Bytes(name);
@@ -75,7 +81,7 @@ TEST_F(PackReaderTest, MagicLineMayEndWithCrLfLfOrNul) {
 TEST_F(PackReaderTest, MagicAloneAtTheEndOfTheFileOpensAnEmptyPack) {
     Put(FromText("PackContainer"));
     ASSERT_TRUE(reader.OpenPack("1"));
-    EXPECT_EQ(reader.ReadPackString(), "");
+    EXPECT_TRUE(AtEnd());
     EXPECT_EQ(reader.LastPackError(), PackError::None);
 }
 
@@ -85,7 +91,7 @@ TEST_F(PackReaderTest, OtherFirstTextIsCorruptAndClosesThePack) {
         EXPECT_FALSE(reader.OpenPack("1")) << first;
         EXPECT_EQ(reader.LastPackError(), PackError::Corrupted) << first;
         EXPECT_EQ(files.openFiles, 0);
-        EXPECT_EQ(reader.ReadPackString(), "");
+        EXPECT_TRUE(AtEnd());
     }
 }
 
@@ -114,7 +120,7 @@ TEST_F(PackReaderTest, SizeFieldTerminatorIsConsumedWholeBeforeTheBlock) {
         ReadFields("second");
         ASSERT_TRUE(reader.ExtractPackEntry("out2"));
         EXPECT_EQ(Output("out2"), "xyz");
-        EXPECT_EQ(reader.ReadPackString(), "");
+        EXPECT_TRUE(AtEnd());
         reader.ClosePack();
     }
 }
@@ -362,7 +368,7 @@ TEST_F(PackReaderTest, PackEndingAfterACompleteEntryEndsQuietly) {
     Put(pack.Bytes());
     OpenAndReadFields("only");
     ASSERT_TRUE(reader.ReadPackBlock());
-    EXPECT_EQ(reader.ReadPackString(), "");
+    EXPECT_TRUE(AtEnd());
     EXPECT_EQ(reader.LastPackError(), PackError::None);
 }
 
@@ -372,7 +378,7 @@ TEST_F(PackReaderTest, EmptyFieldEndsThePack) {
     Put(pack.Bytes());
     OpenAndReadFields("only");
     ASSERT_TRUE(reader.ReadPackBlock());
-    EXPECT_EQ(reader.ReadPackString(), "");
+    EXPECT_TRUE(AtEnd());
 }
 
 TEST_F(PackReaderTest, PackEndingInsideTheFieldsReadsThemEmptyThenFailsTheBlock) {
@@ -414,7 +420,7 @@ TEST_F(PackReaderTest, TargetThatCannotBeCreatedOrFilledIsError4) {
 }
 
 TEST_F(PackReaderTest, ClosedReaderFindsNoData) {
-    EXPECT_EQ(reader.ReadPackString(), "");
+    EXPECT_TRUE(AtEnd());
     EXPECT_FALSE(reader.ReadPackBlock());
     PackBuilder pack;
     pack.StoredEntry("a", "content");
@@ -426,7 +432,7 @@ TEST_F(PackReaderTest, ClosedReaderFindsNoData) {
     EXPECT_EQ(reader.EntrySize(), 0u);
     EXPECT_EQ(reader.EntryData(), nullptr);
     EXPECT_EQ(files.openFiles, 0);
-    EXPECT_EQ(reader.ReadPackString(), "");
+    EXPECT_TRUE(AtEnd());
 }
 
 TEST_F(PackReaderTest, OpeningAnotherPackClosesTheFirst) {
@@ -435,7 +441,9 @@ TEST_F(PackReaderTest, OpeningAnotherPackClosesTheFirst) {
     ASSERT_TRUE(reader.OpenPack("1"));
     ASSERT_TRUE(reader.OpenPack("2"));
     EXPECT_EQ(files.openFiles, 1);
-    EXPECT_EQ(reader.ReadPackString(), "in two");
+    PackEntry entry;
+    ASSERT_TRUE(reader.NextEntry(entry));
+    EXPECT_EQ(entry.name, "in two");
 }
 
 TEST_F(PackReaderTest, DecodeStepRejectsABlockShorterThanItsHeaderSays) {

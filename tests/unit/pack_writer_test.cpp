@@ -9,7 +9,6 @@
 
 #include "common/byte_order.h"
 #include "setup/crc32.h"
-#include "setup/hex_value.h"
 #include "setup/pack_format.h"
 #include "setup/pack_reader.h"
 #include "tests/unit/fake_file_system.h"
@@ -84,15 +83,18 @@ TEST_F(PackWriterTest, ReaderGetsEveryEntryBack) {
     ASSERT_TRUE(reader.OpenPack("pack"));
     for (const Entry& e : entries) {
         SCOPED_TRACE(e.info.name);
-        EXPECT_EQ(reader.ReadPackString(), e.info.name);
-        EXPECT_EQ(static_cast<std::int32_t>(HexValue(reader.ReadPackString())), e.info.date);
-        EXPECT_EQ(HexValue(reader.ReadPackString()), e.info.attributes);
-        EXPECT_EQ(HexValue(reader.ReadPackString()), e.data.size());
+        PackEntry read;
+        ASSERT_TRUE(reader.NextEntry(read));
+        EXPECT_EQ(read.name, e.info.name);
+        EXPECT_EQ(static_cast<std::int32_t>(read.date), e.info.date);
+        EXPECT_EQ(read.attributes, e.info.attributes);
+        EXPECT_EQ(read.size, e.data.size());
         ASSERT_TRUE(reader.ExtractPackEntry("out")) << static_cast<int>(reader.LastPackError());
         const std::string out = files.Bytes("out");
         EXPECT_TRUE(Bytes(out.begin(), out.end()) == e.data);
     }
-    EXPECT_EQ(reader.ReadPackString(), "");
+    PackEntry after;
+    EXPECT_FALSE(reader.NextEntry(after));
     reader.ClosePack();
 }
 

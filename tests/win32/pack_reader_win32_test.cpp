@@ -96,7 +96,7 @@ TEST_F(RealPackFiles, ExtractsEntriesAcrossTheBufferWhileOthersReadThePack) {
         ExpectEntry(name);
         ASSERT_TRUE(reader.ExtractPackEntry(folder + name)) << static_cast<int>(reader.LastPackError());
     }
-    EXPECT_EQ(reader.ReadPackString(), "");
+    EXPECT_FALSE(reader.NextEntry(entry));
     reader.ClosePack();
     EXPECT_EQ(Text(ReadAll(folder + "small.txt")), "small");
     EXPECT_EQ(Text(ReadAll(folder + "big.bin")), big);

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "setup/entry_name.h"
-#include "setup/fatal_error.h"
 #include "setup/language_text_table.h"
 #include "setup/pack_format.h"
 #include "setup/pack_reader.h"
@@ -31,12 +30,18 @@ struct RawEntry {
     std::vector<unsigned char> data;    // the file's bytes
 };
 
+// The reader's last error on the entry, as the dump reports it; false.
+bool Failed(const std::string& path, const std::string& entry, const PackReader& reader, std::string& error) {
+    error = path + ": " + entry + ": " + PackErrorText(reader.LastPackError());
+    return false;
+}
+
 // Every entry of the pack with its block as it lies there, read as the
 // installer reads it.
 bool ReadPack(const std::string& path, BuilderSystem& system, std::vector<RawEntry>& entries, std::string& error) {
     PackReader reader(system.Files());
     if (!reader.OpenPack(path)) {
-        error = path + ": " + FatalErrorMessage(static_cast<int>(reader.LastPackError()));
+        error = path + ": " + PackErrorText(reader.LastPackError());
         return false;
     }
     PackEntry entry;
@@ -46,14 +51,12 @@ bool ReadPack(const std::string& path, BuilderSystem& system, std::vector<RawEnt
         e.date = entry.date;
         e.attributes = entry.attributes;
         RawPackBlock block;
-        const bool read = reader.ReadRawPackBlock(block);
-        const bool hasPayload = read && PackBlockHasPayload(reader.LastBlockHeader().packedSize);
-        if (!read || (hasPayload && !reader.DecodePackBlock(block.bytes.get(), block.size))) {
-            error = path + ": " + e.name + ": " + FatalErrorMessage(static_cast<int>(reader.LastPackError()));
-            return false;
+        if (!reader.ReadRawPackBlock(block)) return Failed(path, e.name, reader, error);
+        if (PackBlockHasPayload(reader.LastBlockHeader().packedSize)) {
+            if (!reader.DecodePackBlock(block.bytes.get(), block.size)) return Failed(path, e.name, reader, error);
+            e.data.assign(reader.EntryData(), reader.EntryData() + reader.EntrySize());
         }
         e.block.assign(block.bytes.get(), block.bytes.get() + block.size);
-        if (hasPayload) e.data.assign(reader.EntryData(), reader.EntryData() + reader.EntrySize());
         entries.push_back(std::move(e));
     }
     return true;
