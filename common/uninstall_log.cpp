@@ -94,6 +94,10 @@ LogForm CheckUninstallLogForm(const std::string& bytes) {
     return reader.AtEnd() ? LogForm::Whole : LogForm::TextAfterFolders;
 }
 
+std::string FolderQuestionText(const std::string& question, const std::string& folder) {
+    return question + "\n" + folder;
+}
+
 std::string UninstallLogName(const std::string& ownFileName) {
     const std::size_t keep = ownFileName.size() >= 3 ? ownFileName.size() - 3 : 0;
     return ownFileName.substr(0, keep) + "INF";

@@ -87,6 +87,10 @@ enum class LogForm {
 };
 LogForm CheckUninstallLogForm(const std::string& bytes);
 
+// The folder question as its window shows it, in the installer's rollback and
+// in the uninstaller alike: the log's question, one LF, the folder.
+std::string FolderQuestionText(const std::string& question, const std::string& folder);
+
 // The log's file name for the uninstaller's own file name: the name less its
 // last three characters, then "INF" (UnInstall1.exe looks for UnInstall1.INF).
 std::string UninstallLogName(const std::string& ownFileName);

@@ -298,7 +298,7 @@ void RollbackJournal::Rollback() {
 
     for (const std::string& folder : ownWrites_.createdFolders) {
         if (IsFolderEmpty(files, folder) ||
-            context_.ports.ui.AskYesNo(settings.productName, context_.Texts().folderQuestion + "\n" + folder)) {
+            context_.ports.ui.AskYesNo(settings.productName, FolderQuestionText(context_.Texts().folderQuestion, folder))) {
             DeleteFolderTree(files, folder);
         }
     }

@@ -89,10 +89,6 @@ bool RemoveFileWithRetry(const std::string& path, RemovalPort& files, ClockPort&
         [&] { files.SetFileAttributeBits(path, 0); });
 }
 
-std::string FolderQuestionText(const std::string& question, const std::string& folder) {
-    return question + "\n" + folder;
-}
-
 bool IsUninstallLogName(const std::string& fileName) {
     const std::string stem = UninstallerStem;
     return fileName.size() >= stem.size() + 4 && StartsWithIgnoringCase(fileName, stem) &&

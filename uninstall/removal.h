@@ -91,9 +91,6 @@ void RemoveInstalledItems(const RemovalJob& job, const ProtectedFolders& protect
 // Deletes one file with the retry: true when it was deleted or is gone.
 bool RemoveFileWithRetry(const std::string& path, RemovalPort& files, ClockPort& clock);
 
-// The folder question's text: the question, one LF, the folder.
-std::string FolderQuestionText(const std::string& question, const std::string& folder);
-
 // True for a file name the installer gives its logs: "UnInstall" and ".inf"
 // around anything, letter case aside.
 bool IsUninstallLogName(const std::string& fileName);
