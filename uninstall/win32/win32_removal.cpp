@@ -3,12 +3,13 @@
 #include <shlobj.h>
 
 #include "common/directories.h"
+#include "common/file_port.h"
 #include "common/file_operations.h"
 #include "common/log_digest.h"
 #include "common/path_names.h"
 #include "common/registry.h"
 #include "common/uninstall_log.h"
-#include "common/win32/file_io.h"
+#include "common/win32/win32_file_port.h"
 #include "common/win32/gadgets.h"
 #include "common/win32/unique_handle.h"
 #include "uninstall/win32/link_safe_files.h"
@@ -76,7 +77,9 @@ std::vector<std::string> Win32RemovalPort::FindUninstallLogs(const std::string& 
 }
 
 bool Win32RemovalPort::ReadSmallFile(const std::string& path, std::string& bytes) {
-    return ReadWholeFile(path, bytes) && bytes.size() <= MaxLogBytes;
+    // Refused by its size before anything is read: a planted giant costs nothing.
+    Win32FilePort files;
+    return ReadWholePortFile(files, path, MaxLogBytes, bytes);
 }
 
 std::vector<std::string> Win32RemovalPort::PathForms(const std::string& path) {
