@@ -202,8 +202,8 @@ int main(int argc, char** argv) {
         }
         bestSeconds += Seconds(t);
         Bytes back(f.data.size());
-        if (suite::UnpackJcBlock(f.jc.data(), f.jc.size(), back.data(), back.size()).size != f.data.size() ||
-            back != f.data) {
+        const suite::JcResult decoded = suite::UnpackJcBlock(f.jc.data(), f.jc.size(), back.data(), back.size());
+        if (!decoded.Ok() || decoded.size != f.data.size() || back != f.data) {
             std::fprintf(stderr, "codec_bench: %s does not decode back\n", f.name.c_str());
             return 1;
         }

@@ -185,7 +185,8 @@ int main(int argc, char** argv) {
         a.assign(f.size, 0);
         b.assign(f.size, 0);
         uLongf n = f.size;
-        if (suite::UnpackJcBlock(f.jc.data(), f.jc.size(), a.data(), f.size).size != f.size ||
+        const suite::JcResult decoded = suite::UnpackJcBlock(f.jc.data(), f.jc.size(), a.data(), f.size);
+        if (!decoded.Ok() || decoded.size != f.size ||
             uncompress(b.data(), &n, f.zlib.data(), static_cast<uLong>(f.zlib.size())) != Z_OK || n != f.size ||
             a != b) {
             std::fprintf(stderr, "jc_decode_bench32: a file does not decode back\n");

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "common/clock_port.h"
+
 namespace suite {
 
 constexpr std::uint32_t DeleteRetryPauseMs = 1000;
@@ -17,10 +19,10 @@ enum class DeleteAttempt {
 };
 
 // Tries attempt() until it deletes, refuses or gone() says the file is no
-// more; between attempts clearMarks() takes a read-only mark off and clock
-// (Milliseconds, Pause) waits. True when the file was deleted or is gone.
-template <typename Clock, typename Attempt, typename Gone, typename ClearMarks>
-bool DeleteWithRetry(Clock& clock, Attempt attempt, Gone gone, ClearMarks clearMarks) {
+// more; between attempts clearMarks() takes a read-only mark off and the
+// clock waits. True when the file was deleted or is gone.
+template <typename Attempt, typename Gone, typename ClearMarks>
+bool DeleteWithRetry(ClockPort& clock, Attempt attempt, Gone gone, ClearMarks clearMarks) {
     const std::uint32_t start = clock.Milliseconds();
     for (;;) {
         switch (attempt()) {

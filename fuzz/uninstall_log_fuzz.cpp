@@ -11,6 +11,8 @@
 
 namespace {
 
+// Written out here rather than taken from the log's own rules, so that a
+// fault in those cannot hide one in the reader.
 bool HoldsLineEnd(const std::string& text) { return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos; }
 
 }  // namespace

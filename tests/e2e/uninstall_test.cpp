@@ -1100,14 +1100,10 @@ TEST_F(UninstallTest, TheTemporaryCopiesCannotBeChangedWhileHeldAndAChangedCopyI
 // library whatever lies in the folder, and the test would pass for any program.
 TEST(UninstallPlantedLibraries, AThemeLibraryPlantedBesideTheUninstallerIsNotLoaded) {
     const std::string folder = FreshFolder("uninstall-planted");
-    ASSERT_TRUE(CopyFileA(TestProgramPath("planted_library.dll").c_str(), (folder + "uxtheme.dll").c_str(), FALSE));
-    ASSERT_TRUE(CopyFileA(TestProgramPath("dll_probe.exe").c_str(), (folder + "dll_probe.exe").c_str(), FALSE));
+    ASSERT_EQ(PlantLibraries(folder, {"uxtheme.dll"}), "")
+        << "a load by name must take the planted file: run with WINEDLLOVERRIDES=uxtheme=n,b";
     ASSERT_TRUE(CopyFileA(ProgramPath("UnInstall.exe").c_str(), (folder + "UnInstall.exe").c_str(), FALSE));
     const std::string marker = folder + "uxtheme.dll.loaded";
-    TestProcess probe = TestProcess::Start(folder + "dll_probe.exe", "uxtheme.dll", folder);
-    ASSERT_EQ(probe.WaitForExit(), 0);
-    ASSERT_TRUE(FileExists(marker)) << "a load by name must take the planted file: run with WINEDLLOVERRIDES=uxtheme=n,b";
-    ASSERT_TRUE(DeleteFileA(marker.c_str()));
 
     // Without a log the uninstaller shows its message box: a window, themed where the system themes it.
     TestProcess run = TestProcess::Start(folder + "UnInstall.exe", "", folder);

@@ -1,6 +1,6 @@
 #pragma once
-// A system with fixed directories, a settable version, and temporary files and
-// folders kept in sets, over the in-memory registry.
+// A system with fixed directories, a settable version and numbered temporary
+// names, over the in-memory registry.
 
 #include <map>
 #include <string>

@@ -34,7 +34,6 @@ public:
     std::string executablePath = "C:\\tools\\LinkWrap.exe";
     bool shift = false;
     test::FakeFileSystem disk;
-    std::vector<std::string> unreadable;
     StandardHandles handles;
     LinkerResult linkerResult{LinkerStatus::Ended, 0};
 
@@ -55,10 +54,7 @@ public:
     PathInfo Examine(const std::string& path) override { return disk.Examine(path); }
     bool ReadFirstLine(const std::string& path, std::string& line) override {
         reads.push_back(path);
-        for (const std::string& name : unreadable) {
-            if (name == path) return false;
-        }
-        if (!disk.IsFile(path)) return false;
+        if (!disk.IsFile(path) || !disk.OpenForReading(path)) return false;
         line = FirstLine(disk.Bytes(path));
         return true;
     }
@@ -197,7 +193,7 @@ TEST(LinkWrapFolink, UnreadableFileIsDeletedAndAddsNothing) {
     WrapperRun run;
     run.system.commandLine = "LinkWrap.exe a.obj";
     run.system.disk.AddFile(OwnFolink, " /WRONG");
-    run.system.unreadable.push_back(OwnFolink);
+    run.system.disk.MakeUnreadable(OwnFolink);
     run.Start();
     EXPECT_FALSE(run.system.disk.Exists(OwnFolink));
     EXPECT_EQ(run.LinkerCommandLine(), "polink.exe a.obj");
