@@ -24,10 +24,13 @@ constexpr DirectoryCode DirMirto = -8;
 constexpr DirectoryCode ShellDesktop = 0;
 constexpr DirectoryCode ShellPrograms = 2;
 constexpr DirectoryCode ShellAppData = 26;
+constexpr DirectoryCode ShellCommonAppData = 35;
 
 constexpr const char* QuickLaunchSuffix = "Microsoft\\Internet Explorer\\Quick Launch\\";
 constexpr const char* CurrentVersionKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
 constexpr const char* ProgramFilesValue = "ProgramFilesDir";
+// The other view's Program Files on a 64-bit system, in the same key.
+constexpr const char* ProgramFilesOtherViewValue = "ProgramW6432Dir";
 constexpr const char* PureBasicProgram = "PureBasic.exe";
 constexpr const char* TempNamePrefix = "~PB";
 constexpr std::uint32_t ShellCommandBufferSize = 260;

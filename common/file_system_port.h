@@ -75,6 +75,18 @@ public:
     // the system only, refused when anything of that name exists. Without
     // elevation a plain new folder.
     virtual bool MakePrivateFolder(const std::string& path) { return MakeFolder(path); }
+    // For a program that runs elevated: whether anyone but administrators and
+    // the system may change what lies in the folder (its rights, its owner,
+    // or a link in its place). Without elevation nobody is kept out of what
+    // the program itself may do: false.
+    virtual bool OthersMayWrite(const std::string& folder) {
+        (void)folder;
+        return false;
+    }
+    // For a program that runs elevated: a new folder with the rights of
+    // Program Files from the creation call on (see GiveInstallFolderRights).
+    // Without elevation a plain new folder.
+    virtual bool MakeInstallFolder(const std::string& path) { return MakeFolder(path); }
     // Has the system delete the file at the next restart; false when it cannot.
     virtual bool ScheduleRemovalAtRestart(const std::string& path) {
         (void)path;
@@ -83,7 +95,7 @@ public:
     // Takes back such a removal, once the file went otherwise: a file of that
     // name made later must not go at the restart.
     virtual void CancelRemovalAtRestart(const std::string& path) { (void)path; }
-    // For a program that runs elevated: gives a folder it created the rights
+    // For a program that runs elevated: gives an existing folder the rights
     // of Program Files (administrators and the system full control, users
     // read and execute, inherited below), so that programs without elevation
     // cannot change what is installed there. Without elevation nothing is

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "common/directories.h"
 #include "common/file_operations.h"
+#include "common/log_digest.h"
 #include "common/path_names.h"
 #include "common/registry.h"
-#include "common/sha256.h"
 #include "common/text.h"
+#include "common/uninstall_log.h"
 
 namespace suite {
 namespace {
@@ -67,6 +69,11 @@ std::string JournalLine(const std::vector<std::string>& fields) {
     return line + "\r\n";
 }
 
+std::string JournalKeptLine(const KeptJournalFile& kept) {
+    return JournalLine({"Kept", kept.original, kept.copy, std::to_string(static_cast<std::uint32_t>(kept.date)),
+                        std::to_string(kept.attributes), kept.digest});
+}
+
 std::string JournalKeyLine(const SavedRegistryKey& key) {
     std::vector<std::string> fields = {"Key", key.path, key.existed ? "1" : "0"};
     for (const SavedRegistryValue& value : key.values) {
@@ -96,13 +103,15 @@ bool ParseInstallJournal(const std::string& bytes, InstallJournal& journal) {
         const std::string& kind = f[0];
         if (kind == "Product" && f.size() == 2) {
             journal.productName = f[1];
+        } else if (kind == "Install" && f.size() == 2) {
+            journal.installFolder = f[1];
         } else if (kind == "Folder" && f.size() == 2) {
             journal.folders.push_back(f[1]);
         } else if (kind == "File" && f.size() == 2) {
             journal.files.push_back(f[1]);
-        } else if (kind == "Kept" && f.size() == 5) {
+        } else if (kind == "Kept" && f.size() == 6) {
             journal.kept.push_back(KeptJournalFile{f[1], f[2], static_cast<std::int32_t>(DecimalDigitsValue(f[3])),
-                                                   DecimalDigitsValue(f[4])});
+                                                   DecimalDigitsValue(f[4]), f[5]});
         } else if (kind == "Key" && f.size() >= 3 && (f.size() - 3) % 3 == 0) {
             SavedRegistryKey key;
             key.path = f[1];
@@ -132,22 +141,277 @@ bool ParseInstallJournal(const std::string& bytes, InstallJournal& journal) {
 
 std::string FormatInstallJournal(const InstallJournal& journal) {
     std::string bytes = std::string(JournalFirstLine) + "\r\n" + JournalLine({"Product", journal.productName});
+    if (!journal.installFolder.empty()) bytes += JournalLine({"Install", journal.installFolder});
     if (journal.removalAtRestart) bytes += JournalLine({"Restart"});
     for (const std::string& folder : journal.folders) bytes += JournalLine({"Folder", folder});
     for (const std::string& file : journal.files) bytes += JournalLine({"File", file});
-    for (const KeptJournalFile& kept : journal.kept) {
-        bytes += JournalLine({"Kept", kept.original, kept.copy, std::to_string(static_cast<std::uint32_t>(kept.date)),
-                              std::to_string(kept.attributes)});
-    }
+    for (const KeptJournalFile& kept : journal.kept) bytes += JournalKeptLine(kept);
     for (const SavedRegistryKey& key : journal.keys) bytes += JournalKeyLine(key);
     for (const std::string& folder : journal.tempFolders) bytes += JournalLine({"Temp", folder});
     if (journal.complete) bytes += JournalLine({"Complete"});
     return bytes;
 }
 
-InstallJournal ReplayInstallJournal(const InstallJournal& journal, FileSystemPort& files, RegistryPort& registry) {
+
+// ---- The digest ------------------------------------------------------------
+
+void JournalDigest::Add(const std::string& bytes) {
+    sha_.Update(bytes.data(), bytes.size());
+    length_ += bytes.size();
+}
+
+std::string JournalDigest::Text() const {
+    Sha256 copy = sha_;   // the running state goes on
+    const std::array<std::uint8_t, 32> digest = copy.Finish();
+    return std::to_string(length_) + " " +
+           LowerHexText(std::string(reinterpret_cast<const char*>(digest.data()), digest.size()));
+}
+
+std::string JournalDigest::TextOf(const std::string& bytes) {
+    JournalDigest digest;
+    digest.Add(bytes);
+    return digest.Text();
+}
+
+namespace {
+
+// The journal's bytes that its digest vouches for; false when they do not
+// match. Bytes after them were written by a run ended before it stored their
+// digest, so before it made the change they name.
+bool DigestedBytes(const std::string& digestText, const std::string& bytes, std::string& digested) {
+    const std::size_t space = digestText.find(' ');
+    // Journals are far below 4 GiB: at most nine digits.
+    if (space == std::string::npos || space == 0 || space > 9) return false;
+    for (std::size_t i = 0; i < space; ++i) {
+        if (digestText[i] < '0' || digestText[i] > '9') return false;
+    }
+    const std::uint64_t length = DecimalDigitsValue(digestText.substr(0, space));
+    if (length > bytes.size()) return false;
+    digested = bytes.substr(0, static_cast<std::size_t>(length));
+    return JournalDigest::TextOf(digested) == digestText;
+}
+
+bool IsInside(const std::string& folder, const std::string& path) {
+    return !folder.empty() && path.size() > folder.size() && StartsWithIgnoringCase(path, folder);
+}
+
+// A path the journal may name below a folder of the bounds: plain, inside
+// it, and reached without a link below it.
+bool IsSafelyInside(FileSystemPort& files, const std::string& folder, const std::string& path) {
+    return IsPlainAbsolutePath(path) && IsInside(folder, path) && !PathPassesThroughLink(files, folder, path);
+}
+
+// The installation folder a journal names: a plain folder below a drive's
+// root or a share.
+bool IsPlainInstallFolder(const std::string& folder) {
+    return folder.size() > 1 && folder.back() == '\\' && IsPlainAbsolutePath(WithoutTrailingBackslash(folder));
+}
+
+bool FileInBounds(FileSystemPort& files, const JournalBounds& bounds, const std::string& path) {
+    if (IsSafelyInside(files, bounds.installFolder, path) || IsSafelyInside(files, bounds.programGroup, path)) {
+        return true;
+    }
+    // The desktop and Quick Launch are the user's: only a shortcut lying
+    // directly in one of them is the installation's.
+    for (const std::string& folder : bounds.shortcutFolders) {
+        if (IsSafelyInside(files, folder, path) && EqualIgnoringCase(FolderPart(path), folder) &&
+            EndsWithIgnoringCase(path, ".lnk")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool FolderInBounds(FileSystemPort& files, const JournalBounds& bounds, const std::string& folder) {
+    if (!IsPlainAbsolutePath(folder)) return false;
+    const std::string withBackslash = folder + "\\";
+    // The installation folder, the program group, what lies in them, and the
+    // folders made on the way to the installation folder (each removed only
+    // when empty), never a drive's root.
+    if (EqualIgnoringCase(withBackslash, bounds.installFolder) || EqualIgnoringCase(withBackslash, bounds.programGroup)) {
+        return true;
+    }
+    if (IsSafelyInside(files, bounds.installFolder, folder) || IsSafelyInside(files, bounds.programGroup, folder)) {
+        return true;
+    }
+    return IsInside(withBackslash, bounds.installFolder) && FolderPart(folder).size() >= 3;
+}
+
+bool KeyInBounds(const JournalBounds& bounds, const SavedRegistryKey& key) {
+    if (EqualIgnoringCase(key.path, bounds.registrationKey)) return true;
+    // The digest of a log: the suite's own key, of a log in the installation
+    // folder when it is put back.
+    const std::string digests = std::string(LogDigestsKey) + "\\";
+    if (!StartsWithIgnoringCase(key.path, digests) || key.path.find('\\', digests.size()) != std::string::npos ||
+        key.path.size() == digests.size()) {
+        return false;
+    }
+    if (!key.existed) return true;
+    for (const SavedRegistryValue& value : key.values) {
+        if (!EqualIgnoringCase(value.name, LogPathValue)) continue;
+        std::string log = value.bytes;
+        while (!log.empty() && log.back() == '\0') log.pop_back();
+        return IsPlainAbsolutePath(log) && IsInside(bounds.installFolder, log) &&
+               EqualIgnoringCase(LogDigestKeyPath(log), key.path);
+    }
+    return false;
+}
+
+// A component's temporary folder: one of the user's temporary folder with a
+// name of the installer's making.
+bool TempFolderInBounds(FileSystemPort& files, const JournalBounds& bounds, const std::string& folder) {
+    const std::string path = WithoutTrailingBackslash(folder);
+    const std::string name = FilePart(path);
+    return !bounds.tempFolder.empty() && IsPlainAbsolutePath(path) && EqualIgnoringCase(FolderPart(path), bounds.tempFolder) &&
+           StartsWithIgnoringCase(name, TempNamePrefix) && EndsWithIgnoringCase(name, ".tmp") && !files.IsLink(path);
+}
+
+// The copy's SHA-256 matches what the journal says was kept.
+bool CopyMatches(FilePort& filePort, const KeptJournalFile& kept) {
+    std::unique_ptr<PortFile> copy = filePort.OpenForReading(kept.copy);
+    if (!copy) return false;
+    Sha256 sha;
+    unsigned char buffer[64 * 1024];
+    for (std::size_t got; (got = copy->Read(buffer, sizeof buffer)) != 0;) sha.Update(buffer, got);
+    const std::array<std::uint8_t, 32> digest = sha.Finish();
+    return LowerHexText(std::string(reinterpret_cast<const char*>(digest.data()), digest.size())) == kept.digest;
+}
+
+// Writes the journal anew with its digest; false when either did not succeed.
+bool RewriteJournal(const JournalPorts& ports, const std::string& productName, const std::string& path,
+                    const std::string& bytes) {
+    std::unique_ptr<PortFile> out = ports.filePort.CreateForWriting(path);
+    if (!out || out->Write(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) != bytes.size() ||
+        !out->Flush()) {
+        return false;
+    }
+    out.reset();
+    RegistryPort& registry = ports.system.Registry();
+    PortKey key(registry, registry.OpenKey(HkeyLocalMachine, InstallJournalKeyPath(productName)));
+    const std::string digest = JournalDigest::TextOf(bytes);
+    return key && registry.SetValue(key.get(), JournalDigestValue, RegString, digest.c_str(),
+                                    static_cast<std::uint32_t>(digest.size() + 1));
+}
+
+// The journal, its run's folder, the suite's folder once empty, and its key.
+void RemoveJournal(const FoundJournal& found, const JournalPorts& ports) {
+    if (found.inJournalsFolder) {
+        const std::string runFolder = FolderPart(found.path);
+        DeleteFolderTree(ports.files, runFolder);
+        ports.files.RemoveFolder(WithoutTrailingBackslash(ParentFolder(runFolder)));
+    }
+    RegistryDeleteKeyTreeAndEmptyParents(ports.system.Registry(), HkeyLocalMachine,
+                                         InstallJournalKeyPath(found.productName), SuiteRegistryKey);
+}
+
+}  // namespace
+
+// ---- Where journals are kept ---------------------------------------------------
+
+std::string InstallJournalsFolder(SystemPort& system) {
+    const std::string common = ResolveDirectory(system, ShellCommonAppData);
+    return common.empty() ? std::string() : common + JournalsFolderName + "\\";
+}
+
+std::string CreateJournalFolder(SystemPort& system, FileSystemPort& files) {
+    const std::string suite = InstallJournalsFolder(system);
+    if (suite.empty()) return std::string();
+    const std::string suitePath = WithoutTrailingBackslash(suite);
+    // A unique file reserves each name, as for temporary folders; another
+    // Setup may remove the suite's folder once it is empty, so it is made
+    // again where it went missing.
+    constexpr int Attempts = 8;
+    for (int attempt = 0; attempt < Attempts; ++attempt) {
+        if (!files.Examine(suitePath).IsFolder() && !files.MakePrivateFolder(suitePath) &&
+            !files.Examine(suitePath).IsFolder()) {
+            return std::string();
+        }
+        // A folder of that name that someone else made is never used.
+        if (files.IsLink(suitePath) || files.OthersMayWrite(suitePath)) return std::string();
+        const std::string name = system.CreateUniqueTempFile(suite, TempNamePrefix);
+        if (name.empty()) continue;
+        files.RemoveFile(name);
+        if (files.MakePrivateFolder(name)) return name + "\\";
+    }
+    return std::string();
+}
+
+// ---- What a journal may undo -------------------------------------------------
+
+JournalBounds BoundsOfJournal(const InstallJournal& journal, const std::string& journalPath, SystemPort& system) {
+    JournalBounds bounds;
+    if (IsPlainInstallFolder(journal.installFolder)) bounds.installFolder = journal.installFolder;
+    const std::string programs = ResolveDirectory(system, ShellPrograms);
+    if (!programs.empty() && IsPlainName(journal.productName)) {
+        bounds.programGroup = programs + journal.productName + "\\";
+    }
+    for (const DirectoryCode code : {ShellDesktop, DirQuickLaunch}) {
+        const std::string folder = ResolveDirectory(system, code);
+        if (!folder.empty()) bounds.shortcutFolders.push_back(folder);
+    }
+    bounds.journalFolder = FolderPart(journalPath);
+    bounds.tempFolder = ResolveDirectory(system, DirTemp);
+    bounds.registrationKey = UninstallKeyPrefix + journal.productName;
+    return bounds;
+}
+
+ScreenedJournal ScreenInstallJournal(const InstallJournal& journal, const JournalBounds& bounds,
+                                     FileSystemPort& files) {
+    ScreenedJournal screened;
+    InstallJournal& allowed = screened.allowed;
+    allowed.productName = journal.productName;
+    allowed.installFolder = bounds.installFolder;
+    allowed.complete = journal.complete;
+    allowed.removalAtRestart = journal.removalAtRestart;
+    for (const std::string& folder : journal.folders) {
+        if (FolderInBounds(files, bounds, folder)) {
+            allowed.folders.push_back(folder);
+        } else {
+            screened.skipped.push_back(folder + "\\");
+        }
+    }
+    for (const std::string& file : journal.files) {
+        if (FileInBounds(files, bounds, file)) {
+            allowed.files.push_back(file);
+        } else {
+            screened.skipped.push_back(file);
+        }
+    }
+    for (const KeptJournalFile& kept : journal.kept) {
+        const bool copyInBounds = IsPlainAbsolutePath(kept.copy) &&
+                                  EqualIgnoringCase(FolderPart(kept.copy), bounds.journalFolder);
+        if (copyInBounds && FileInBounds(files, bounds, kept.original)) {
+            allowed.kept.push_back(kept);
+        } else if (!journal.complete) {
+            screened.skipped.push_back(kept.original);
+        }
+    }
+    for (const SavedRegistryKey& key : journal.keys) {
+        if (KeyInBounds(bounds, key)) {
+            allowed.keys.push_back(key);
+        } else {
+            screened.skipped.push_back("HKEY_LOCAL_MACHINE\\" + key.path);
+        }
+    }
+    for (const std::string& folder : journal.tempFolders) {
+        if (TempFolderInBounds(files, bounds, folder)) {
+            allowed.tempFolders.push_back(folder);
+        } else {
+            screened.skipped.push_back(folder);
+        }
+    }
+    // A completed installation leaves only its kept copies to remove.
+    if (journal.complete) screened.skipped.clear();
+    return screened;
+}
+
+// ---- The replay ------------------------------------------------------------------
+
+InstallJournal ReplayInstallJournal(const InstallJournal& journal, FileSystemPort& files, FilePort& filePort,
+                                    RegistryPort& registry) {
     InstallJournal left;
     left.productName = journal.productName;
+    left.installFolder = journal.installFolder;
     left.removalAtRestart = true;   // what is left is set for the restart
     if (journal.complete) {
         for (const KeptJournalFile& kept : journal.kept) files.RemoveFile(kept.copy);
@@ -166,19 +430,25 @@ InstallJournal ReplayInstallJournal(const InstallJournal& journal, FileSystemPor
         }
     }
     for (const KeptJournalFile& kept : journal.kept) {
+        // The copy is gone when an earlier replay put it back already; one
+        // that no longer matches what was kept is not written back.
+        if (!files.Examine(kept.copy).IsFile() || !CopyMatches(filePort, kept)) continue;
         files.SetFileAttributeBits(kept.original, 0);
         if (!files.CopyFileOver(kept.copy, kept.original)) {
-            // The copy is gone when an earlier replay put it back already.
-            if (files.Examine(kept.copy).Exists()) left.kept.push_back(kept);
+            left.kept.push_back(kept);
             continue;
         }
         files.SetFileDate(kept.original, kept.date);
         files.SetFileAttributeBits(kept.original, kept.attributes);
         files.RemoveFile(kept.copy);
     }
-    // Newest first; a folder that holds anything not ours stays.
+    // Newest first; a folder that holds anything not ours stays, and one
+    // that holds a file left to the restart stays in the journal with it.
     for (auto folder = journal.folders.rbegin(); folder != journal.folders.rend(); ++folder) {
         if (files.Examine(*folder).IsFolder() && IsFolderEmpty(files, *folder)) DeleteFolderTree(files, *folder);
+    }
+    for (const std::string& folder : journal.folders) {
+        if (files.Examine(folder).IsFolder()) left.folders.push_back(folder);
     }
     for (const SavedRegistryKey& key : journal.keys) {
         if (!RestoreRegistryKey(registry, key)) left.keys.push_back(key);
@@ -189,36 +459,80 @@ InstallJournal ReplayInstallJournal(const InstallJournal& journal, FileSystemPor
     return left;
 }
 
-InterruptedInstallation FinishInterruptedInstallation(const std::string& productName, FileSystemPort& files,
-                                                      FilePort& filePort, RegistryPort& registry) {
+// ---- Finding and undoing a product's journal ---------------------------------------
+
+FoundJournal FindInstallJournal(const std::string& productName, const JournalPorts& ports) {
+    FoundJournal found;
+    found.productName = productName;
+    RegistryPort& registry = ports.system.Registry();
     const std::string key = InstallJournalKeyPath(productName);
-    const std::string path = RegistryReadValue(registry, HkeyLocalMachine, key, JournalPathValue, "");
-    if (path.empty()) return InterruptedInstallation::None;
+    found.path = RegistryReadValue(registry, HkeyLocalMachine, key, JournalPathValue, "");
+    if (found.path.empty()) return found;
+
+    // Only a journal in a run's folder of the suite's own, which nobody but
+    // administrators may change, is ever read.
+    const std::string runFolder = FolderPart(found.path);
+    const std::string suite = InstallJournalsFolder(ports.system);
+    const std::string runName = FilePart(WithoutTrailingBackslash(runFolder));
+    found.inJournalsFolder = !suite.empty() && IsPlainAbsolutePath(found.path) &&
+                             EqualIgnoringCase(FilePart(found.path), JournalFileName) &&
+                             EqualIgnoringCase(ParentFolder(runFolder), suite) &&
+                             StartsWithIgnoringCase(runName, TempNamePrefix) &&
+                             !ports.files.IsLink(WithoutTrailingBackslash(suite)) &&
+                             !ports.files.IsLink(WithoutTrailingBackslash(runFolder)) &&
+                             !ports.files.OthersMayWrite(WithoutTrailingBackslash(suite)) &&
+                             !ports.files.OthersMayWrite(WithoutTrailingBackslash(runFolder));
+    if (!found.inJournalsFolder) {
+        found.state = JournalState::Refused;
+        return found;
+    }
     std::string bytes;
-    if (!ReadWholePortFile(filePort, path, MaxJournalBytes, bytes)) {
+    if (!ReadWholePortFile(ports.filePort, found.path, MaxJournalBytes, bytes)) {
         // Held for writing: its Setup still runs. Gone: nothing to undo.
-        if (files.Examine(path).Exists()) return InterruptedInstallation::None;
-        RegistryDeleteKeyTreeAndEmptyParents(registry, HkeyLocalMachine, key, SuiteRegistryKey);
-        return InterruptedInstallation::None;
+        found.state = ports.files.Examine(found.path).Exists() ? JournalState::None : JournalState::Gone;
+        return found;
     }
+    std::string digested;
     InstallJournal journal;
-    if (!ParseInstallJournal(bytes, journal) || !EqualIgnoringCase(journal.productName, productName)) {
+    if (!DigestedBytes(RegistryReadValue(registry, HkeyLocalMachine, key, JournalDigestValue, ""), bytes, digested) ||
+        !ParseInstallJournal(digested, journal) || !EqualIgnoringCase(journal.productName, productName)) {
+        found.state = JournalState::Refused;
+        return found;
+    }
+    found.journal = ScreenInstallJournal(journal, BoundsOfJournal(journal, found.path, ports.system), ports.files);
+    found.state = journal.complete ? JournalState::Complete : JournalState::Interrupted;
+    return found;
+}
+
+InterruptedInstallation UndoInstallJournal(const FoundJournal& found, const JournalPorts& ports) {
+    if (found.state != JournalState::Complete && found.state != JournalState::Interrupted) {
         return InterruptedInstallation::None;
     }
-    const InstallJournal left = ReplayInstallJournal(journal, files, registry);
+    const InstallJournal& journal = found.journal.allowed;
+    const InstallJournal left = ReplayInstallJournal(journal, ports.files, ports.filePort, ports.system.Registry());
     if (left.files.empty() && left.kept.empty() && left.keys.empty() && left.tempFolders.empty()) {
-        files.RemoveFile(path);
-        // The folder of the journal and the kept copies is Setup's own.
-        DeleteFolderTree(files, FolderPart(path));
-        RegistryDeleteKeyTreeAndEmptyParents(registry, HkeyLocalMachine, key, SuiteRegistryKey);
+        RemoveJournal(found, ports);
         return journal.complete ? InterruptedInstallation::None : InterruptedInstallation::Undone;
     }
-    const std::string rest = FormatInstallJournal(left);
-    if (std::unique_ptr<PortFile> out = filePort.CreateForWriting(path)) {
-        out->Write(reinterpret_cast<const unsigned char*>(rest.data()), rest.size());
-        out->Flush();
-    }
+    RewriteJournal(ports, found.productName, found.path, FormatInstallJournal(left));
     return InterruptedInstallation::LeftOver;
+}
+
+void ForgetRefusedJournal(const FoundJournal& found, const JournalPorts& ports) {
+    if (found.state == JournalState::Refused || found.state == JournalState::Gone) RemoveJournal(found, ports);
+}
+
+std::string InterruptedInstallationQuestion(const FoundJournal& found) {
+    std::string text = ReplaceAll(InterruptedInstallationText, ProductNamePlaceholder, found.productName);
+    const std::vector<std::string>& skipped = found.journal.skipped;
+    if (skipped.empty()) return text;
+    text += "\n\n";
+    text += SkippedJournalLinesText;
+    for (std::size_t i = 0; i < skipped.size() && i < MaxNamedSkippedLines; ++i) text += "\n" + skipped[i];
+    if (skipped.size() > MaxNamedSkippedLines) {
+        text += "\n(" + std::to_string(skipped.size() - MaxNamedSkippedLines) + " more)";
+    }
+    return text;
 }
 
 }  // namespace suite

@@ -8,6 +8,7 @@
 #include "common/file_operations.h"
 #include "common/install_journal.h"
 #include "common/path_names.h"
+#include "common/registry.h"
 #include "common/text.h"
 #include "setup/crc32.h"
 #include "setup/entry_name.h"
@@ -43,6 +44,38 @@ void InstallDriver::StartInstallation() {
     journal_.Start();
     nextComponent_ = 0;
     state.installState = InstallState::NextComponent;
+    SecureExistingInstallFolder();
+}
+
+bool InstallDriver::IsInsideProgramFiles(const std::string& folder) {
+    SystemPort& system = context_.ports.system;
+    // Both views on a 64-bit system: the key names the 64-bit one as well.
+    const std::string views[] = {
+        ResolveDirectory(system, DirProgramFiles),
+        WithTrailingBackslash(RegistryReadValue(system.Registry(), HkeyLocalMachine, CurrentVersionKey,
+                                                ProgramFilesOtherViewValue, "")),
+    };
+    for (const std::string& view : views) {
+        if (view.size() > 3 && StartsWithIgnoringCase(WithTrailingBackslash(folder), view)) return true;
+    }
+    return false;
+}
+
+void InstallDriver::SecureExistingInstallFolder() {
+    // A folder made by this run has its rights from its creation on; one
+    // that exists keeps what it has, which may let any user replace what is
+    // installed there. Outside Program Files, whose rights an administrator
+    // may have widened on purpose, it gets the rights of Program Files
+    // before anything is written into it.
+    FileSystemPort& files = context_.ports.fileSystem;
+    const std::string folder = WithoutTrailingBackslash(context_.state.directories.installDir);
+    if (folder.empty() || !files.Examine(folder).IsFolder() || IsInsideProgramFiles(folder) ||
+        !files.OthersMayWrite(folder)) {
+        return;
+    }
+    if (!files.GiveInstallFolderRights(folder)) {
+        fatalErrors_.ReportFatalError(static_cast<int>(PackError::CannotCreate), folder);
+    }
 }
 
 void InstallDriver::RunInstallStep() {

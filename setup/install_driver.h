@@ -61,6 +61,10 @@ private:
     };
 
     void RollbackInstallation();
+    // Gives an existing installation folder outside Program Files that others
+    // may write the rights of Program Files; the fatal error when it cannot.
+    void SecureExistingInstallFolder();
+    bool IsInsideProgramFiles(const std::string& folder);
     // Every selected pack the integrity record lists has its length and
     // CRC-32; false (after the fatal-error report) when one has not.
     bool VerifyPacks();

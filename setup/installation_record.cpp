@@ -24,7 +24,7 @@ bool IsRecorded(const InstallationRecord& record, const std::string& path) {
 }
 
 std::size_t CreateFolderPath(InstallationRecord& record, FileSystemPort& files, const std::string& path,
-                             std::size_t start) {
+                             std::size_t start, const std::string& installFolder) {
     std::size_t created = 0;
     for (std::size_t p = start < 1 ? 1 : start; p < path.size(); ++p) {
         if (path[p] != '\\') continue;
@@ -32,7 +32,8 @@ std::size_t CreateFolderPath(InstallationRecord& record, FileSystemPort& files, 
         if (prefix.back() == ':') continue;
         std::vector<FolderEntry> entries;
         if (files.ListFolder(prefix, entries) && !entries.empty()) continue;
-        if (files.MakeFolder(prefix)) {
+        const bool onTheWay = !installFolder.empty() && StartsWithIgnoringCase(installFolder, prefix + "\\");
+        if (onTheWay ? files.MakeInstallFolder(prefix) : files.MakeFolder(prefix)) {
             record.createdFolders.insert(record.createdFolders.begin(), prefix);
             ++created;
         }

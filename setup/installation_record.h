@@ -26,8 +26,9 @@ bool IsRecorded(const InstallationRecord& record, const std::string& path);
 // A prefix ending in ":" (a drive) and the first character are never split
 // points. The number of folders created.
 // Folders whose path ends before offset start are known to exist and not
-// looked at.
+// looked at. The installation folder, and each folder made on the way to it,
+// is made with the rights of an installation folder (MakeInstallFolder).
 std::size_t CreateFolderPath(InstallationRecord& record, FileSystemPort& files, const std::string& path,
-                             std::size_t start = 1);
+                             std::size_t start = 1, const std::string& installFolder = std::string());
 
 }  // namespace suite

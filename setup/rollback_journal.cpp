@@ -5,7 +5,9 @@
 #include "common/file_operations.h"
 #include "common/install_journal.h"
 #include "common/log_digest.h"
+#include "common/path_names.h"
 #include "common/registry.h"
+#include "common/sha256.h"
 #include "common/text.h"
 #include "common/uninstall_log.h"
 #include "setup/pack_reader.h"
@@ -22,9 +24,10 @@ bool CopyFileBytes(PortFile& from, PortFile& to) {
     return true;
 }
 
-// A copy of the file at from in a new held file at to; false unless it is whole.
+// A copy of the file at from in a new held file at to, and the SHA-256 of
+// what the copy holds; false unless it is whole.
 bool CopyIntoHeldFile(FilePort& files, const std::string& from, const std::string& to,
-                      std::unique_ptr<PortFile>& held) {
+                      std::unique_ptr<PortFile>& held, std::string& digest) {
     std::unique_ptr<PortFile> source = files.OpenForReading(from);
     if (!source) return false;
     const std::uint64_t size = source->BytesLeft();
@@ -33,8 +36,14 @@ bool CopyIntoHeldFile(FilePort& files, const std::string& from, const std::strin
     if (!CopyFileBytes(*source, *held) || !held->Flush()) return false;
     std::uint64_t copied = 0;
     if (!held->Rewind()) return false;
+    Sha256 sha;
     unsigned char buffer[64 * 1024];
-    for (std::size_t got; (got = held->Read(buffer, sizeof buffer)) != 0;) copied += got;
+    for (std::size_t got; (got = held->Read(buffer, sizeof buffer)) != 0;) {
+        sha.Update(buffer, got);
+        copied += got;
+    }
+    const std::array<std::uint8_t, 32> sum = sha.Finish();
+    digest = LowerHexText(std::string(reinterpret_cast<const char*>(sum.data()), sum.size()));
     return copied == size;
 }
 
@@ -48,7 +57,9 @@ RollbackJournal::RollbackJournal(const InstallContext& context, InstallationReco
 void RollbackJournal::Start() {
     if (journal_) return;
     const InstallerPorts& ports = context_.ports;
-    if (keepFolder_.empty()) keepFolder_ = CreateTempDirectory(context_.ports.system, context_.ports.fileSystem);
+    // Where only administrators and the system write, beside nothing of the
+    // user's; without such a folder the run goes on unjournaled.
+    if (keepFolder_.empty()) keepFolder_ = CreateJournalFolder(ports.system, ports.fileSystem);
     if (keepFolder_.empty()) return;
     journalPath_ = keepFolder_ + JournalFileName;
     journal_ = ports.files.CreateHeld(journalPath_);
@@ -56,18 +67,25 @@ void RollbackJournal::Start() {
     const std::string& product = context_.settings.productName;
     // Written straight through the port: a machine that will not take the
     // key shows no error box for it here.
-    PortKey key(registry, journal_ ? registry.CreateKey(HkeyLocalMachine, InstallJournalKeyPath(product))
-                                   : RegHandle{});
-    if (!key || !registry.SetValue(key.get(), JournalPathValue, RegString, journalPath_.c_str(),
-                                   static_cast<std::uint32_t>(journalPath_.size() + 1)) ||
-        !registry.SetValue(key.get(), JournalProductValue, RegString, product.c_str(),
+    journalKey_.reset(new (std::nothrow) PortKey(
+        registry, journal_ ? registry.CreateKey(HkeyLocalMachine, InstallJournalKeyPath(product)) : RegHandle{}));
+    digest_ = JournalDigest();
+    const std::string noDigest = digest_.Text();
+    if (!journalKey_ || !*journalKey_ ||
+        !registry.SetValue(journalKey_->get(), JournalDigestValue, RegString, noDigest.c_str(),
+                           static_cast<std::uint32_t>(noDigest.size() + 1)) ||
+        !registry.SetValue(journalKey_->get(), JournalPathValue, RegString, journalPath_.c_str(),
+                           static_cast<std::uint32_t>(journalPath_.size() + 1)) ||
+        !registry.SetValue(journalKey_->get(), JournalProductValue, RegString, product.c_str(),
                            static_cast<std::uint32_t>(product.size() + 1))) {
         journal_.reset();
+        journalKey_.reset();
         ports.fileSystem.RemoveFile(journalPath_);
         journalPath_.clear();
         return;
     }
-    std::string header = std::string(JournalFirstLine) + "\r\n" + JournalLine({"Product", product});
+    std::string header = std::string(JournalFirstLine) + "\r\n" + JournalLine({"Product", product}) +
+                         JournalLine({"Install", context_.state.directories.installDir});
     if (registrationSaved_) header += JournalKeyLine(savedRegistration_);
     Write(header);
 }
@@ -79,7 +97,8 @@ bool RollbackJournal::Write(const std::string& line) {
     // a power loss cannot lose what must be put back; a file or folder that
     // a power loss keeps out of the journal stays as debris at worst, so
     // those lines reach the disk together, a flush at most every 200 ms
-    // rather than one per file.
+    // rather than one per file. The digest follows each line before its
+    // change is made: bytes beyond it name nothing that was done.
     constexpr std::uint32_t FlushIntervalMs = 200;
     const bool mayWait = line.compare(0, 5, "File\t") == 0 || line.compare(0, 7, "Folder\t") == 0;
     const std::uint32_t now = context_.ports.clock.Milliseconds();
@@ -87,11 +106,19 @@ bool RollbackJournal::Write(const std::string& line) {
     if (journal_->Write(reinterpret_cast<const unsigned char*>(line.data()), line.size()) == line.size() &&
         (!flush || journal_->Flush())) {
         if (flush) lastFlushMs_ = now;
-        return true;
+        digest_.Add(line);
+        if (StoreDigest(digest_.Text())) return true;
     }
     journal_.reset();
     errors_.ReportFatalError(static_cast<int>(PackError::CannotCreate), journalPath_);
     return false;
+}
+
+bool RollbackJournal::StoreDigest(const std::string& text) {
+    RegistryPort& registry = context_.ports.system.Registry();
+    return journalKey_ && *journalKey_ &&
+           registry.SetValue(journalKey_->get(), JournalDigestValue, RegString, text.c_str(),
+                             static_cast<std::uint32_t>(text.size() + 1));
 }
 
 bool RollbackJournal::JournalMissingFolders(const std::string& folder, std::size_t start) {
@@ -114,6 +141,7 @@ void RollbackJournal::Close() {
     const std::string& product = context_.settings.productName;
     for (KeptFile& kept : kept_) kept.held.reset();
     if (!journal_) {
+        journalKey_.reset();
         if (!keepFolder_.empty()) DeleteFolderTree(files, keepFolder_);
         // A journal that failed to be written is no journal to replay.
         if (!journalPath_.empty()) {
@@ -125,24 +153,34 @@ void RollbackJournal::Close() {
     }
     if (leftOver_.empty()) {
         journal_.reset();
+        journalKey_.reset();
         DeleteFolderTree(files, keepFolder_);
+        files.RemoveFolder(WithoutTrailingBackslash(ParentFolder(keepFolder_)));
         RegistryDeleteKeyTreeAndEmptyParents(registry, HkeyLocalMachine, InstallJournalKeyPath(product),
                                              SuiteRegistryKey);
         journalPath_.clear();
         return;
     }
-    // Only what another program held open through the whole rollback stays.
+    // Only what another program held open through the whole rollback stays,
+    // with the folders made for it that are still there.
     InstallJournal rest;
     rest.productName = product;
+    rest.installFolder = context_.state.directories.installDir;
     rest.files = leftOver_;
+    for (auto folder = ownWrites_.createdFolders.rbegin(); folder != ownWrites_.createdFolders.rend(); ++folder) {
+        if (files.Examine(*folder).IsFolder()) rest.folders.push_back(*folder);
+    }
     rest.removalAtRestart = true;
     const std::string bytes = FormatInstallJournal(rest);
     journal_.reset();
     for (const KeptFile& kept : kept_) files.RemoveFile(kept.copy);
-    if (std::unique_ptr<PortFile> out = context_.ports.files.CreateForWriting(journalPath_)) {
-        out->Write(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-        out->Flush();
+    std::unique_ptr<PortFile> out = context_.ports.files.CreateForWriting(journalPath_);
+    if (out && out->Write(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) == bytes.size() &&
+        out->Flush()) {
+        out.reset();
+        StoreDigest(JournalDigest::TextOf(bytes));
     }
+    journalKey_.reset();
     journalPath_.clear();
 }
 
@@ -157,22 +195,15 @@ void RollbackJournal::RecordFile(const std::string& path, bool journaled) {
 bool RollbackJournal::CreateFolders(const std::string& folder, std::size_t start) {
     if (!JournalMissingFolders(folder, start)) return false;
     FileSystemPort& files = context_.ports.fileSystem;
+    // The installation folder, and each folder made on the way to it, has
+    // the rights of Program Files from its creation on: it is never open to
+    // every user as a folder outside Program Files would be. What is made
+    // below it inherits them.
+    const std::size_t created = CreateFolderPath(record_, files, folder, start, context_.state.directories.installDir);
     // The folders just created are the first ones of the list.
-    const std::size_t created = CreateFolderPath(record_, files, folder, start);
     const auto begin = record_.createdFolders.begin();
     ownWrites_.createdFolders.insert(ownWrites_.createdFolders.begin(), begin,
                                      begin + static_cast<std::ptrdiff_t>(created));
-    // The installation folder, and each folder made above it, is not left
-    // open to every user as a folder outside Program Files would be.
-    const std::string installFolder = context_.state.directories.installDir;
-    for (std::size_t i = 0; i < created; ++i) {
-        const std::string made = record_.createdFolders[i] + "\\";
-        if (!StartsWithIgnoringCase(installFolder, made)) continue;
-        if (!files.GiveInstallFolderRights(record_.createdFolders[i])) {
-            errors_.ReportFatalError(static_cast<int>(PackError::CannotCreate), record_.createdFolders[i]);
-            return false;
-        }
-    }
     return true;
 }
 
@@ -198,15 +229,15 @@ bool RollbackJournal::KeepAside(const std::string& path) {
     kept.date = files.GetFileDate(path);
     kept.attributes = files.FileAttributeBits(path);
     // A file that could not be put back whole must not be replaced.
-    if (kept.copy.empty() || !CopyIntoHeldFile(context_.ports.files, path, kept.copy, kept.held) ||
+    std::string digest;
+    if (kept.copy.empty() || !CopyIntoHeldFile(context_.ports.files, path, kept.copy, kept.held, digest) ||
         kept.held == nullptr) {
         kept.held.reset();
         if (!kept.copy.empty()) files.RemoveFile(kept.copy);
         errors_.ReportFatalError(static_cast<int>(PackError::CannotCreate), path);
         return false;
     }
-    if (!Write(JournalLine({"Kept", kept.original, kept.copy, std::to_string(static_cast<std::uint32_t>(kept.date)),
-                            std::to_string(kept.attributes)}))) {
+    if (!Write(JournalKeptLine(KeptJournalFile{kept.original, kept.copy, kept.date, kept.attributes, digest}))) {
         return false;
     }
     kept_.push_back(std::move(kept));

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "common/file_port.h"
+#include "common/install_journal.h"
+#include "common/registry_port.h"
 #include "common/saved_registry_key.h"
 #include "setup/fatal_error.h"
 #include "setup/install_context.h"
@@ -48,9 +50,8 @@ public:
 
     // journaled: its "File" line is in the journal already.
     void RecordFile(const std::string& path, bool journaled = false);
-    // False after the fatal-error report when the installation folder, made
-    // here, could not be given its rights. The folders whose path ends
-    // before offset start are known to exist.
+    // False after the fatal-error report when the journal cannot be written.
+    // The folders whose path ends before offset start are known to exist.
     bool CreateFolders(const std::string& folder, std::size_t start = 1);
     // A file that did not exist, about to be written. False after the
     // fatal-error report.
@@ -80,6 +81,8 @@ public:
 
 private:
     bool JournalMissingFolders(const std::string& folder, std::size_t start);
+    // The journal's digest under its key; false when the registry refused it.
+    bool StoreDigest(const std::string& text);
     // True when the file is gone.
     bool DeleteInstalledFile(const std::string& path);
     void RestoreKeptFiles();
@@ -99,6 +102,10 @@ private:
     std::vector<KeptFile> kept_;
     std::unique_ptr<PortFile> journal_;
     std::string journalPath_;
+    // The journal's key, open while the journal is written, and the digest
+    // of what has been written.
+    std::unique_ptr<PortKey> journalKey_;
+    JournalDigest digest_;
     std::uint32_t lastFlushMs_ = 0;
     // Files the rollback could not remove, left to the next run and restart.
     std::vector<std::string> leftOver_;

@@ -31,6 +31,21 @@ bool CreateFolderWithRights(const std::string& path, FolderRights rights);
 // Replaces the rights of an existing folder; true when the system took them.
 bool SetFolderRights(const std::string& path, FolderRights rights);
 
+// Creates a new folder with the rights of Program Files in the creation call
+// itself, so that it never exists with inherited rights.
+inline bool CreateInstallFolder(const std::string& path) {
+    return CreateFolderWithRights(path, FolderRights::LikeProgramFiles);
+}
+
+// Whether anyone but administrators and the system may change what lies in
+// a folder: an entry that lets another account or group write, create,
+// delete or change the rights, or an owner that is neither (an owner may
+// always change the rights). The owner that this process's own new folders
+// get counts as trusted. A link, or rights that cannot be read, count as
+// others'.
+enum class FolderWriters { AdministratorsOnly, Others };
+FolderWriters WhoMayWriteFolder(const std::string& path);
+
 // The folder's DACL in text form as the system reports it, "" when it cannot
 // be read; for tests and checks.
 std::string ReadFolderRights(const std::string& path);

@@ -175,8 +175,19 @@ bool Win32FileSystemPort::MakePrivateFolder(const std::string& path) {
     return IsProcessElevated() ? CreatePrivateFolder(path) : CreateDirectoryA(path.c_str(), nullptr) != 0;
 }
 
+bool Win32FileSystemPort::MakeInstallFolder(const std::string& path) {
+    return IsProcessElevated() ? CreateInstallFolder(path) : CreateDirectoryA(path.c_str(), nullptr) != 0;
+}
+
+bool Win32FileSystemPort::OthersMayWrite(const std::string& folder) {
+    return IsProcessElevated() && WhoMayWriteFolder(folder) == FolderWriters::Others;
+}
+
 bool Win32FileSystemPort::GiveInstallFolderRights(const std::string& folder) {
-    return !IsProcessElevated() || GiveProgramFilesRights(folder);
+    if (!IsProcessElevated()) return true;
+    // A folder made by someone else keeps its owner, who may change the
+    // rights again: the Administrators group takes it over.
+    return GiveProgramFilesRights(folder) && WhoMayWriteFolder(folder) == FolderWriters::AdministratorsOnly;
 }
 
 std::uint32_t Win32ClockPort::Milliseconds() { return GetTickCount(); }

@@ -27,6 +27,8 @@ public:
     std::string FullLongPath(const std::string& path) override;
     bool GiveInstallFolderRights(const std::string& folder) override;
     bool MakePrivateFolder(const std::string& path) override;
+    bool MakeInstallFolder(const std::string& path) override;
+    bool OthersMayWrite(const std::string& folder) override;
     bool ScheduleRemovalAtRestart(const std::string& path) override;
     void CancelRemovalAtRestart(const std::string& path) override;
     std::uint32_t FileAttributeBits(const std::string& path) override;

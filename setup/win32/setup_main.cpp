@@ -118,7 +118,12 @@ void RunInstaller(SetupParts& parts) {
         return;
     }
     state.currentLanguage = settings.defaultLanguage;
-    UndoInterruptedInstallation(settings.productName, settings.productName);
+    // An installation ended by force is undone first, once the user agrees;
+    // without that nothing else may happen, so that its journal stays whole.
+    if (UndoInterruptedInstallation(settings.productName, settings.productName) ==
+        InterruptedInstallationAnswer::Stop) {
+        return;
+    }
 
     // "%Language%" names the file's default language here, before the wizard
     // preselects or the user picks another.

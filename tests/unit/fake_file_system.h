@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -73,8 +74,20 @@ public:
     bool GiveInstallFolderRights(const std::string& folder) override {
         if (refuseRights) return false;
         foldersWithRights.push_back(folder);
+        othersMayWrite.erase(Key(folder));
         return true;
     }
+    // Folders made with the installation folder's rights from the start.
+    std::vector<std::string> installFolders;
+    bool MakeInstallFolder(const std::string& path) override {
+        if (!MakeFolder(path)) return false;
+        installFolders.push_back(path);
+        return true;
+    }
+    // Folders whose rights let others write, by key (see OthersMayWrite).
+    std::set<std::string> othersMayWrite;
+    void LetOthersWrite(const std::string& folder) { othersMayWrite.insert(Key(folder)); }
+    bool OthersMayWrite(const std::string& folder) override { return othersMayWrite.count(Key(folder)) != 0; }
     // Created files whose Flush fails, as when the disk drops what was cached.
     bool flushFails = false;
 

@@ -1,5 +1,7 @@
 #include "tests/unit/fake_registry.h"
 
+#include <functional>
+
 #include <algorithm>
 #include <cstring>
 
@@ -181,6 +183,19 @@ std::vector<std::string> FakeRegistry::SubKeys(RegHandle root, const std::string
         for (const auto& entry : key->subKeys) names.push_back(entry.second->name);
     }
     return names;
+}
+
+std::vector<std::string> FakeRegistry::Dump(RegHandle root) const {
+    std::vector<std::string> lines;
+    std::function<void(const Key&, const std::string&)> walk = [&](const Key& key, const std::string& path) {
+        lines.push_back(path);
+        for (const auto& [name, value] : key.values) {
+            lines.push_back(path + " " + name + "=" + std::to_string(value.first) + ":" + value.second);
+        }
+        for (const auto& [name, sub] : key.subKeys) walk(*sub, path + "\\" + sub->name);
+    };
+    if (auto key = Find(root, "")) walk(*key, "");
+    return lines;
 }
 
 }  // namespace suite::test

@@ -43,6 +43,8 @@ public:
     std::pair<std::uint32_t, std::string> Value(RegHandle root, const std::string& path,
                                                 const std::string& name) const;
     std::vector<std::string> SubKeys(RegHandle root, const std::string& path) const;
+    // Every key and value below the root, one line each, for comparing states.
+    std::vector<std::string> Dump(RegHandle root = HkeyLocalMachine) const;
     std::size_t OpenHandles() const { return handles_.size(); }
     int DeleteAttempts() const { return deleteAttempts_; }
     // Values of these names (in lower case) are never taken, as by a full registry.

@@ -12,6 +12,9 @@
 
 #include "common/install_journal.h"
 #include "common/log_digest.h"
+#include "common/path_names.h"
+#include "common/sha256.h"
+#include "common/text.h"
 #include "common/uninstall_log.h"
 #include "setup/crc32.h"
 #include "tests/unit/fake_file_system.h"
@@ -188,6 +191,8 @@ public:
         system.specialFolders[0] = "C:\\Users\\me\\Desktop";
         system.specialFolders[26] = "C:\\Users\\me\\AppData";
         system.specialFolders[2] = "C:\\Users\\me\\Programs";
+        system.specialFolders[35] = "D:\\ProgramData";
+        disk.AddFolder("D:\\ProgramData");
     }
 
     void Pack(int number, const test::PackBuilder& pack) {
@@ -642,7 +647,7 @@ TEST(RollbackJournal, AFileThatCannotBeKeptAsideIsNotReplaced) {
     Entry(pack, "a.txt", "ours");
     bench.Pack(1, pack);
     const Lines before = bench.disk.AllPaths();
-    bench.disk.MakeUncreatable("D:\\TEMP\\~PB1.TMP\\1");   // the first copy
+    bench.disk.MakeUncreatable("D:\\ProgramData\\InstallSuite\\~PB1.TMP\\1");   // the first copy
     bench.StartAndRun();
     EXPECT_EQ(bench.ui.events[bench.ui.events.size() - 2],
               "message Demo: Fatal Error!\nCan't create file\n" + Install + "a.txt\nInstall aborted.");
@@ -650,26 +655,59 @@ TEST(RollbackJournal, AFileThatCannotBeKeptAsideIsNotReplaced) {
     EXPECT_EQ(bench.disk.Bytes(Install + "a.txt"), "the user's");
 }
 
-// C:\Apps existed; C:\Apps\Demo and its sub are made by the installation.
-TEST(EntryInstaller, TheInstallationFolderItMadeGetsTheRightsOfProgramFiles) {
+// C:\Apps\Demo and the folder on the way to it are made with the rights of
+// Program Files; what is made below them inherits those.
+TEST(EntryInstaller, TheInstallationFolderItMakesHasTheRightsOfProgramFilesFromItsCreation) {
+    Bench bench;
+    test::PackBuilder pack;
+    Entry(pack, "sub\\a.txt", "a");
+    bench.Pack(1, pack);
+    bench.StartAndRun();
+    EXPECT_EQ(bench.state.installState, InstallState::Finished);
+    EXPECT_EQ(bench.disk.installFolders, (Lines{"C:\\Apps", "C:\\Apps\\Demo"}));
+    EXPECT_TRUE(bench.disk.IsFolderAt(Install + "sub"));
+    EXPECT_EQ(bench.disk.foldersWithRights, Lines{}) << "no folder gets its rights after it exists";
+}
+
+// An installation folder that exists and lets others write gets the rights
+// of Program Files before anything is written into it; one that cannot be
+// given them is a fatal error before any change. Inside Program Files its
+// rights stay as they are.
+TEST(EntryInstaller, AnExistingInstallationFolderThatOthersMayWriteIsSecuredFirst) {
     for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "refused" : "taken");
         Bench bench;
-        bench.disk.AddFolder("C:\\Apps");
+        bench.disk.AddFile(Install + "theirs.txt", "the user's");
+        bench.disk.LetOthersWrite(Install);
         bench.disk.refuseRights = refused;
         test::PackBuilder pack;
-        Entry(pack, "sub\\a.txt", "a");
+        Entry(pack, "a.txt", "a");
         bench.Pack(1, pack);
         const Lines before = bench.disk.AllPaths();
         bench.StartAndRun();
         if (!refused) {
             EXPECT_EQ(bench.state.installState, InstallState::Finished);
-            EXPECT_EQ(bench.disk.foldersWithRights, Lines{"C:\\Apps\\Demo"}) << "the folders below inherit them";
+            EXPECT_EQ(bench.disk.foldersWithRights, Lines{"C:\\Apps\\Demo"});
+            EXPECT_FALSE(bench.disk.OthersMayWrite(Install));
             continue;
         }
         EXPECT_EQ(bench.ui.events[bench.ui.events.size() - 2],
                   "message Demo: Fatal Error!\nCan't create file\nC:\\Apps\\Demo\nInstall aborted.");
+        EXPECT_EQ(bench.ui.progress, Lines{}) << "nothing was installed";
+        bench.installation->DiscardKeptFiles();
         EXPECT_EQ(bench.disk.AllPaths(), before);
     }
+
+    Bench inProgramFiles;
+    inProgramFiles.system.registry.AddString(HkeyLocalMachine, CurrentVersionKey, ProgramFilesValue, "C:\\Apps");
+    inProgramFiles.disk.AddFolder(Install);
+    inProgramFiles.disk.LetOthersWrite(Install);
+    test::PackBuilder pack;
+    Entry(pack, "a.txt", "a");
+    inProgramFiles.Pack(1, pack);
+    inProgramFiles.StartAndRun();
+    EXPECT_EQ(inProgramFiles.state.installState, InstallState::Finished);
+    EXPECT_EQ(inProgramFiles.disk.foldersWithRights, Lines{});
 }
 
 // The kept copy of a replaced file is changed on the disk while the fatal
@@ -703,14 +741,32 @@ TEST(RollbackJournal, TheRollbackRestoresTheCopyItHeldNotWhatIsOnTheDiskThen) {
     EXPECT_EQ(bench.disk.Bytes(Install + "a.txt"), "the user's");
     EXPECT_EQ(bench.disk.Date(Install + "a.txt"), 77);
     EXPECT_EQ(bench.disk.Attributes(Install + "a.txt"), ArchiveBit | ReadOnlyBit);
-    ASSERT_EQ(bench.disk.privateFolders.size(), 2u);
+    // The journal's (the suite's folder and the run's) and the component's.
+    ASSERT_EQ(bench.disk.privateFolders.size(), 3u);
     for (const std::string& folder : bench.disk.privateFolders) {
-        EXPECT_EQ(folder.rfind("D:\\TEMP\\~PB", 0), 0u) << folder;
+        EXPECT_EQ(folder.rfind("D:\\", 0), 0u) << folder;
         EXPECT_FALSE(bench.disk.Exists(folder)) << folder;
     }
 }
 
 // ---- Journal -----------------------------------------------------------------
+
+// What the next run of Setup (or the uninstaller) does with the product's
+// journal once the user agrees: the journal judged, then undone.
+InterruptedInstallation UndoJournal(Bench& bench, const std::string& product = "Demo") {
+    const JournalPorts ports{bench.disk, bench.disk, bench.system};
+    const FoundJournal found = FindInstallJournal(product, ports);
+    EXPECT_NE(found.state, JournalState::Refused);
+    return UndoInstallJournal(found, ports);
+}
+
+const std::string JournalsFolder = "D:\\ProgramData\\InstallSuite\\";
+
+std::string StringValue(Bench& bench, const std::string& key, const std::string& name) {
+    std::string text = bench.system.registry.Value(HkeyLocalMachine, key, name).second;
+    while (!text.empty() && text.back() == '\0') text.pop_back();
+    return text;
+}
 
 // A re-installation over an earlier one (a replaced file, the registration
 // and the digest of its log), ended by force after `steps` steps: the next
@@ -733,11 +789,13 @@ TEST(InstallationJournal, TheNextRunUndoesAnInstallationEndedByForceAtAnyStep) {
         bench.Start();
         for (int i = 0; i < steps && bench.state.installState != InstallState::Finished; ++i) bench.installation->RunInstallStep();
         const bool finished = bench.state.installState == InstallState::Finished;
+        const std::string journal = StringValue(bench, InstallJournalKeyPath("Demo"), JournalPathValue);
+        EXPECT_EQ(journal.rfind(JournalsFolder + "~PB", 0), 0u) << journal;
         bench.installation.reset();   // the forced end: nothing of the process runs any more
 
-        const InterruptedInstallation result =
-            FinishInterruptedInstallation("Demo", bench.disk, bench.disk, bench.system.registry);
+        const InterruptedInstallation result = UndoJournal(bench);
         EXPECT_FALSE(bench.system.registry.HasKey(HkeyLocalMachine, InstallJournalKeyPath("Demo")));
+        EXPECT_FALSE(bench.disk.Exists(JournalsFolder)) << "the journal's folders go with it";
         if (finished) {
             EXPECT_EQ(result, InterruptedInstallation::None) << "a completed installation stays";
             EXPECT_EQ(bench.disk.Bytes(Install + "a.txt"), "ours");
@@ -751,55 +809,63 @@ TEST(InstallationJournal, TheNextRunUndoesAnInstallationEndedByForceAtAnyStep) {
         EXPECT_EQ(bench.disk.Attributes(Install + "a.txt"), ArchiveBit | ReadOnlyBit);
         EXPECT_EQ(bench.system.registry.Value(HkeyLocalMachine, Key, "UninstallString"), registrationBefore);
         EXPECT_TRUE(bench.system.registry.SubKeys(HkeyLocalMachine, LogDigestsKey).empty());
-        EXPECT_EQ(FinishInterruptedInstallation("Demo", bench.disk, bench.disk, bench.system.registry),
-                  InterruptedInstallation::None) << "once";
+        EXPECT_EQ(UndoJournal(bench), InterruptedInstallation::None) << "once";
     }
 }
 
 // A file another program holds open through the rollback stays in the
-// journal for the next run, which removes it once it can.
-TEST(InstallationJournal, AFileHeldOpenThroughTheRollbackIsLeftToTheNextRun) {
-    Bench bench;
-    test::PackBuilder pack;
-    Entry(pack, "a.txt", "a");
-    Entry(pack, "held.txt", "held");
-    bench.Pack(1, pack);
-    bench.disk.AddFolder(Install);
-    bench.Start();
-    bench.installation->RunInstallStep();
-    bench.installation->RunInstallStep();
-    bench.installation->RunInstallStep();
-    ASSERT_TRUE(bench.disk.Exists(Install + "held.txt"));
-    bench.disk.RefuseDeletion(Install + "held.txt", 100);
-    bench.installation->CancelInstallation();
-    bench.installation->DiscardKeptFiles();
-    EXPECT_FALSE(bench.disk.Exists(Install + "a.txt"));
-    EXPECT_TRUE(bench.disk.Exists(Install + "held.txt"));
-    ASSERT_TRUE(bench.system.registry.HasKey(HkeyLocalMachine, InstallJournalKeyPath("Demo")));
-    bench.installation.reset();
+// journal for the next run, which removes it once it can, and with it the
+// installation folder when the installation made it.
+TEST(InstallationJournal, AFileHeldOpenThroughTheRollbackIsLeftToTheNextRunWithTheFoldersMadeForIt) {
+    for (const bool folderExisted : {true, false}) {
+        SCOPED_TRACE(folderExisted ? "into an existing folder" : "into a new folder");
+        Bench bench;
+        test::PackBuilder pack;
+        Entry(pack, "a.txt", "a");
+        Entry(pack, "held.txt", "held");
+        bench.Pack(1, pack);
+        if (folderExisted) bench.disk.AddFolder(Install);
+        // The rollback asks about the folders it made, which still hold the file.
+        if (!folderExisted) bench.ui.yesNoAnswers = {false, false};
+        const Lines before = bench.disk.AllPaths();
+        bench.Start();
+        bench.installation->RunInstallStep();
+        bench.installation->RunInstallStep();
+        bench.installation->RunInstallStep();
+        ASSERT_TRUE(bench.disk.Exists(Install + "held.txt"));
+        bench.disk.RefuseDeletion(Install + "held.txt", 100);
+        bench.installation->CancelInstallation();
+        bench.installation->DiscardKeptFiles();
+        EXPECT_FALSE(bench.disk.Exists(Install + "a.txt"));
+        EXPECT_TRUE(bench.disk.Exists(Install + "held.txt"));
+        ASSERT_TRUE(bench.system.registry.HasKey(HkeyLocalMachine, InstallJournalKeyPath("Demo")));
+        bench.installation.reset();
 
-    EXPECT_EQ(FinishInterruptedInstallation("Demo", bench.disk, bench.disk, bench.system.registry),
-              InterruptedInstallation::LeftOver);
-    bench.disk.RefuseDeletion(Install + "held.txt", 0);
-    EXPECT_EQ(FinishInterruptedInstallation("Demo", bench.disk, bench.disk, bench.system.registry),
-              InterruptedInstallation::Undone);
-    EXPECT_FALSE(bench.disk.Exists(Install + "held.txt"));
-    EXPECT_FALSE(bench.system.registry.HasKey(HkeyLocalMachine, InstallJournalKeyPath("Demo")));
+        EXPECT_EQ(UndoJournal(bench), InterruptedInstallation::LeftOver);
+        EXPECT_TRUE(bench.disk.Exists(Install + "held.txt"));
+        bench.disk.RefuseDeletion(Install + "held.txt", 0);
+        EXPECT_EQ(UndoJournal(bench), InterruptedInstallation::Undone);
+        EXPECT_EQ(bench.disk.AllPaths(), before);
+        EXPECT_FALSE(bench.system.registry.HasKey(HkeyLocalMachine, InstallJournalKeyPath("Demo")));
+    }
 }
 
 TEST(InstallationJournal, LinesRoundTripAndALineCutShortIsNeverActedOn) {
     InstallJournal journal;
     journal.productName = "Demo";
+    journal.installFolder = "C:\\A\\";
     journal.folders = {"C:\\A", "C:\\A\\B"};
     journal.files = {"C:\\A\\B\\x.txt"};
-    journal.kept = {KeptJournalFile{"C:\\A\\y.txt", "D:\\T\\1", -5, 0x21}};
+    journal.kept = {KeptJournalFile{"C:\\A\\y.txt", "D:\\T\\1", -5, 0x21, std::string(64, 'e')}};
     journal.keys = {SavedRegistryKey{"Software\\K", true, {SavedRegistryValue{"V", 1, std::string("a\0\tb", 4)}}}};
     journal.tempFolders = {"D:\\T2\\"};
     const std::string bytes = FormatInstallJournal(journal);
     InstallJournal read;
     ASSERT_TRUE(ParseInstallJournal(bytes, read));
     EXPECT_EQ(FormatInstallJournal(read), bytes);
+    EXPECT_EQ(read.installFolder, "C:\\A\\");
     EXPECT_EQ(read.kept[0].date, -5);
+    EXPECT_EQ(read.kept[0].digest, std::string(64, 'e'));
     EXPECT_EQ(read.keys[0].values[0].bytes, std::string("a\0\tb", 4));
     ASSERT_TRUE(ParseInstallJournal(bytes + "File\tC:\\half", read));
     EXPECT_EQ(read.files, journal.files);
@@ -809,6 +875,173 @@ TEST(InstallationJournal, LinesRoundTripAndALineCutShortIsNeverActedOn) {
     EXPECT_FALSE(read.complete) << "a rollback after the completion is to be finished";
     EXPECT_FALSE(ParseInstallJournal("junk\r\n", read));
     EXPECT_FALSE(ParseInstallJournal(bytes + "Unknown\tx\r\n", read));
+}
+
+// An installation ended by force after its first file, whose journal is
+// then changed, moved or planted as each case says: the journal is refused
+// and nothing is changed.
+TEST(InstallationJournal, AJournalThatNoLongerMatchesItsDigestOrItsPlaceIsRefused) {
+    struct Case {
+        const char* name;
+        std::function<void(Bench&, const std::string& journal)> tamper;
+    };
+    auto registry = [](Bench& bench) -> test::FakeRegistry& { return bench.system.registry; };
+    const std::string key = InstallJournalKeyPath("Demo");
+    const Case cases[] = {
+        {"a line inserted", [](Bench& bench, const std::string& journal) {
+             bench.disk.AddFile(journal, ReplaceAll(bench.disk.Bytes(journal), "Product\tDemo\r\n",
+                                                    "Product\tDemo\r\nFile\tC:\\WINDOWS\\system32\\kernel.dll\r\n"));
+         }},
+        {"a line changed", [](Bench& bench, const std::string& journal) {
+             bench.disk.AddFile(journal, ReplaceAll(bench.disk.Bytes(journal), "a.txt", "b.txt"));
+         }},
+        {"the digest changed", [&](Bench& bench, const std::string&) {
+             std::string digest = StringValue(bench, key, JournalDigestValue);
+             digest.back() = digest.back() == '0' ? '1' : '0';
+             registry(bench).AddString(HkeyLocalMachine, key, JournalDigestValue, digest);
+         }},
+        {"the digest gone", [&](Bench& bench, const std::string&) {
+             registry(bench).AddString(HkeyLocalMachine, key, JournalDigestValue, "");
+         }},
+        {"its folder open to others", [](Bench& bench, const std::string& journal) {
+             bench.disk.LetOthersWrite(FolderPart(journal));
+         }},
+        {"the journals' folder open to others", [](Bench& bench, const std::string&) {
+             bench.disk.LetOthersWrite(JournalsFolder);
+         }},
+        {"a journal in the user's temporary folder, as earlier versions kept it", [&](Bench& bench, const std::string& journal) {
+             bench.disk.AddFile("D:\\TEMP\\~PB9.TMP\\journal", bench.disk.Bytes(journal));
+             registry(bench).AddString(HkeyLocalMachine, key, JournalPathValue, "D:\\TEMP\\~PB9.TMP\\journal");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench bench;
+        bench.disk.AddFolder(Install);
+        bench.disk.AddFile("C:\\WINDOWS\\system32\\kernel.dll", "MZ system");
+        test::PackBuilder pack;
+        Entry(pack, "a.txt", "a");
+        Entry(pack, "b.txt", "b");
+        bench.Pack(1, pack);
+        bench.Start();
+        bench.installation->RunInstallStep();
+        bench.installation->RunInstallStep();
+        ASSERT_TRUE(bench.disk.Exists(Install + "a.txt"));
+        const std::string journal = StringValue(bench, key, JournalPathValue);
+        bench.installation.reset();
+        c.tamper(bench, journal);
+        const Lines before = bench.disk.AllPaths();
+
+        const JournalPorts ports{bench.disk, bench.disk, bench.system};
+        const FoundJournal found = FindInstallJournal("Demo", ports);
+        EXPECT_EQ(found.state, JournalState::Refused);
+        EXPECT_EQ(UndoInstallJournal(found, ports), InterruptedInstallation::None);
+        EXPECT_EQ(bench.disk.AllPaths(), before) << "nothing is undone";
+        EXPECT_EQ(bench.disk.Bytes("C:\\WINDOWS\\system32\\kernel.dll"), "MZ system");
+        ForgetRefusedJournal(found, ports);
+        EXPECT_FALSE(registry(bench).HasKey(HkeyLocalMachine, key));
+        EXPECT_TRUE(bench.disk.Exists(Install + "a.txt")) << "what the installation made stays";
+    }
+}
+
+// A journal in its place and matching its digest, written by an
+// installation into C:\Apps\Demo that then names what no installation of the
+// product can change: each such line is skipped and named, and the
+// product's own lines are undone.
+TEST(InstallationJournal, AMatchingJournalUndoesOnlyWhatTheInstallationCanHaveChanged) {
+    Bench bench;
+    bench.disk.AddFolder(Install);
+    bench.disk.AddFile("C:\\WINDOWS\\system32\\kernel.dll", "MZ system");
+    bench.disk.AddFile("C:\\WINDOWS\\win.ini", "[windows]");
+    bench.disk.AddFile("C:\\OtherApp\\other.exe", "MZ other");
+    bench.disk.AddFile("C:\\Users\\me\\evil.bin", "MZ evil");
+    bench.disk.AddFile("C:\\Users\\me\\Desktop\\notes.txt", "the user's");
+    bench.disk.AddFolderLink(Install + "link", "C:\\WINDOWS");
+    bench.disk.AddFile(Install + "own.txt", "ours");
+    bench.disk.AddFile("C:\\Users\\me\\Programs\\Demo\\Demo.lnk", "link to own.txt");
+    bench.disk.AddFile("C:\\Users\\me\\Desktop\\Demo.lnk", "link to own.txt");
+    bench.system.registry.AddString(HkeyLocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", "x", "y");
+    bench.system.registry.AddString(HkeyLocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Other",
+                                    "DisplayName", "Other");
+    const Lines registryBefore = bench.system.registry.Dump();
+
+    // The journal as an installation writes it, its digest beside its key.
+    const std::string folder = CreateJournalFolder(bench.system, bench.disk);
+    ASSERT_EQ(folder.rfind(JournalsFolder, 0), 0u);
+    bench.disk.AddFile(folder + "1", "MZ evil");
+    bench.disk.AddFile(folder + "2", "changed since");
+    const std::string evilDigest = Sha256Hex("MZ evil");
+    SavedRegistryKey run{"Software\\Microsoft\\Windows\\CurrentVersion\\Run", true, {SavedRegistryValue{"evil", 1, "x"}}};
+    SavedRegistryKey other{"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Other", false, {}};
+    SavedRegistryKey digest{LogDigestKeyPath("C:\\OtherApp\\UnInstall.inf"), true,
+                            {SavedRegistryValue{LogPathValue, 1, std::string("C:\\OtherApp\\UnInstall.inf") + '\0'},
+                             SavedRegistryValue{LogDigestValue, 1, std::string(64, '0') + '\0'}}};
+    SavedRegistryKey own{Key, false, {}};
+    const std::string bytes =
+        std::string(JournalFirstLine) + "\r\n" + JournalLine({"Product", "Demo"}) + JournalLine({"Install", Install}) +
+        JournalLine({"File", "C:\\WINDOWS\\system32\\kernel.dll"}) + JournalLine({"File", Install + "..\\..\\WINDOWS\\win.ini"}) +
+        JournalLine({"File", Install + "link\\win.ini"}) + JournalLine({"File", "C:\\Users\\me\\Desktop\\notes.txt"}) +
+        JournalLine({"Folder", "C:\\OtherApp"}) + JournalLine({"Temp", "C:\\OtherApp\\"}) +
+        JournalKeptLine(KeptJournalFile{"C:\\WINDOWS\\system32\\evil.dll", folder + "1", 0, 0, evilDigest}) +
+        JournalKeptLine(KeptJournalFile{Install + "tool.exe", "C:\\Users\\me\\evil.bin", 0, 0, evilDigest}) +
+        JournalKeptLine(KeptJournalFile{Install + "changed.exe", folder + "2", 0, 0, Sha256Hex("as kept")}) +
+        JournalKeyLine(run) + JournalKeyLine(other) + JournalKeyLine(digest) + JournalKeyLine(own) +
+        JournalLine({"File", Install + "own.txt"}) + JournalLine({"File", "C:\\Users\\me\\Programs\\Demo\\Demo.lnk"}) +
+        JournalLine({"File", "C:\\Users\\me\\Desktop\\Demo.lnk"});
+    bench.disk.AddFile(folder + JournalFileName, bytes);
+    const std::string key = InstallJournalKeyPath("Demo");
+    bench.system.registry.AddString(HkeyLocalMachine, key, JournalPathValue, folder + JournalFileName);
+    bench.system.registry.AddString(HkeyLocalMachine, key, JournalDigestValue, JournalDigest::TextOf(bytes));
+
+    const JournalPorts ports{bench.disk, bench.disk, bench.system};
+    const FoundJournal found = FindInstallJournal("Demo", ports);
+    ASSERT_EQ(found.state, JournalState::Interrupted);
+    EXPECT_EQ(found.journal.skipped,
+              (Lines{"C:\\OtherApp\\", "C:\\WINDOWS\\system32\\kernel.dll", Install + "..\\..\\WINDOWS\\win.ini",
+                     Install + "link\\win.ini", "C:\\Users\\me\\Desktop\\notes.txt", "C:\\WINDOWS\\system32\\evil.dll",
+                     Install + "tool.exe", "HKEY_LOCAL_MACHINE\\" + run.path, "HKEY_LOCAL_MACHINE\\" + other.path,
+                     "HKEY_LOCAL_MACHINE\\" + digest.path, "C:\\OtherApp\\"}));
+    const std::string question = InterruptedInstallationQuestion(found);
+    EXPECT_EQ(question.rfind("An installation of Demo was interrupted. Undo what it had changed?\n\n" +
+                             std::string(SkippedJournalLinesText) + "\nC:\\OtherApp\\\n", 0), 0u) << question;
+    EXPECT_NE(question.find("\n(1 more)"), std::string::npos) << question;
+
+    EXPECT_EQ(UndoInstallJournal(found, ports), InterruptedInstallation::Undone);
+    for (const auto& [path, content] : std::vector<std::pair<std::string, std::string>>{
+             {"C:\\WINDOWS\\system32\\kernel.dll", "MZ system"}, {"C:\\WINDOWS\\win.ini", "[windows]"},
+             {"C:\\OtherApp\\other.exe", "MZ other"}, {"C:\\Users\\me\\Desktop\\notes.txt", "the user's"}}) {
+        EXPECT_EQ(bench.disk.Bytes(path), content) << path;
+    }
+    EXPECT_FALSE(bench.disk.Exists("C:\\WINDOWS\\system32\\evil.dll"));
+    EXPECT_FALSE(bench.disk.Exists(Install + "tool.exe"));
+    EXPECT_FALSE(bench.disk.Exists(Install + "changed.exe")) << "a copy that changed is not written back";
+    EXPECT_EQ(bench.system.registry.Dump(), registryBefore) << "only the product's own key, which was not there";
+    for (const std::string& gone : {Install + "own.txt", std::string("C:\\Users\\me\\Programs\\Demo\\Demo.lnk"),
+                                    std::string("C:\\Users\\me\\Desktop\\Demo.lnk")}) {
+        EXPECT_FALSE(bench.disk.Exists(gone)) << gone;
+    }
+    EXPECT_FALSE(bench.disk.Exists(JournalsFolder));
+}
+
+// The suite's folder of journals made by someone else is never used: the
+// installation goes on without a journal.
+TEST(InstallationJournal, AJournalsFolderThatOthersMayWriteIsNotUsed) {
+    Bench bench;
+    bench.disk.AddFolder(JournalsFolder);
+    bench.disk.LetOthersWrite(JournalsFolder);
+    test::PackBuilder pack;
+    Entry(pack, "a.txt", "a");
+    bench.Pack(1, pack);
+    bench.Start();
+    bench.installation->RunInstallStep();
+    bench.installation->RunInstallStep();
+    EXPECT_TRUE(bench.disk.Exists(Install + "a.txt"));
+    EXPECT_FALSE(bench.system.registry.HasKey(HkeyLocalMachine, InstallJournalKeyPath("Demo")));
+    Lines inside;
+    for (const std::string& path : bench.disk.AllPaths()) {
+        if (path.rfind(JournalsFolder, 0) == 0 && path != JournalsFolder) inside.push_back(path);
+    }
+    EXPECT_EQ(inside, Lines{});
 }
 
 // ---- Driver ------------------------------------------------------------------
@@ -1397,7 +1630,7 @@ TEST(UninstallLogWriter, WithoutAnUninstallerNothingIsCopiedRegisteredOrLogged) 
     bench.StartAndRun();
     bench.installation->DiscardKeptFiles();   // the end of the process
     EXPECT_EQ(bench.disk.AllPaths(), (Lines{"C:\\Apps", "C:\\Apps\\Demo", "C:\\Apps\\Demo\\a.txt", "C:\\Setup",
-                                            "C:\\Setup\\1", "C:\\Setup\\UnInstall.exe", "D:\\TEMP"}));
+                                            "C:\\Setup\\1", "C:\\Setup\\UnInstall.exe", "D:\\ProgramData", "D:\\TEMP"}));
     EXPECT_FALSE(bench.system.registry.HasKey(HkeyLocalMachine, Key));
 }
 

@@ -142,13 +142,24 @@ bool StartRemovalRun(const std::string& tempFolder, const Program& program, int 
 }
 
 void ConfirmationRun(const Program& program) {
-    UndoInterruptedInstallationOfLog(program.logName, MessageTitle);
     Win32SystemPort system;
     std::string bytes;
     const std::string installedLogPath = LongPath(program.logName);
-    if (!ReadWholeFile(program.logName, bytes) ||
-        JudgeLog(system.Registry(), installedLogPath, bytes) == LogTrust::Refused) {
+    auto readTrustedLog = [&] {
+        if (ReadWholeFile(program.logName, bytes) &&
+            JudgeLog(system.Registry(), installedLogPath, bytes) != LogTrust::Refused) {
+            return true;
+        }
         gadgets::MessageOk(nullptr, MessageTitle, "Can't find " + program.logName + "!");
+        return false;
+    };
+    if (!readTrustedLog()) return;
+    // Only once the log has passed every check is an interrupted installation
+    // of its product undone, which may put an earlier log back: that one is
+    // judged again.
+    if (UndoInterruptedInstallation(ParseUninstallLog(bytes, false).productName, MessageTitle) ==
+            InterruptedInstallationAnswer::Stop ||
+        !readTrustedLog()) {
         return;
     }
     const UninstallLog log = ParseUninstallLog(bytes, false);
