@@ -17,6 +17,7 @@
 #include "common/install_journal.h"
 #include "common/log_digest.h"
 #include "common/registry.h"
+#include "common/sha256.h"
 #include "common/text.h"
 #include "common/uninstall_log.h"
 #include "common/win32/folder_security.h"
@@ -50,11 +51,11 @@ constexpr DWORD InstallTimeoutMs = 60000;
 
 std::string UninstallKey(const std::string& product) { return std::string(UninstallKeyPrefix) + product; }
 
-// The values under a product's uninstall key; empty when the key is missing.
-std::map<std::string, std::string> Registration(const std::string& product) {
+// The values under a key of HKEY_LOCAL_MACHINE; empty when the key is missing.
+std::map<std::string, std::string> KeyValues(const std::string& path) {
     std::map<std::string, std::string> values;
     HKEY opened = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, UninstallKey(product).c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) {
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) {
         return values;
     }
     UniqueHkey key(opened);
@@ -71,6 +72,9 @@ std::map<std::string, std::string> Registration(const std::string& product) {
     return values;
 }
 
+// The values under a product's uninstall key.
+std::map<std::string, std::string> Registration(const std::string& product) { return KeyValues(UninstallKey(product)); }
+
 void Register(const std::string& product, const std::string& uninstallString) {
     HKEY created = nullptr;
     ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, UninstallKey(product).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
@@ -83,10 +87,18 @@ void Register(const std::string& product, const std::string& uninstallString) {
                    static_cast<DWORD>(uninstallString.size() + 1));
 }
 
-// The product's registration, and a journal an earlier test may have left.
+// The product's registration, and a journal an earlier test may have left
+// with its folder.
 void Unregister(const std::string& product) {
     RegDeleteKeyA(HKEY_LOCAL_MACHINE, UninstallKey(product).c_str());
     Win32RegistryPort registry;
+    const std::string journal =
+        RegistryReadValue(registry, HkeyLocalMachine, InstallJournalKeyPath(product), JournalPathValue, "");
+    Win32SystemPort system;
+    const std::string journals = InstallJournalsFolder(system);
+    if (!journals.empty() && journal.size() > journals.size() && StartsWithIgnoringCase(journal, journals)) {
+        DeleteTree(journal.substr(0, journal.rfind('\\') + 1));
+    }
     RegistryDeleteKeyTree(registry, HkeyLocalMachine, InstallJournalKeyPath(product), "");
 }
 
@@ -740,23 +752,28 @@ TEST(SetupRollback, TheKeptCopyOfAReplacedFileCannotBeSwappedWhileSetupHoldsIt) 
     pack.back() ^= 0x01;
     run.PackBytes(1, std::vector<unsigned char>(pack.begin(), pack.end()));
 
+    // The copy: a file "1" holding the old app in the folder of this run's journal.
+    Win32SystemPort system;
+    const std::string journals = InstallJournalsFolder(system);
+    Win32FileSystemPort files;
+    std::vector<FolderEntry> earlier;
+    files.ListFolder(journals + "~PB*", earlier);
     run.StartInstalling();
     MessageBoxView box;
     ASSERT_TRUE(WaitForMessageBox(box, run.process().id(), InstallTimeoutMs));
     ASSERT_EQ(box.text.substr(0, 31), "Fatal Error!\nCRC-Checksum error");
 
-    // The copy: a file "1" holding the old app in one of Setup's folders.
-    char temp[MAX_PATH] = {};
-    GetTempPathA(MAX_PATH, temp);
     std::string copy;
-    Win32FileSystemPort files;
     std::vector<FolderEntry> folders;
-    files.ListFolder(std::string(temp) + "~PB*", folders);
+    files.ListFolder(journals + "~PB*", folders);
     for (const FolderEntry& folder : folders) {
-        const std::string candidate = std::string(temp) + folder.name + "\\1";
+        const bool isNew = std::none_of(earlier.begin(), earlier.end(),
+                                        [&](const FolderEntry& old) { return old.name == folder.name; });
+        if (!isNew) continue;
+        const std::string candidate = journals + folder.name + "\\1";
         if (folder.isFolder && ReadFile(candidate) == "old app, kept aside") copy = candidate;
     }
-    ASSERT_FALSE(copy.empty()) << "no kept copy in " << temp;
+    ASSERT_FALSE(copy.empty()) << "no kept copy in " << journals;
     UniqueFile writer(CreateFileA(copy.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, 0, nullptr));
     EXPECT_FALSE(writer) << "the copy could be opened for writing";
@@ -996,7 +1013,8 @@ TEST(SetupJournal, TheNextSetupUndoesAnInstallationEndedByForceThenInstallsAsUsu
         ASSERT_TRUE(HasMachineKey(InstallJournalKeyPath("Install Forced")));
 
         run.StartInstalling(0, true, false, [&] {
-            run.ExpectMessage(InterruptedText("Install Forced"), IDOK, {IDOK});
+            run.ExpectMessage(InterruptedText("Install Forced"), IDYES, {IDYES, IDNO});
+            ASSERT_NE(WaitForWindow("Install Forced", run.process().id()), nullptr);
             EXPECT_EQ(Snapshot(run.parent()), treeBefore);
             EXPECT_EQ(Registration("Install Forced"), registrationBefore);
         });
@@ -1068,11 +1086,265 @@ TEST(SetupJournal, AFileHeldOpenThroughTheRollbackIsLeftToTheNextSetupAndTheRest
     holder.reset();
 
     run.StartInstalling(0, true, false, [&] {
-        run.ExpectMessage(InterruptedText("Install Held"), IDOK, {IDOK});
+        run.ExpectMessage(InterruptedText("Install Held"), IDYES, {IDYES, IDNO});
+        ASSERT_NE(WaitForWindow("Install Held", run.process().id()), nullptr);
         EXPECT_EQ(Snapshot(run.parent()), treeWithAsk);
         EXPECT_FALSE(HasMachineKey(InstallJournalKeyPath("Install Held")));
         EXPECT_FALSE(SetForRemovalAtRestart(held)) << "a later file of that name would go at the restart";
     });
+}
+
+// The same held file in an installation folder that Setup made (the question
+// comes from a second component's folder): the journal the rollback leaves
+// keeps the folder with the file, and the next Setup removes both.
+TEST(SetupJournal, TheFolderAHeldFileKeptGoesWithItInTheNextSetup) {
+    SetupSettings s = Product("Install Held Folder", {"EN"});
+    s.components.push_back(Component(s, "Program", "%Install%\\", 0));
+    SetupRun run("install-held-folder", s);
+    const std::string elsewhere = run.parent() + "Elsewhere\\";
+    run.settings().components.push_back(Component(run.settings(), "Other", elsewhere, 0));
+    CreateDirectoryA(elsewhere.c_str(), nullptr);
+    ASSERT_TRUE(WriteText(elsewhere + "ask.txt", "the user's"));
+    const auto treeBefore = Snapshot(run.parent());
+    run.Pack(1, {{"held.txt", "held"}});
+    run.Pack(2, {{"ask.txt", "ours"}});
+    run.StartInstalling();
+    HWND question = run.WaitForQuestion();
+    ASSERT_NE(question, nullptr);
+    const std::string held = run.installDir() + "held.txt";
+    UniqueFile holder(CreateFileA(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(holder);
+    Click(FindControl(question, overwrite_id::Cancel));
+    run.ExpectMessage("EN stop?", IDYES, {IDYES, IDNO});
+    // The folder still holds the file: the rollback asks, and cannot remove it.
+    run.ExpectMessage("EN delete folder?\n" + run.installDir().substr(0, run.installDir().size() - 1), IDYES,
+                      {IDYES, IDNO});
+    EXPECT_EQ(run.process().WaitForExit(InstallTimeoutMs), 0);
+    EXPECT_TRUE(FileExists(held));
+    holder.reset();
+
+    run.StartInstalling(0, true, false, [&] {
+        run.ExpectMessage(InterruptedText("Install Held Folder"), IDYES, {IDYES, IDNO});
+        ASSERT_NE(WaitForWindow("Install Held Folder", run.process().id()), nullptr);
+        EXPECT_EQ(Snapshot(run.parent()), treeBefore) << "the installation folder went with the file";
+        EXPECT_FALSE(HasMachineKey(InstallJournalKeyPath("Install Held Folder")));
+    });
+}
+
+// ---- Journals that someone changed ---------------------------------------------------
+
+// What the journal's lines may name outside a product: a victim folder
+// with files, a planted program, a key that starts programs and another
+// product's registration.
+struct JournalVictims {
+    JournalVictims() {
+        DeleteTree(folder);
+        CreateDirectoryA(folder.c_str(), nullptr);
+        CreateDirectoryA((folder + "tree").c_str(), nullptr);
+        EXPECT_TRUE(WriteText(folder + "system.dll", "MZ someone's"));
+        EXPECT_TRUE(WriteText(folder + "tree\\data.txt", "someone's data"));
+        EXPECT_TRUE(WriteText(folder + "evil.bin", "MZ evil"));
+        Register("Journal Victim", "\"C:\\Victim\\UnInstall.EXE\"");
+        tree = Snapshot(folder);
+    }
+    ~JournalVictims() {
+        DeleteTree(folder);
+        Unregister("Journal Victim");
+        DeleteFileA(EvilLibrary().c_str());
+        HKEY run = nullptr;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, RunKey, 0, KEY_ALL_ACCESS, &run) == ERROR_SUCCESS) {
+            UniqueHkey key(run);
+            RegDeleteValueA(key.get(), "evil");
+        }
+    }
+    static std::string EvilLibrary() { return SpecialFolder(0x25) + "evil_from_journal.dll"; }
+    static constexpr const char* RunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+    // The lines, each outside the product.
+    std::string ForeignLines() const {
+        SavedRegistryKey run{RunKey, true, {SavedRegistryValue{"evil", REG_SZ, std::string("C:\\evil.exe") + '\0'}}};
+        SavedRegistryKey other{UninstallKey("Journal Victim"), false, {}};
+        return JournalLine({"File", folder + "system.dll"}) + JournalLine({"Folder", folder + "tree"}) +
+               JournalLine({"Temp", folder + "tree\\"}) +
+               JournalKeptLine(KeptJournalFile{EvilLibrary(), folder + "evil.bin", 0, 0x20, Sha256Hex("MZ evil")}) +
+               JournalKeyLine(run) + JournalKeyLine(other);
+    }
+    // Nothing of the victims changed, and nothing planted.
+    void ExpectUntouched() const {
+        EXPECT_EQ(Snapshot(folder), tree);
+        EXPECT_FALSE(FileExists(EvilLibrary()));
+        EXPECT_EQ(Registration("Journal Victim")["DisplayName"], "1:Journal Victim" + std::string(1, '\0'));
+        EXPECT_EQ(KeyValues(RunKey).count("evil"), 0u) << "no program set to start";
+    }
+
+    const std::string folder = "C:\\journal-victim\\";
+    std::map<std::string, std::string> tree;
+};
+
+std::string JournalPathOf(const std::string& product) {
+    Win32RegistryPort registry;
+    return RegistryReadValue(registry, HkeyLocalMachine, InstallJournalKeyPath(product), JournalPathValue, "");
+}
+
+void SetJournalDigest(const std::string& product, const std::string& digest) {
+    HKEY opened = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, InstallJournalKeyPath(product).c_str(), 0, KEY_ALL_ACCESS, &opened),
+              ERROR_SUCCESS);
+    UniqueHkey key(opened);
+    RegSetValueExA(key.get(), JournalDigestValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(digest.c_str()),
+                   static_cast<DWORD>(digest.size() + 1));
+}
+
+// Setup ended by force after 10 files, its journal then changed as each
+// case says, and the next Setup started: an edited, re-digested by nobody,
+// or planted journal is refused with a message and changes nothing; a
+// journal that matches its digest but names what lies outside the product
+// has those lines skipped and named, and its own lines undone.
+TEST(SetupJournal, AnEditedOrPlantedJournalIsRefusedAndAForeignLineIsNeverFollowed) {
+    enum class Edit { LineAdded, DigestChanged, PlantedInRenamedFolder, ForeignLinesDigested };
+    for (const Edit edit : {Edit::LineAdded, Edit::DigestChanged, Edit::PlantedInRenamedFolder, Edit::ForeignLinesDigested}) {
+        SCOPED_TRACE(static_cast<int>(edit));
+        JournalVictims victims;
+        ForcedEnd product("Install Edited");
+        SetupRun run("install-edited", product.settings);
+        run.settings().languages[0].finishText.clear();
+        const auto treeBefore = Snapshot(run.parent());
+        run.Pack(1, {{"app.exe", "new app", 2000000000}});
+        run.Pack(2, product.Files());
+        run.StartInstalling();
+        KillAfterFiles(run, 10);
+        const std::string journal = JournalPathOf("Install Edited");
+        ASSERT_FALSE(journal.empty());
+        std::string bytes;
+        ASSERT_TRUE(ReadText(journal, bytes));
+        const std::string header = std::string(JournalFirstLine) + "\r\n" + JournalLine({"Product", "Install Edited"});
+        ASSERT_EQ(bytes.rfind(header, 0), 0u);
+        const std::string edited = header + victims.ForeignLines() + bytes.substr(header.size());
+        switch (edit) {
+        case Edit::LineAdded: ASSERT_TRUE(WriteText(journal, edited)); break;
+        case Edit::DigestChanged: SetJournalDigest("Install Edited", JournalDigest::TextOf(bytes + "File\tC:\\x\r\n")); break;
+        case Edit::PlantedInRenamedFolder: {
+            // The run's folder renamed, a folder of that name made anew and a
+            // journal planted in it.
+            const std::string folder = journal.substr(0, journal.size() - std::string(JournalFileName).size() - 1);
+            ASSERT_TRUE(MoveFileA(folder.c_str(), (folder + ".old").c_str()));
+            ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+            ASSERT_TRUE(WriteText(journal, edited));
+            break;
+        }
+        case Edit::ForeignLinesDigested:
+            ASSERT_TRUE(WriteText(journal, edited));
+            SetJournalDigest("Install Edited", JournalDigest::TextOf(edited));
+            break;
+        }
+        const auto treeKilled = Snapshot(run.parent());
+
+        TestProcess next = TestProcess::Start(ProgramPath("Setup.exe"), "", run.PackPath(1).substr(0, run.PackPath(1).size() - 1));
+        ASSERT_TRUE(next.started());
+        MessageBoxView box;
+        ASSERT_TRUE(WaitForMessageBox(box, next.id(), InstallTimeoutMs));
+        EXPECT_EQ(box.title, "Install Edited");
+        if (edit != Edit::ForeignLinesDigested) {
+            EXPECT_EQ(box.text, ReplaceAll(RefusedJournalText, "%1", "Install Edited"));
+            ASSERT_TRUE(AnswerMessageBox(box, IDOK));
+            EXPECT_NE(WaitForWindow("Install Edited", next.id()), nullptr) << "Setup goes on";
+            EXPECT_EQ(Snapshot(run.parent()), treeKilled) << "nothing was undone";
+        } else {
+            const std::string expected = ReplaceAll(InterruptedInstallationText, "%1", "Install Edited") + "\n\n" +
+                                         SkippedJournalLinesText + "\n" + victims.folder + "tree\\\n" +
+                                         victims.folder + "system.dll\n" + JournalVictims::EvilLibrary() +
+                                         "\nHKEY_LOCAL_MACHINE\\" + JournalVictims::RunKey +
+                                         "\nHKEY_LOCAL_MACHINE\\" + UninstallKey("Journal Victim") + "\n" +
+                                         victims.folder + "tree\\";
+            EXPECT_EQ(box.text, expected);
+            ASSERT_TRUE(AnswerMessageBox(box, IDYES));
+            EXPECT_NE(WaitForWindow("Install Edited", next.id()), nullptr);
+            EXPECT_EQ(Snapshot(run.parent()), treeBefore) << "the product's own lines are undone";
+        }
+        EXPECT_FALSE(HasMachineKey(InstallJournalKeyPath("Install Edited")));
+        victims.ExpectUntouched();
+        next.Kill();
+    }
+}
+
+// The same kind of end, then an uninstaller: the product's own finds the
+// edited journal refused and goes on to its question; another product's,
+// whose log's first line now names the product, is refused for its log
+// before any journal is looked at.
+TEST(SetupJournal, AnUninstallerReplaysOnlyItsOwnProductsJournalAfterItsLogPassed) {
+    JournalVictims victims;
+    ForcedEnd product("Install Edited Again");
+    SetupRun run("install-edited-again", product.settings);
+    run.settings().languages[0].finishText.clear();
+    run.Pack(1, {{"app.exe", "first app"}});
+    run.Pack(2, {{"first.txt", "first"}});
+    run.StartInstalling();
+    ASSERT_TRUE(run.WaitForInstalled());
+    run.Finish();
+
+    SetupSettings otherSettings = Product("Install Other Product", {"EN"});
+    otherSettings.components.push_back(Component(otherSettings, "Program", "%Install%\\", 2));
+    SetupRun other("install-other-product", otherSettings);
+    other.Pack(1, {{"other.txt", "other"}});
+    other.StartInstalling();
+    ASSERT_TRUE(other.WaitForInstalled());
+    other.Finish();
+    std::string otherLog;
+    ASSERT_TRUE(ReadText(other.installDir() + "UnInstall.inf", otherLog));
+    ASSERT_TRUE(WriteText(other.installDir() + "UnInstall.inf",
+                          ReplaceAll(otherLog, "Install Other Product\r\n", "Install Edited Again\r\n")));
+
+    run.Pack(1, {{"app.exe", "new app", 2000000000}});
+    run.Pack(2, product.Files());
+    run.StartInstalling();
+    KillAfterFiles(run, 10);
+    const std::string journal = JournalPathOf("Install Edited Again");
+    std::string bytes;
+    ASSERT_TRUE(ReadText(journal, bytes));
+    const std::string header = std::string(JournalFirstLine) + "\r\n" + JournalLine({"Product", "Install Edited Again"});
+    ASSERT_EQ(bytes.rfind(header, 0), 0u);
+    ASSERT_TRUE(WriteText(journal, header + victims.ForeignLines() + bytes.substr(header.size())));
+    const auto treeKilled = Snapshot(run.parent());
+
+    TestProcess otherUninstaller = TestProcess::Start(other.installDir() + "UnInstall.exe", "", other.installDir());
+    ASSERT_TRUE(otherUninstaller.started());
+    MessageBoxView box;
+    ASSERT_TRUE(WaitForMessageBox(box, otherUninstaller.id(), InstallTimeoutMs));
+    EXPECT_TRUE(EqualIgnoringCase(box.text, "Can't find UnInstall.inf!")) << box.text;
+    ASSERT_TRUE(AnswerMessageBox(box, IDOK));
+    EXPECT_EQ(otherUninstaller.WaitForExit(), 0);
+    EXPECT_TRUE(HasMachineKey(InstallJournalKeyPath("Install Edited Again"))) << "the journal was not looked at";
+
+    TestProcess uninstaller = TestProcess::Start(run.installDir() + "UnInstall.exe", "", run.installDir());
+    ASSERT_TRUE(uninstaller.started());
+    ASSERT_TRUE(WaitForMessageBox(box, uninstaller.id(), InstallTimeoutMs));
+    EXPECT_EQ(box.title, "Uninstall");
+    EXPECT_EQ(box.text, ReplaceAll(RefusedJournalText, "%1", "Install Edited Again"));
+    ASSERT_TRUE(AnswerMessageBox(box, IDOK));
+    EXPECT_NE(WaitForWindow("Install Edited Again", uninstaller.id()), nullptr) << "its question follows";
+    EXPECT_EQ(Snapshot(run.parent()), treeKilled);
+    EXPECT_FALSE(HasMachineKey(InstallJournalKeyPath("Install Edited Again")));
+    victims.ExpectUntouched();
+    uninstaller.Kill();
+}
+
+// An installation folder that exists and that every user may write (made
+// so through the Unix mode Wine reads the rights from) gets the rights of
+// Program Files before the first file, as Wine reports them back.
+TEST(SetupInstall, AnExistingInstallationFolderThatEveryoneMayWriteIsSecuredFirst) {
+    SetupSettings s = Product("Install Open Folder", {"EN"});
+    s.components.push_back(Component(s, "Program", "%Install%\\", 2));
+    SetupRun run("install-open-folder", s);
+    CreateDirectoryA(run.installDir().c_str(), nullptr);
+    ASSERT_TRUE(StartUnixChmod("0777", run.installDir()));
+    ASSERT_TRUE(WaitUntil([&] { return WhoMayWriteFolder(run.installDir()) == FolderWriters::Others; }))
+        << ReadFolderRights(run.installDir());
+    run.Pack(1, {{"app.exe", "app"}});
+    run.StartInstalling();
+    ASSERT_TRUE(run.WaitForInstalled());
+    run.Finish();
+    EXPECT_EQ(WhoMayWriteFolder(run.installDir()), FolderWriters::AdministratorsOnly) << ReadFolderRights(run.installDir());
+    EXPECT_EQ(ReadFile(run.installDir() + "app.exe"), "app");
 }
 
 // The same forced ends during a re-installation (after 10 files, and while
@@ -1123,13 +1395,13 @@ TEST(SetupJournal, TheProductsUninstallerUndoesAnInterruptedReinstallationFirst)
         ASSERT_TRUE(WaitForMessageBox(box, uninstaller.id(), InstallTimeoutMs));
         EXPECT_EQ(box.title, "Uninstall");
         EXPECT_EQ(box.text, InterruptedText("Install Forced Again"));
-        EXPECT_EQ(Snapshot(run.parent()), treeInstalled);
-        EXPECT_EQ(Registration("Install Forced Again"), registrationInstalled);
-        EXPECT_FALSE(HasMachineKey(InstallJournalKeyPath("Install Forced Again")));
-        ASSERT_TRUE(AnswerMessageBox(box, IDOK));
+        ASSERT_TRUE(AnswerMessageBox(box, IDYES));
         // Then the uninstaller goes on as usual with the log it trusts: its
         // confirmation, not the message for a refused log.
         EXPECT_NE(WaitForWindow("Install Forced Again", uninstaller.id()), nullptr);
+        EXPECT_EQ(Snapshot(run.parent()), treeInstalled);
+        EXPECT_EQ(Registration("Install Forced Again"), registrationInstalled);
+        EXPECT_FALSE(HasMachineKey(InstallJournalKeyPath("Install Forced Again")));
         std::string log;
         ASSERT_TRUE(ReadText(run.installDir() + "UnInstall.inf", log));
         Win32RegistryPort registry;

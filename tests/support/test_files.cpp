@@ -147,6 +147,10 @@ bool MakeUnixLink(const std::string& target, const std::string& link) {
     return WaitFor([&] { return GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES; });
 }
 
+bool StartUnixChmod(const std::string& mode, const std::string& path) {
+    return StartUnixProgram("Z:\\bin\\chmod " + mode + " \"" + UnixName(path) + "\"");
+}
+
 void RemoveUnixLink(const std::string& link) {
     if (GetFileAttributesA(link.c_str()) == INVALID_FILE_ATTRIBUTES) return;
     if (!StartUnixProgram("Z:\\bin\\rm -f \"" + UnixName(link) + "\"")) return;

@@ -41,5 +41,8 @@ bool StartUnixProgram(const std::string& commandLine);
 bool MakeUnixLink(const std::string& target, const std::string& link);
 void RemoveUnixLink(const std::string& link);
 bool FolderExists(const std::string& path);
+// Starts chmod on the Linux side for the path (Wine reads a file's rights
+// from its Unix mode); the change is there once the caller sees it.
+bool StartUnixChmod(const std::string& mode, const std::string& path);
 
 }  // namespace suite::driver
