@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "common/text.h"
+#include "tools/builder/script_reader.h"
 #include "tools/builder/setupbuild.h"
 #include "tools/posix/posix_system.h"
 
@@ -34,11 +36,14 @@ const std::string Files = Component + "source = \"files\"\n";
 
 struct BadScript {
     const char* name;
-    std::string script;
-    std::vector<std::string> messages;   // "{}" stands for the script's path
+    std::string script;                  // "{dir}" stands for the test's folder
+    std::vector<std::string> messages;   // "{}" stands for the script's path, "{dir}" for the folder
     int exitCode = ExitFailed;
     std::vector<std::string> options;
+    std::string folder;                  // the script's folder below the test's
 };
+
+void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 class SetupBuildChecks : public ::testing::TestWithParam<BadScript> {
 protected:
@@ -56,6 +61,10 @@ protected:
         Write("logo.bmp", "not a picture");
         Write("more.toml", "[programs]\nfinal = \"%Windir%\\\\x.exe\"\n");
         Write("name.toml", "[product]\nname = \"Other\"\n");
+        Write("level.toml", "[build]\nlevel = 5\n");
+        mkdir((folder_ + "/parts").c_str(), 0777);
+        Write("parts/part.toml", "include = \"../level.toml\"\n");
+        mkdir((folder_ + "/scripts").c_str(), 0777);
         // A file dated 2039, after the last date a pack can hold.
         mkdir((folder_ + "/late").c_str(), 0777);
         Write("late/x.txt", "x");
@@ -64,9 +73,7 @@ protected:
     }
     static void TearDownTestSuite() { std::system(("rm -rf " + folder_).c_str()); }
 
-    static void Write(const std::string& name, const std::string& text) {
-        std::ofstream(folder_ + "/" + name, std::ios::binary) << text;
-    }
+    static void Write(const std::string& name, const std::string& text) { WriteText(folder_ + "/" + name, text); }
 
     static std::string folder_;
 };
@@ -74,8 +81,9 @@ std::string SetupBuildChecks::folder_;
 
 TEST_P(SetupBuildChecks, NamesThePlaceOfEachFault) {
     const BadScript& c = GetParam();
-    const std::string script = folder_ + "/" + c.name + ".toml";
-    Write(std::string(c.name) + ".toml", c.script);
+    const std::string name = (c.folder.empty() ? "" : c.folder + "/") + c.name + ".toml";
+    const std::string script = folder_ + "/" + name;
+    Write(name, ReplaceAll(c.script, "{dir}", folder_));
     std::vector<std::string> args = {"build", script, "-o", folder_ + "/out", "--setup-exe", folder_ + "/S.exe",
                                      "--uninstall-exe", folder_ + "/U.exe", "-q"};
     args.insert(args.end(), c.options.begin(), c.options.end());
@@ -86,6 +94,7 @@ TEST_P(SetupBuildChecks, NamesThePlaceOfEachFault) {
     std::string expected;
     for (std::string m : c.messages) {
         for (std::size_t at; (at = m.find("{}")) != std::string::npos;) m.replace(at, 2, script);
+        m = ReplaceAll(m, "{dir}", folder_);
         for (const char* other : {"more", "name"}) {
             const std::string mark = std::string("{") + other + "}";
             for (std::size_t at; (at = m.find(mark)) != std::string::npos;)
@@ -195,6 +204,15 @@ logo = "logo.bmp"
                                   "program = \"%Temp%\\\\a.txt\"\n", {}, ExitDone},
     {"late_date", Product + Component + "source = \"late\"\n",
      {"{}:8:10: error: \"x.txt\": its date lies outside the years 1901 to 2038 that a pack can hold"}},
+    {"include_outside", "include = \"../level.toml\"\n" + Product + Component + "source = \"../files\"\n",
+     {"{}:1:11: warning: include \"../level.toml\" lies outside the script's folder: the script builds only where "
+      "that file is found as well; keep the files it includes within its folder"},
+     ExitDone, {}, "scripts"},
+    {"include_within", "include = \"parts/part.toml\"\n" + Product + Files, {}, ExitDone},
+    {"absolute_source", Product + Component + "source = \"{dir}/files\"\n",
+     {"{}:8:10: warning: source \"{dir}/files\" is an absolute path: the script builds only where that folder is; "
+      "name it relative to the script"},
+     ExitDone},
     {"too_many_components", Product + [] {
          std::string many;
          for (int i = 0; i < 102; ++i) many += Files;
@@ -242,6 +260,31 @@ TEST(SetupBuildCommandLine, WrongCommandLinesExitWithTwoAndHelpWithZero) {
     std::ostringstream missingOut, missingErr;
     EXPECT_EQ(RunSetupBuild({"check", "/nonexistent/setup.toml"}, *system, missingOut, missingErr), ExitFailed);
     EXPECT_EQ(missingErr.str().rfind("/nonexistent/setup.toml: error: cannot read the script: ", 0), 0u) << missingErr.str();
+}
+
+}  // namespace
+}  // namespace suite
+
+namespace suite {
+namespace {
+
+TEST(SetupBuildPaths, LiesWithinComparesWholeParts) {
+    struct Case {
+        const char* folder;
+        const char* path;
+        bool ignoreCase;
+        bool within;
+    };
+    const Case cases[] = {
+        {"/a/b", "/a/b", false, true},          {"/a/b/", "/a/b/c.txt", false, true},
+        {"/a/b", "/a/bc/d.txt", false, false},  {"/a/b", "/a", false, false},
+        {"/a/b", "/a/B/c", false, false},       {"C:\\A\\B\\", "c:\\a\\b\\c.toml", true, true},
+        {"C:\\A\\B", "C:\\A\\BC\\x", true, false}, {"C:\\A", "C:/A/x", false, true},
+        {"/", "/etc/hosts", false, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(LiesWithin(c.folder, c.path, c.ignoreCase), c.within) << c.folder << " " << c.path;
+    for (const char* absolute : {"/etc", "\\\\server\\share", "C:\\x", "c:relative"}) EXPECT_TRUE(IsAbsolutePath(absolute)) << absolute;
+    for (const char* relative : {"files", "../files", "./a/b", ""}) EXPECT_FALSE(IsAbsolutePath(relative)) << relative;
 }
 
 }  // namespace
