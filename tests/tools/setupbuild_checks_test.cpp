@@ -133,6 +133,19 @@ TEST_P(SetupBuildChecks, NamesThePlaceOfEachFault) {
     std::system(("rm -rf '" + folder_ + "/out'").c_str());
 }
 
+// What is said about the fixture's links out of "outfile" and "outdir".
+const std::string FileLinkOut = "\"out.txt\" in outfile is a link to {dir}/outside/x.txt, outside the source folder";
+const std::string FolderLinkOut =
+    "\"ext\" in outdir is a link to the folder {dir}/outside, outside the source folder";
+const std::string FileLinkRefused = FileLinkOut + ": setupbuild follows no link out of a component's source; put "
+                                                  "the file itself into outfile, or let --follow-links pack what the "
+                                                  "link names";
+const std::string FolderLinkRefused = FolderLinkOut + ": setupbuild follows no link out of a component's source; "
+                                                      "put the folder itself into outdir, or let --follow-links pack "
+                                                      "what the link names";
+const std::string FileLinkFollowed = FileLinkOut + "; --follow-links packs that file";
+const std::string FolderLinkFollowed = FolderLinkOut + "; --follow-links packs the files in it";
+
 const BadScript Cases[] = {
     {"syntax", Product + "name2 = \n",
      {"{}:4:9: error: Error while parsing key-value pair: expected value, saw '\\n'"}},
@@ -230,39 +243,22 @@ logo = "logo.bmp"
     {"late_date", Product + Component + "source = \"late\"\n",
      {"{}:8:10: error: \"x.txt\": its date lies outside the years 1901 to 2038 that a pack can hold"}},
     {"link_to_file_outside", Product + Component + "source = \"outfile\"\n",
-     {"{}:8:10: error: \"out.txt\" in outfile is a link to {dir}/outside/x.txt, outside the source folder: setupbuild "
-      "follows no link out of a component's source; put the file itself into outfile, or let --follow-links pack "
-      "what the link names"}},
+     {"{}:8:10: error: " + FileLinkRefused}},
     {"link_to_folder_outside", Product + Component + "source = \"outdir\"\nexclude = [\"ext/**\"]\n",
-     {"{}:8:10: error: \"ext\" in outdir is a link to the folder {dir}/outside, outside the source folder: "
-      "setupbuild follows no link out of a component's source; put the folder itself into outdir, or let "
-      "--follow-links pack what the link names",
-      "{}:9:12: warning: \"ext/**\" leaves out no file of outdir"}},
+     {"{}:8:10: error: " + FolderLinkRefused, "{}:9:12: warning: \"ext/**\" leaves out no file of outdir"}},
     {"links_within", Product + Component + "source = \"linked\"\n", {}, ExitDone},
     {"follow_file_link", Product + Component + "source = \"outfile\"\n",
-     {"{}:8:10: warning: \"out.txt\" in outfile is a link to {dir}/outside/x.txt, outside the source folder; "
-      "--follow-links packs that file"},
-     ExitDone, {"--follow-links"}},
+     {"{}:8:10: warning: " + FileLinkFollowed}, ExitDone, {"--follow-links"}},
     {"follow_folder_link", Product + Component + "source = \"outdir\"\ninclude = [\"ext/deep/*\"]\n",
-     {"{}:8:10: warning: \"ext\" in outdir is a link to the folder {dir}/outside, outside the source folder; "
-      "--follow-links packs the files in it"},
-     ExitDone, {"--follow-links"}},
+     {"{}:8:10: warning: " + FolderLinkFollowed}, ExitDone, {"--follow-links"}},
     {"follow_links_werror", Product + Component + "source = \"outfile\"\n",
-     {"{}:8:10: error: \"out.txt\" in outfile is a link to {dir}/outside/x.txt, outside the source folder; "
-      "--follow-links packs that file"},
-     ExitFailed, {"--follow-links", "--werror"}},
+     {"{}:8:10: error: " + FileLinkFollowed}, ExitFailed, {"--follow-links", "--werror"}},
     {"listed_file_link", Product + Component + "source = \"outfile\"\nfiles = [\"a.txt\", \"out.txt\"]\n",
-     {"{}:9:19: error: \"out.txt\" in outfile is a link to {dir}/outside/x.txt, outside the source folder: "
-      "setupbuild follows no link out of a component's source; put the file itself into outfile, or let "
-      "--follow-links pack what the link names"}},
+     {"{}:9:19: error: " + FileLinkRefused}},
     {"listed_below_folder_link", Product + Component + "source = \"outdir\"\nfiles = [\"a.txt\", \"ext/deep/y.txt\"]\n",
-     {"{}:9:19: error: \"ext\" in outdir is a link to the folder {dir}/outside, outside the source folder: "
-      "setupbuild follows no link out of a component's source; put the folder itself into outdir, or let "
-      "--follow-links pack what the link names"}},
+     {"{}:9:19: error: " + FolderLinkRefused}},
     {"listed_follow_warns_once", Product + Component + "source = \"outdir\"\nfiles = [\"ext/x.txt\", \"ext/deep/y.txt\"]\n",
-     {"{}:9:10: warning: \"ext\" in outdir is a link to the folder {dir}/outside, outside the source folder; "
-      "--follow-links packs the files in it"},
-     ExitDone, {"--follow-links"}},
+     {"{}:9:10: warning: " + FolderLinkFollowed}, ExitDone, {"--follow-links"}},
     {"unlisted_link", Product + Component + "source = \"outfile\"\nfiles = [\"a.txt\"]\n", {}, ExitDone},
     {"include_outside", "include = \"../level.toml\"\n" + Product + Component + "source = \"../files\"\n",
      {"{}:1:11: warning: include \"../level.toml\" lies outside the script's folder: the script builds only where "
