@@ -8,11 +8,17 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/text.h"
+#include "tools/builder/script_reader.h"
 #include "tools/builder/setupbuild.h"
 #include "tools/posix/posix_system.h"
 
@@ -34,11 +40,34 @@ const std::string Files = Component + "source = \"files\"\n";
 
 struct BadScript {
     const char* name;
-    std::string script;
-    std::vector<std::string> messages;   // "{}" stands for the script's path
+    std::string script;                  // "{dir}" stands for the test's folder
+    std::vector<std::string> messages;   // "{}" stands for the script's path, "{dir}" for the folder
     int exitCode = ExitFailed;
     std::vector<std::string> options;
+    std::string folder;                  // the script's folder below the test's
 };
+
+void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// Source folders with links: "linked" holds only links that stay within it
+// (a file link, folder links back to itself and to its parent, a pair of
+// links to each other), "outfile" a link to a file of "outside", and
+// "outdir" a link to "outside" itself.
+void MakeLinkedSources(const std::string& root) {
+    for (const char* folder : {"outside", "outside/deep", "linked", "linked/sub", "outfile", "outdir"})
+        mkdir((root + "/" + folder).c_str(), 0777);
+    WriteText(root + "/outside/x.txt", "x");
+    WriteText(root + "/outside/deep/y.txt", "y");
+    WriteText(root + "/linked/own.txt", "own");
+    WriteText(root + "/linked/sub/d.txt", "d");
+    WriteText(root + "/outfile/a.txt", "a");
+    WriteText(root + "/outdir/a.txt", "a");
+    const std::pair<const char*, const char*> links[] = {
+        {"own.txt", "linked/inner.txt"}, {"../own.txt", "linked/sub/back.txt"}, {".", "linked/self"},
+        {"..", "linked/sub/up"},         {"l2", "linked/l1"},                  {"l1", "linked/l2"},
+        {"../outside/x.txt", "outfile/out.txt"}, {"../outside", "outdir/ext"}};
+    for (const auto& [target, link] : links) ASSERT_EQ(symlink(target, (root + "/" + link).c_str()), 0) << link;
+}
 
 class SetupBuildChecks : public ::testing::TestWithParam<BadScript> {
 protected:
@@ -56,6 +85,11 @@ protected:
         Write("logo.bmp", "not a picture");
         Write("more.toml", "[programs]\nfinal = \"%Windir%\\\\x.exe\"\n");
         Write("name.toml", "[product]\nname = \"Other\"\n");
+        Write("level.toml", "[build]\nlevel = 5\n");
+        mkdir((folder_ + "/parts").c_str(), 0777);
+        Write("parts/part.toml", "include = \"../level.toml\"\n");
+        mkdir((folder_ + "/scripts").c_str(), 0777);
+        MakeLinkedSources(folder_);
         // A file dated 2039, after the last date a pack can hold.
         mkdir((folder_ + "/late").c_str(), 0777);
         Write("late/x.txt", "x");
@@ -64,9 +98,7 @@ protected:
     }
     static void TearDownTestSuite() { std::system(("rm -rf " + folder_).c_str()); }
 
-    static void Write(const std::string& name, const std::string& text) {
-        std::ofstream(folder_ + "/" + name, std::ios::binary) << text;
-    }
+    static void Write(const std::string& name, const std::string& text) { WriteText(folder_ + "/" + name, text); }
 
     static std::string folder_;
 };
@@ -74,8 +106,9 @@ std::string SetupBuildChecks::folder_;
 
 TEST_P(SetupBuildChecks, NamesThePlaceOfEachFault) {
     const BadScript& c = GetParam();
-    const std::string script = folder_ + "/" + c.name + ".toml";
-    Write(std::string(c.name) + ".toml", c.script);
+    const std::string name = (c.folder.empty() ? "" : c.folder + "/") + c.name + ".toml";
+    const std::string script = folder_ + "/" + name;
+    Write(name, ReplaceAll(c.script, "{dir}", folder_));
     std::vector<std::string> args = {"build", script, "-o", folder_ + "/out", "--setup-exe", folder_ + "/S.exe",
                                      "--uninstall-exe", folder_ + "/U.exe", "-q"};
     args.insert(args.end(), c.options.begin(), c.options.end());
@@ -86,6 +119,7 @@ TEST_P(SetupBuildChecks, NamesThePlaceOfEachFault) {
     std::string expected;
     for (std::string m : c.messages) {
         for (std::size_t at; (at = m.find("{}")) != std::string::npos;) m.replace(at, 2, script);
+        m = ReplaceAll(m, "{dir}", folder_);
         for (const char* other : {"more", "name"}) {
             const std::string mark = std::string("{") + other + "}";
             for (std::size_t at; (at = m.find(mark)) != std::string::npos;)
@@ -98,6 +132,19 @@ TEST_P(SetupBuildChecks, NamesThePlaceOfEachFault) {
     EXPECT_EQ(stat((folder_ + "/out").c_str(), &st) == 0, c.exitCode == ExitDone);
     std::system(("rm -rf '" + folder_ + "/out'").c_str());
 }
+
+// What is said about the fixture's links out of "outfile" and "outdir".
+const std::string FileLinkOut = "\"out.txt\" in outfile is a link to {dir}/outside/x.txt, outside the source folder";
+const std::string FolderLinkOut =
+    "\"ext\" in outdir is a link to the folder {dir}/outside, outside the source folder";
+const std::string FileLinkRefused = FileLinkOut + ": setupbuild follows no link out of a component's source; put "
+                                                  "the file itself into outfile, or let --follow-links pack what the "
+                                                  "link names";
+const std::string FolderLinkRefused = FolderLinkOut + ": setupbuild follows no link out of a component's source; "
+                                                      "put the folder itself into outdir, or let --follow-links pack "
+                                                      "what the link names";
+const std::string FileLinkFollowed = FileLinkOut + "; --follow-links packs that file";
+const std::string FolderLinkFollowed = FolderLinkOut + "; --follow-links packs the files in it";
 
 const BadScript Cases[] = {
     {"syntax", Product + "name2 = \n",
@@ -195,6 +242,33 @@ logo = "logo.bmp"
                                   "program = \"%Temp%\\\\a.txt\"\n", {}, ExitDone},
     {"late_date", Product + Component + "source = \"late\"\n",
      {"{}:8:10: error: \"x.txt\": its date lies outside the years 1901 to 2038 that a pack can hold"}},
+    {"link_to_file_outside", Product + Component + "source = \"outfile\"\n",
+     {"{}:8:10: error: " + FileLinkRefused}},
+    {"link_to_folder_outside", Product + Component + "source = \"outdir\"\nexclude = [\"ext/**\"]\n",
+     {"{}:8:10: error: " + FolderLinkRefused, "{}:9:12: warning: \"ext/**\" leaves out no file of outdir"}},
+    {"links_within", Product + Component + "source = \"linked\"\n", {}, ExitDone},
+    {"follow_file_link", Product + Component + "source = \"outfile\"\n",
+     {"{}:8:10: warning: " + FileLinkFollowed}, ExitDone, {"--follow-links"}},
+    {"follow_folder_link", Product + Component + "source = \"outdir\"\ninclude = [\"ext/deep/*\"]\n",
+     {"{}:8:10: warning: " + FolderLinkFollowed}, ExitDone, {"--follow-links"}},
+    {"follow_links_werror", Product + Component + "source = \"outfile\"\n",
+     {"{}:8:10: error: " + FileLinkFollowed}, ExitFailed, {"--follow-links", "--werror"}},
+    {"listed_file_link", Product + Component + "source = \"outfile\"\nfiles = [\"a.txt\", \"out.txt\"]\n",
+     {"{}:9:19: error: " + FileLinkRefused}},
+    {"listed_below_folder_link", Product + Component + "source = \"outdir\"\nfiles = [\"a.txt\", \"ext/deep/y.txt\"]\n",
+     {"{}:9:19: error: " + FolderLinkRefused}},
+    {"listed_follow_warns_once", Product + Component + "source = \"outdir\"\nfiles = [\"ext/x.txt\", \"ext/deep/y.txt\"]\n",
+     {"{}:9:10: warning: " + FolderLinkFollowed}, ExitDone, {"--follow-links"}},
+    {"unlisted_link", Product + Component + "source = \"outfile\"\nfiles = [\"a.txt\"]\n", {}, ExitDone},
+    {"include_outside", "include = \"../level.toml\"\n" + Product + Component + "source = \"../files\"\n",
+     {"{}:1:11: warning: include \"../level.toml\" lies outside the script's folder: the script builds only where "
+      "that file is found as well; keep the files it includes within its folder"},
+     ExitDone, {}, "scripts"},
+    {"include_within", "include = \"parts/part.toml\"\n" + Product + Files, {}, ExitDone},
+    {"absolute_source", Product + Component + "source = \"{dir}/files\"\n",
+     {"{}:8:10: warning: source \"{dir}/files\" is an absolute path: the script builds only where that folder is; "
+      "name it relative to the script"},
+     ExitDone},
     {"too_many_components", Product + [] {
          std::string many;
          for (int i = 0; i < 102; ++i) many += Files;
@@ -239,9 +313,115 @@ TEST(SetupBuildCommandLine, WrongCommandLinesExitWithTwoAndHelpWithZero) {
     std::ostringstream out, err;
     EXPECT_EQ(RunSetupBuild({"--help"}, *system, out, err), ExitDone);
     EXPECT_NE(out.str().find("setupbuild build [SCRIPT]"), std::string::npos);
+    EXPECT_NE(out.str().find("[--werror] [--follow-links]"), std::string::npos);
     std::ostringstream missingOut, missingErr;
     EXPECT_EQ(RunSetupBuild({"check", "/nonexistent/setup.toml"}, *system, missingOut, missingErr), ExitFailed);
     EXPECT_EQ(missingErr.str().rfind("/nonexistent/setup.toml: error: cannot read the script: ", 0), 0u) << missingErr.str();
+}
+
+}  // namespace
+}  // namespace suite
+
+namespace suite {
+namespace {
+
+// What a build packs from sources with links, read back through dump.
+class SetupBuildLinks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/setupbuild-links-XXXXXX";
+        folder_ = mkdtemp(pattern);
+        MakeLinkedSources(folder_);
+        WriteText(folder_ + "/S.exe", "MZ");
+        WriteText(folder_ + "/U.exe", "MZ");
+    }
+    void TearDown() override { std::system(("rm -rf " + folder_).c_str()); }
+
+    int Run(const std::string& command, const std::string& source, const std::vector<std::string>& options) {
+        WriteText(folder_ + "/setup.toml", Product + Component + "source = \"" + source + "\"\n");
+        std::vector<std::string> args = {command, folder_ + "/setup.toml", "--setup-exe", folder_ + "/S.exe",
+                                         "--uninstall-exe", folder_ + "/U.exe", "-q"};
+        if (command == "build") args.insert(args.end(), {"-o", folder_ + "/out"});
+        args.insert(args.end(), options.begin(), options.end());
+        std::ostringstream out, err;
+        return RunSetupBuild(args, *system_, out, err);
+    }
+
+    // Every packed file's path (with "/") and text.
+    std::map<std::string, std::string> Packed(const std::string& source, const std::vector<std::string>& options) {
+        std::map<std::string, std::string> files;
+        std::ostringstream out, err;
+        if (Run("build", source, options) != ExitDone ||
+            RunSetupBuild({"dump", folder_ + "/out", "-o", folder_ + "/dumped"}, *system_, out, err) != ExitDone) {
+            ADD_FAILURE() << "no setup built from " << source << ": " << err.str();
+            return files;
+        }
+        const std::filesystem::path root = folder_ + "/dumped/files/1";
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+            if (!entry.is_regular_file()) continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            files[entry.path().lexically_relative(root).generic_string()] =
+                std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        std::system(("rm -rf '" + folder_ + "/out' '" + folder_ + "/dumped'").c_str());
+        return files;
+    }
+
+    std::string folder_;
+    std::unique_ptr<BuilderSystem> system_ = MakePosixSystem();
+};
+
+TEST_F(SetupBuildLinks, LinksWithinTheSourcePackAsBefore) {
+    // A linked file is packed under the link's name; the folder links (to the
+    // source itself and to its parent) and the pair of links to each other
+    // are left out, and the scan ends.
+    const std::map<std::string, std::string> expected = {
+        {"inner.txt", "own"}, {"own.txt", "own"}, {"sub/back.txt", "own"}, {"sub/d.txt", "d"}};
+    EXPECT_EQ(Packed("linked", {}), expected);
+    EXPECT_EQ(Packed("linked", {"--follow-links"}), expected);
+}
+
+TEST_F(SetupBuildLinks, FollowLinksPacksWhatTheLinksOutName) {
+    EXPECT_EQ(Packed("outfile", {"--follow-links"}),
+              (std::map<std::string, std::string>{{"a.txt", "a"}, {"out.txt", "x"}}));
+    EXPECT_EQ(Packed("outdir", {"--follow-links"}),
+              (std::map<std::string, std::string>{{"a.txt", "a"}, {"ext/deep/y.txt", "y"}, {"ext/x.txt", "x"}}));
+}
+
+TEST_F(SetupBuildLinks, CheckRefusesLinksOutUnlessFollowLinks) {
+    for (const char* source : {"outfile", "outdir"}) {
+        EXPECT_EQ(Run("check", source, {}), ExitFailed) << source;
+        EXPECT_EQ(Run("check", source, {"--follow-links"}), ExitDone) << source;
+        EXPECT_EQ(Run("check", source, {"--follow-links", "--werror"}), ExitFailed) << source;
+        EXPECT_EQ(Run("build", source, {}), ExitFailed) << source;
+        struct stat st;
+        EXPECT_NE(stat((folder_ + "/out").c_str(), &st), 0) << source;
+    }
+}
+
+}  // namespace
+}  // namespace suite
+
+namespace suite {
+namespace {
+
+TEST(SetupBuildPaths, LiesWithinComparesWholeParts) {
+    struct Case {
+        const char* folder;
+        const char* path;
+        bool ignoreCase;
+        bool within;
+    };
+    const Case cases[] = {
+        {"/a/b", "/a/b", false, true},          {"/a/b/", "/a/b/c.txt", false, true},
+        {"/a/b", "/a/bc/d.txt", false, false},  {"/a/b", "/a", false, false},
+        {"/a/b", "/a/B/c", false, false},       {"C:\\A\\B\\", "c:\\a\\b\\c.toml", true, true},
+        {"C:\\A\\B", "C:\\A\\BC\\x", true, false}, {"C:\\A", "C:/A/x", false, true},
+        {"/", "/etc/hosts", false, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(LiesWithin(c.folder, c.path, c.ignoreCase), c.within) << c.folder << " " << c.path;
+    for (const char* absolute : {"/etc", "\\\\server\\share", "C:\\x", "c:relative"}) EXPECT_TRUE(IsAbsolutePath(absolute)) << absolute;
+    for (const char* relative : {"files", "../files", "./a/b", ""}) EXPECT_FALSE(IsAbsolutePath(relative)) << relative;
 }
 
 }  // namespace

@@ -78,6 +78,9 @@ public:
 private:
     // ---- Documents and their merging ----
     bool Load(const std::string& path, const SourcePlace& from, int depth, toml::table& merged);
+    // An included file outside the main script's folder ties the script to
+    // the place it is built at; a missing one is reported when it is read.
+    void WarnIfOutside(const PlacedText& include, const std::string& path);
     void Merge(toml::table& into, toml::table& from);
 
     SourcePlace Place(const toml::source_region& r) const {
@@ -139,6 +142,7 @@ private:
     std::map<std::string, std::string> sources_;   // file path -> its text
     std::vector<std::string> includeStack_;
     std::string mainPath_;
+    std::string mainFolder_;   // the main script's folder as a full path
     toml::table top_;
 
     // Languages as the script orders them.
@@ -193,8 +197,11 @@ bool ScriptReader::Load(const std::string& path, const SourcePlace& from, int de
                 ok = false;
                 continue;
             }
+            const PlacedText named{Expand(*name, Place(*n)), Place(*n)};
+            const std::string includedPath = PathFrom(named);
+            WarnIfOutside(named, includedPath);
             toml::table included;
-            if (Load(PathFrom(PlacedText{Expand(*name, Place(*n)), Place(*n)}), Place(*n), depth + 1, included)) {
+            if (Load(includedPath, Place(*n), depth + 1, included)) {
                 Merge(merged, included);
             } else {
                 ok = false;
@@ -205,6 +212,13 @@ bool ScriptReader::Load(const std::string& path, const SourcePlace& from, int de
     includeStack_.pop_back();
     Merge(merged, document);
     return ok;
+}
+
+void ScriptReader::WarnIfOutside(const PlacedText& include, const std::string& path) {
+    const std::string full = system_.AbsolutePath(path);
+    if (mainFolder_.empty() || full.empty() || LiesWithin(mainFolder_, full, system_.NameCodePage() != 0)) return;
+    Warning(include.place, "include \"" + include.text + "\" lies outside the script's folder: the script builds "
+                           "only where that file is found as well; keep the files it includes within its folder");
 }
 
 // Tables merge key by key and lists of tables append; any other key may
@@ -871,6 +885,9 @@ void ScriptReader::ReadComponents(const toml::table& top, BuildPlan& plan) {
         ReadNames(t, where, c.name);
         if (String(t, "source", where, source.source)) {
             source.folder = PathFrom(source.source);
+            if (IsAbsolutePath(source.source.text))
+                Warning(source.source.place, "source \"" + source.source.text + "\" is an absolute path: the script "
+                                             "builds only where that folder is; name it relative to the script");
         } else if (!t.get("source")) {
             Error(Place(t), where + " needs a source folder");
         }
@@ -997,6 +1014,7 @@ void ScriptReader::ReadShortcuts(const toml::table& top, const char* key, std::v
 bool ScriptReader::Read(const std::string& path, BuildPlan& plan) {
     const std::size_t before = diagnostics_.ErrorCount();
     mainPath_ = path;
+    mainFolder_ = FolderOf(system_.AbsolutePath(path));
     if (!Load(path, SourcePlace{}, 0, top_)) return false;
     CheckKeys(top_, "the script", {"defines", "product", "programs", "languages", "language", "component",
                                    "program_group", "desktop", "quick_launch", "build"});
@@ -1024,10 +1042,24 @@ std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+bool IsAbsolutePath(const std::string& path) {
+    return (!path.empty() && (path[0] == '/' || path[0] == '\\')) || (path.size() > 1 && path[1] == ':');
+}
+
+bool LiesWithin(const std::string& folder, const std::string& path, bool ignoreCase) {
+    std::string root = folder, full = path;
+    std::replace(root.begin(), root.end(), '\\', '/');
+    std::replace(full.begin(), full.end(), '\\', '/');
+    while (!root.empty() && root.back() == '/') root.pop_back();
+    if (full.size() < root.size()) return false;
+    const std::string start = full.substr(0, root.size());
+    if (ignoreCase ? !EqualIgnoringCase(start, root) : start != root) return false;
+    // "/a/bc" does not lie within "/a/b".
+    return full.size() == root.size() || full[root.size()] == '/' || root.empty();
+}
+
 std::string JoinPath(const std::string& folder, const std::string& path) {
-    const bool absolute = (!path.empty() && (path[0] == '/' || path[0] == '\\')) ||
-                          (path.size() > 1 && path[1] == ':');
-    if (absolute || folder.empty()) return path;
+    if (IsAbsolutePath(path) || folder.empty()) return path;
     const char last = folder.back();
     return folder + (last == '/' || last == '\\' ? "" : "/") + path;
 }

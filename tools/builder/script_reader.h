@@ -21,6 +21,11 @@ bool ReadSetupScript(const std::string& path, const std::map<std::string, std::s
 // folder; an absolute second path stays as it is.
 std::string FolderOf(const std::string& path);
 std::string JoinPath(const std::string& folder, const std::string& path);
+// A path from a root ("/", "\\") or with a drive ("C:").
+bool IsAbsolutePath(const std::string& path);
+// Whether `path` is `folder` or lies below it, both full paths; "/" and "\\"
+// both separate parts. Win32 names compare without case.
+bool LiesWithin(const std::string& folder, const std::string& path, bool ignoreCase);
 
 // The overwrite modes by their script names.
 const char* OverwriteModeName(int mode);

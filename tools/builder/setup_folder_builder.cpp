@@ -15,6 +15,7 @@
 #include "tools/builder/code_page.h"
 #include "tools/builder/glob_pattern.h"
 #include "tools/builder/script_reader.h"
+#include "tools/builder/source_links.h"
 #include "tools/pack_writer.h"
 #include "tools/settings_writer.h"
 
@@ -133,6 +134,20 @@ private:
         return ForwardSlashes(SystemNameToUtf8(system_.NameCodePage(), systemName));
     }
     void SelectFiles();
+    // The files below a component's source and its links that lead out of
+    // it; with --follow-links a linked folder's files join the list below the
+    // link's name. False (with the error at `place`) when the folder cannot be read.
+    bool ListSource(const ComponentSource& source, const SourcePlace& place, std::vector<ToolFile>& files,
+                    std::vector<SourceLink>& linksOut);
+    // A link out of a source: an error, or a warning with --follow-links.
+    void ReportLink(const SourceLink& link, const ComponentSource& source, const SourcePlace& place) {
+        const std::string message = LinkOutMessage(link, source.source.text, options_.followLinks);
+        if (options_.followLinks) {
+            diagnostics_.Warning(place, message);
+        } else {
+            diagnostics_.Error(place, message);
+        }
+    }
     void CheckLogo();
     std::string FindProgram(const std::string& fromScript, const char* name);
     std::int64_t DateValue(std::int64_t modified);
@@ -164,24 +179,73 @@ std::int64_t FolderBuilder::DateValue(std::int64_t modified) {
     return modified + plan_.timeZone.offsetSeconds;
 }
 
+// The index of the link out of the source that a file (a path with "/")
+// comes through, or the number of links when it comes through none.
+std::size_t LinkThrough(const std::vector<SourceLink>& linksOut, const std::string& path) {
+    for (std::size_t i = 0; i < linksOut.size(); ++i) {
+        const std::string& name = linksOut[i].name;
+        if (path == name || (linksOut[i].folder && path.compare(0, name.size() + 1, name + "/") == 0)) return i;
+    }
+    return linksOut.size();
+}
+
+bool FolderBuilder::ListSource(const ComponentSource& source, const SourcePlace& place, std::vector<ToolFile>& files,
+                               std::vector<SourceLink>& linksOut) {
+    std::string error;
+    if (!system_.ListTree(source.folder, files, error) ||
+        !FindSourceLinks(source.folder, system_.NameCodePage(), linksOut, error)) {
+        diagnostics_.Error(place, error);
+        return false;
+    }
+    // Links within the folder are taken as the tree walk takes them.
+    linksOut.erase(std::remove_if(linksOut.begin(), linksOut.end(), [](const SourceLink& l) { return !l.outside; }),
+                   linksOut.end());
+    if (!options_.followLinks) return true;
+    bool added = false;
+    for (const SourceLink& link : linksOut) {
+        if (!link.folder) continue;
+        std::vector<ToolFile> linked;
+        if (!system_.ListTree(link.path, linked, error)) {
+            diagnostics_.Error(place, error);
+            return false;
+        }
+        std::string prefix;
+        if (!Utf8ToSystemName(system_.NameCodePage(), link.name, prefix)) prefix = link.name;
+        std::replace(prefix.begin(), prefix.end(), '/', '\\');
+        for (ToolFile& f : linked) {
+            f.name = prefix + "\\" + f.name;
+            files.push_back(std::move(f));
+            added = true;
+        }
+    }
+    if (added) std::sort(files.begin(), files.end(), [](const ToolFile& a, const ToolFile& b) { return a.name < b.name; });
+    return true;
+}
+
 void FolderBuilder::SelectFiles() {
     for (std::size_t c = 0; c < plan_.components.size(); ++c) {
         const ComponentSource& source = plan_.components[c];
         ComponentEntry& component = plan_.settings.components[c];
         const SourcePlace& place = source.source.place.line > 0 ? source.source.place : source.place;
         std::vector<ToolFile> files;
-        std::string error;
+        std::vector<SourceLink> linksOut;
         entryCounts_.push_back(0);
         if (source.folder.empty()) continue;
-        if (!system_.ListTree(source.folder, files, error)) {
-            diagnostics_.Error(place, error);
-            continue;
-        }
+        if (!ListSource(source, place, files, linksOut)) continue;
         std::vector<const ToolFile*> chosen;
         if (source.listed) {
+            // Only the files listed are read, so only their links count,
+            // each named once, at the first file that comes through it.
+            std::vector<bool> reported(linksOut.size());
             std::map<std::string, const ToolFile*> byPath;
             for (const ToolFile& f : files) byPath[ScriptPath(f.name)] = &f;
             for (const PlacedText& name : source.files) {
+                const std::size_t link = LinkThrough(linksOut, name.text);
+                if (link < linksOut.size()) {
+                    if (!reported[link]) ReportLink(linksOut[link], source, name.place);
+                    reported[link] = true;
+                    if (!options_.followLinks) continue;
+                }
                 const auto found = byPath.find(name.text);
                 if (found == byPath.end()) {
                     diagnostics_.Error(name.place, "\"" + name.text + "\" is not in " + source.source.text);
@@ -190,6 +254,8 @@ void FolderBuilder::SelectFiles() {
                 }
             }
         } else {
+            // The patterns take from the whole folder: every link out of it counts.
+            for (const SourceLink& link : linksOut) ReportLink(link, source, place);
             std::vector<std::size_t> includeHits(source.include.size()), excludeHits(source.exclude.size());
             for (const ToolFile& f : files) {
                 const std::string path = ScriptPath(f.name);

@@ -24,6 +24,7 @@ struct BuildOptions {
     Verbosity verbosity = Verbosity::Normal;
     bool checkOnly = false;
     bool warningsAreErrors = false;
+    bool followLinks = false;               // links out of a source folder are packed, with a warning each
     std::optional<int> level;               // --level / --store override the script
     bool store = false;
     std::optional<std::string> signCommand;

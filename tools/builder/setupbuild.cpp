@@ -20,7 +20,7 @@ constexpr const char* Usage =
     "and UnInstall.exe) from a readable TOML script.\n"
     "\n"
     "  setupbuild build [SCRIPT] [-o DIR] [-D NAME=VALUE]... [--level N | --store]\n"
-    "                   [-j N] [-q | -v] [--werror] [--sign COMMAND]\n"
+    "                   [-j N] [-q | -v] [--werror] [--follow-links] [--sign COMMAND]\n"
     "                   [--setup-exe FILE] [--uninstall-exe FILE]\n"
     "      Reads SCRIPT (default setup.toml), checks all of it and writes the setup\n"
     "      folder DIR (default: [build] output, else \"Setup\" beside the script).\n"
@@ -29,9 +29,11 @@ constexpr const char* Usage =
     "      (smallest) or --store overrides the script's packing. -j N packs on N\n"
     "      threads (default: one per core); the output is the same for every N.\n"
     "      -q prints nothing but faults, -v a line per file. --werror fails the\n"
-    "      build on warnings. --sign runs COMMAND on Setup.exe and UnInstall.exe,\n"
+    "      build on warnings. A link below a component's source that leads out of\n"
+    "      it is an error; --follow-links packs what such links name instead, with\n"
+    "      a warning each. --sign runs COMMAND on Setup.exe and UnInstall.exe,\n"
     "      with {file} for the path, before they are placed.\n"
-    "  setupbuild check SCRIPT [-D NAME=VALUE]... [--werror]\n"
+    "  setupbuild check SCRIPT [-D NAME=VALUE]... [--werror] [--follow-links]\n"
     "      Everything build checks, writing nothing.\n"
     "  setupbuild init DIR [-o FILE]\n"
     "      Writes a starter script (default setup.toml) for the files in DIR.\n"
@@ -105,6 +107,8 @@ int Build(const std::vector<std::string>& args, bool checkOnly, BuilderSystem& s
             options.verbosity = Verbosity::Verbose;
         } else if (a == "--werror") {
             options.warningsAreErrors = true;
+        } else if (a == "--follow-links") {
+            options.followLinks = true;
         } else if (a == "--sign" && hasValue && !checkOnly) {
             options.signCommand = args[++i];
         } else if (a == "--setup-exe" && hasValue) {
