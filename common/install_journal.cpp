@@ -494,8 +494,16 @@ FoundJournal FindInstallJournal(const std::string& productName, const JournalPor
     }
     std::string digested;
     InstallJournal journal;
-    if (!DigestedBytes(RegistryReadValue(registry, HkeyLocalMachine, key, JournalDigestValue, ""), bytes, digested) ||
-        !ParseInstallJournal(digested, journal) || !EqualIgnoringCase(journal.productName, productName)) {
+    if (!DigestedBytes(RegistryReadValue(registry, HkeyLocalMachine, key, JournalDigestValue, ""), bytes, digested)) {
+        found.state = JournalState::Refused;
+        return found;
+    }
+    // Ended before its first line was vouched for: it had changed nothing.
+    if (digested.empty()) {
+        found.state = JournalState::Gone;
+        return found;
+    }
+    if (!ParseInstallJournal(digested, journal) || !EqualIgnoringCase(journal.productName, productName)) {
         found.state = JournalState::Refused;
         return found;
     }

@@ -162,7 +162,7 @@ enum class JournalState {
     Complete,     // a completed installation's copies are still to be removed: no question
     Interrupted,  // an interrupted installation, to be undone once the user agrees
     Refused,      // a journal that does not match its digest or its place: never replayed
-    Gone,         // the key names a journal that is no longer there: the key goes, without a word
+    Gone,         // the key names a journal that is gone or names nothing done: the key goes, without a word
 };
 
 struct FoundJournal {

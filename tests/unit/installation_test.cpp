@@ -1023,6 +1023,27 @@ TEST(InstallationJournal, AMatchingJournalUndoesOnlyWhatTheInstallationCanHaveCh
     EXPECT_FALSE(bench.disk.Exists(JournalsFolder));
 }
 
+// A journal that names nothing done (its run ended before the first line
+// was vouched for) or that is gone: its key and folder go without a word.
+TEST(InstallationJournal, AJournalThatNamesNothingDoneOrIsGoneIsForgottenWithoutAWord) {
+    for (const bool gone : {false, true}) {
+        SCOPED_TRACE(gone ? "gone" : "nothing vouched for");
+        Bench bench;
+        const std::string folder = CreateJournalFolder(bench.system, bench.disk);
+        const std::string key = InstallJournalKeyPath("Demo");
+        bench.disk.AddFile(folder + JournalFileName, std::string(JournalFirstLine) + "\r\n");
+        if (gone) bench.disk.RemoveFile(folder + JournalFileName);
+        bench.system.registry.AddString(HkeyLocalMachine, key, JournalPathValue, folder + JournalFileName);
+        bench.system.registry.AddString(HkeyLocalMachine, key, JournalDigestValue, JournalDigest::TextOf(""));
+        const JournalPorts ports{bench.disk, bench.disk, bench.system};
+        const FoundJournal found = FindInstallJournal("Demo", ports);
+        EXPECT_EQ(found.state, JournalState::Gone);
+        ForgetRefusedJournal(found, ports);
+        EXPECT_FALSE(bench.system.registry.HasKey(HkeyLocalMachine, key));
+        EXPECT_FALSE(bench.disk.Exists(JournalsFolder));
+    }
+}
+
 // The suite's folder of journals made by someone else is never used: the
 // installation goes on without a journal.
 TEST(InstallationJournal, AJournalsFolderThatOthersMayWriteIsNotUsed) {
