@@ -1058,6 +1058,17 @@ TEST(SetupJournal, ALiveInstallationIsNotTakenForAnInterruptedOne) {
     EXPECT_EQ(ReadFile(run.installDir() + "app.exe"), "new app");
 }
 
+// At the overwrite question, another program opens the file and holds it;
+// the installation is then cancelled.
+void CancelWhileAFileIsHeld(SetupRun& run, const std::string& held, UniqueFile& holder) {
+    HWND question = run.WaitForQuestion();
+    ASSERT_NE(question, nullptr);
+    holder.reset(CreateFileA(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(holder);
+    Click(FindControl(question, overwrite_id::Cancel));
+    run.ExpectMessage("EN stop?", IDYES, {IDYES, IDNO});
+}
+
 // A file that another program holds open through the whole rollback stays
 // in the journal and is set for removal at the next restart; the next Setup
 // removes it once it can.
@@ -1071,13 +1082,9 @@ TEST(SetupJournal, AFileHeldOpenThroughTheRollbackIsLeftToTheNextSetupAndTheRest
     const auto treeWithAsk = Snapshot(run.parent());
     run.Pack(1, {{"held.txt", "held"}, {"ask.txt", "ours"}});
     run.StartInstalling();
-    HWND question = run.WaitForQuestion();
-    ASSERT_NE(question, nullptr);
     const std::string held = run.installDir() + "held.txt";
-    UniqueFile holder(CreateFileA(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-    ASSERT_TRUE(holder);
-    Click(FindControl(question, overwrite_id::Cancel));
-    run.ExpectMessage("EN stop?", IDYES, {IDYES, IDNO});
+    UniqueFile holder;
+    CancelWhileAFileIsHeld(run, held, holder);
     // Five seconds of retries, then the rollback goes on without it.
     EXPECT_EQ(run.process().WaitForExit(InstallTimeoutMs), 0);
     EXPECT_TRUE(FileExists(held));
@@ -1109,13 +1116,9 @@ TEST(SetupJournal, TheFolderAHeldFileKeptGoesWithItInTheNextSetup) {
     run.Pack(1, {{"held.txt", "held"}});
     run.Pack(2, {{"ask.txt", "ours"}});
     run.StartInstalling();
-    HWND question = run.WaitForQuestion();
-    ASSERT_NE(question, nullptr);
     const std::string held = run.installDir() + "held.txt";
-    UniqueFile holder(CreateFileA(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-    ASSERT_TRUE(holder);
-    Click(FindControl(question, overwrite_id::Cancel));
-    run.ExpectMessage("EN stop?", IDYES, {IDYES, IDNO});
+    UniqueFile holder;
+    CancelWhileAFileIsHeld(run, held, holder);
     // The folder still holds the file: the rollback asks, and cannot remove it.
     run.ExpectMessage("EN delete folder?\n" + run.installDir().substr(0, run.installDir().size() - 1), IDYES,
                       {IDYES, IDNO});
