@@ -36,7 +36,7 @@ bool AllPlain(const std::vector<std::string>& names, std::size_t from) {
 bool IsReservedDeviceName(const std::string& component) {
     std::string stem = component.substr(0, component.find('.'));
     while (!stem.empty() && stem.back() == ' ') stem.pop_back();
-    for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
+    for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$", "KEYBD$"}) {
         if (EqualIgnoringCase(stem, device)) return true;
     }
     const std::string prefix = stem.substr(0, 3);

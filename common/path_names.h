@@ -11,7 +11,8 @@ namespace suite {
 // Names the system takes as devices in any folder, whatever follows the
 // first dot and with the spaces before that dot ignored: CON, PRN, AUX, NUL,
 // COM0 to COM9 and LPT0 to LPT9 (the superscript digits 1, 2 and 3 of the
-// Western code page too), CONIN$ and CONOUT$. Letter case does not count.
+// Western code page too), CONIN$, CONOUT$, CLOCK$ and KEYBD$. Letter case
+// does not count.
 bool IsReservedDeviceName(const std::string& component);
 
 // One name of a path: not empty, not "." or "..", no control character and

@@ -215,6 +215,12 @@ int main(int argc, char** argv) {
         p.Fields("f", 0, 0, 3).Block(Text("abc"), 0xFFFFFFF0, 3, 0);
         Save(bad / "pack-crc-packed-size-past-end.pack", p.Bytes());
     }
+    {
+        // The size field tells less than the block holds.
+        PackBuilder p;
+        p.Fields("f", 0, 0, 1).Block(Text("stored content"), 14);
+        Save(bad / "pack-corrupt-size-field.pack", p.Bytes());
+    }
 
     // ---- Settings ----
     const fs::path st = corpus / "settings";

@@ -18,12 +18,22 @@ constexpr std::uint32_t NewFileAttributes = 0x20;
 
 EntryInstaller::EntryInstaller(const InstallContext& context, PackReader& reader, RollbackJournal& journal,
                                FatalErrorReport& errors)
-    : context_(context), reader_(reader), journal_(journal), errors_(errors) {}
+    : context_(context),
+      reader_(reader),
+      journal_(journal),
+      errors_(errors),
+      bounds_([&ui = context.ports.ui](const std::string& root, std::uint64_t& freeBytes) {
+          return ui.FreeSpaceOf(root, freeBytes);
+      }) {}
 
 void EntryInstaller::InstallFile(const std::string& path, std::int32_t date, std::uint32_t attributes,
                                  std::int32_t size) {
     FileSystemPort& files = context_.ports.fileSystem;
     RunState& state = context_.state;
+    // The reader holds the entry to the size its field tells, so what is
+    // counted here is what it can write.
+    const auto bytes = static_cast<std::uint32_t>(size);
+    if (!Admit(bounds_.CountEntry(bytes), path)) return;
     PathInfo existing;
     if (!PrepareFolderOf(path, existing)) return;
 
@@ -43,12 +53,15 @@ void EntryInstaller::InstallFile(const std::string& path, std::int32_t date, std
             break;
         }
         if (write) {
+            // A replaced file gives its room to the new one.
+            const std::uint64_t room = existing.IsFile() ? existing.size : 0;
+            if (!Admit(bounds_.Reserve(path, bytes > room ? bytes - room : 0), path)) return;
             // Only a file the record will list is deleted by a rollback, so
             // only such a file needs its earlier self back.
             if (state.directories.tempDir.empty() && !journal_.KeepAside(path)) return;
             files.SetFileAttributeBits(path, 0);
         }
-    } else if (!journal_.StartNewFile(path)) {
+    } else if (!Admit(bounds_.Reserve(path, bytes), path) || !journal_.StartNewFile(path)) {
         return;
     }
 
@@ -150,6 +163,12 @@ void EntryInstaller::ForgetPreparedFolders() {
 
 void EntryInstaller::ShowFatalError(const std::string& path) {
     errors_.ReportFatalError(static_cast<int>(reader_.LastPackError()), path);
+}
+
+bool EntryInstaller::Admit(PackError error, const std::string& path) {
+    if (error == PackError::None) return true;
+    errors_.ReportFatalError(static_cast<int>(error), path);
+    return false;
 }
 
 }  // namespace suite

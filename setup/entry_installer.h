@@ -15,6 +15,7 @@
 #include "setup/overwrite_rule.h"
 #include "setup/pack_reader.h"
 #include "setup/rollback_journal.h"
+#include "setup/size_bounds.h"
 
 namespace suite {
 
@@ -25,7 +26,11 @@ public:
     EntryInstaller(const EntryInstaller&) = delete;
     EntryInstaller& operator=(const EntryInstaller&) = delete;
 
-    // The entry whose fields were just read, from the pack onto path.
+    // The entries that follow belong to a component of this declared size.
+    void StartComponent(std::int32_t declaredSize) { bounds_.StartComponent(declaredSize); }
+    // The entry whose fields were just read, from the pack onto path. It
+    // ends the installation before its file is made when it takes its
+    // component past its declared size or its drive past its free space.
     void InstallFile(const std::string& path, std::int32_t date, std::uint32_t attributes, std::int32_t size);
     // False after the fatal-error report ("Can't create file") when the path
     // passes through a link below base; "" for the folder this run writes
@@ -47,12 +52,15 @@ private:
                       const PathInfo& existing);
     // Reports the pack's last error; returns at once when the error is 0.
     void ShowFatalError(const std::string& path);
+    // False after the fatal-error report for error, unless it is None.
+    bool Admit(PackError error, const std::string& path);
 
     const InstallContext& context_;
     PackReader& reader_;
     RollbackJournal& journal_;
     FatalErrorReport& errors_;
     StandingAnswers answers_;
+    SizeBounds bounds_;
     // The prepared folders of the current component, held; and by their
     // paths as given, they and every folder above them, which nobody can
     // rename while a folder below is held.

@@ -109,6 +109,7 @@ void InstallDriver::RunInstallStep() {
         // After the temporary folder, so that "%Temp%" names it.
         state.destinationFolder = context_.Expand(component.destination);
         state.currentOverwriteMode = component.overwriteMode;
+        entries_.StartComponent(component.size);
         state.installState = InstallState::Extracting;
         return;
     }

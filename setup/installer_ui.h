@@ -3,6 +3,7 @@
 // implements it, the pieces of the installation call it.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "common/message_port.h"
@@ -38,6 +39,9 @@ public:
     virtual void StartProgram(const std::string& file, const std::string& parameters, const std::string& folder,
                               bool wait) = 0;
     virtual std::string DirectoryFieldText() = 0;
+    // The free bytes on a drive root for the calling user, asked as the
+    // directory page asks them; false when they cannot be asked.
+    virtual bool FreeSpaceOf(const std::string& root, std::uint64_t& freeBytes) = 0;
     virtual bool IsComponentChecked(std::size_t index) = 0;
     virtual bool IsShortcutOptionChecked(ShortcutOption option) = 0;
     // Next enabled with the caption that leads on, Back disabled for good.

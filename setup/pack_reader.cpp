@@ -106,6 +106,7 @@ std::uint64_t BufferedFile::BytesLeft() {
 bool PackReader::OpenPack(const std::string& name) {
     ClosePack();
     error_ = PackError::None;
+    sizeFieldPending_ = false;
     if (!pack_.OpenForReading(name, PackFileBufferSize)) return Fail(PackError::CannotOpen);
     if (pack_.ReadTextField() != PackMagic) {
         pack_.Close();
@@ -115,6 +116,7 @@ bool PackReader::OpenPack(const std::string& name) {
 }
 
 bool PackReader::NextEntry(PackEntry& entry) {
+    sizeFieldPending_ = false;
     entry.name = pack_.ReadTextField();
     if (entry.name.empty()) {
         entry = PackEntry{};
@@ -123,6 +125,15 @@ bool PackReader::NextEntry(PackEntry& entry) {
     entry.date = HexValue(pack_.ReadTextField());
     entry.attributes = HexValue(pack_.ReadTextField());
     entry.size = HexValue(pack_.ReadTextField());
+    sizeField_ = entry.size;
+    sizeFieldPending_ = true;
+    return true;
+}
+
+bool PackReader::TakeSizeField(std::uint32_t& size) {
+    if (!sizeFieldPending_) return false;
+    sizeFieldPending_ = false;
+    size = sizeField_;
     return true;
 }
 
@@ -131,6 +142,7 @@ bool PackReader::ReadBlockHeader(unsigned char (&header)[PackBlockHeaderSize]) {
     jcError_ = JcError::None;
     entrySize_ = 0;
     lastHeader_ = PackBlockHeader{};
+    sizeFieldPending_ = false;
     if (pack_.Read(header, PackBlockHeaderSize) != PackBlockHeaderSize || !HasPackBlockMagic(header))
         return Fail(PackError::Corrupted);
     lastHeader_ = LoadPackBlockHeader(header);
@@ -138,13 +150,16 @@ bool PackReader::ReadBlockHeader(unsigned char (&header)[PackBlockHeaderSize]) {
 }
 
 bool PackReader::ReadPackBlock() {
+    std::uint32_t sizeField = 0;
+    const bool announced = TakeSizeField(sizeField);
     RawPackBlock block;
     if (!ReadRawPackBlock(block)) return false;
     if (!PackBlockHasPayload(lastHeader_.packedSize)) {
         entry_.reset();
+        if (announced && sizeField != 0) return Fail(PackError::Corrupted);
         return true;
     }
-    return DecodePackBlock(block.bytes.get(), block.size);
+    return DecodeBlock(block.bytes.get(), block.size, announced ? &sizeField : nullptr);
 }
 
 bool PackReader::ReadRawPackBlock(RawPackBlock& block) {
@@ -170,6 +185,10 @@ bool PackReader::ReadRawPackBlock(RawPackBlock& block) {
 }
 
 bool PackReader::DecodePackBlock(const unsigned char* block, std::size_t blockSize) {
+    return DecodeBlock(block, blockSize, nullptr);
+}
+
+bool PackReader::DecodeBlock(const unsigned char* block, std::size_t blockSize, const std::uint32_t* sizeField) {
     error_ = PackError::None;
     jcError_ = JcError::None;
     entry_.reset();
@@ -193,6 +212,7 @@ bool PackReader::DecodePackBlock(const unsigned char* block, std::size_t blockSi
         jcError_ = ReadJcHeader(payload, h.packedSize, jc);
         if (jcError_ != JcError::None || jc.decodedSize != h.unpackedSize) return Fail(PackError::Corrupted);
     }
+    if (sizeField != nullptr && *sizeField != h.unpackedSize) return Fail(PackError::Corrupted);
     if (h.unpackedSize > entrySizeLimit_) return Fail(PackError::OutOfMemory);
     std::unique_ptr<unsigned char[]> entry(new (std::nothrow) unsigned char[h.unpackedSize]);
     if (!entry) return Fail(PackError::OutOfMemory);
@@ -311,11 +331,14 @@ bool PackReader::PassPackBlock() {
 bool PackReader::StreamBlock(const std::string* fileName, const std::int32_t* date, bool* dated) {
     entry_.reset();
     partialFileLeft_ = false;
+    std::uint32_t sizeField = 0;
+    const bool announced = TakeSizeField(sizeField);
     unsigned char header[PackBlockHeaderSize] = {};
     if (!ReadBlockHeader(header)) return false;
     const PackBlockHeader& h = lastHeader_;
 
     if (!PackBlockHasPayload(h.packedSize)) {
+        if (announced && sizeField != 0) return Fail(PackError::Corrupted);
         if (fileName == nullptr) return true;
         const std::unique_ptr<PortFile> empty = files_.CreateForWriting(*fileName);
         if (!empty) return Fail(PackError::CannotCreate);
@@ -328,7 +351,7 @@ bool PackReader::StreamBlock(const std::string* fileName, const std::int32_t* da
 
     PayloadStream payload(pack_, h.packedSize);
     std::unique_ptr<PortFile> file;
-    PackError failure = PassPayload(payload, fileName, file);
+    PackError failure = PassPayload(payload, fileName, announced ? &sizeField : nullptr, file);
     payload.Drain(buffer, decoder_.InputBufferSize());
     if (!payload.Matches(h.crc)) failure = PackError::CrcMismatch;
     const bool made = file != nullptr;
@@ -345,7 +368,7 @@ bool PackReader::StreamBlock(const std::string* fileName, const std::int32_t* da
 // The payload's bytes into the file (or checked only, without one); the
 // error the entry fails with, were its CRC right.
 PackError PackReader::PassPayload(PayloadStream& payload, const std::string* fileName,
-                                  std::unique_ptr<PortFile>& file) {
+                                  const std::uint32_t* sizeField, std::unique_ptr<PortFile>& file) {
     const PackBlockHeader& h = lastHeader_;
     if (h.unpackedSize == 0) return PackError::OutOfMemory;
     const bool stored = h.packedSize == h.unpackedSize;
@@ -357,6 +380,9 @@ PackError PackReader::PassPayload(PayloadStream& payload, const std::string* fil
         jcError_ = ReadJcHeader(head, got, jc);
         if (jcError_ != JcError::None || jc.decodedSize != h.unpackedSize) return PackError::Corrupted;
     }
+    // Before the file is made: nothing is written for an entry whose field
+    // tells another size than its block.
+    if (sizeField != nullptr && *sizeField != h.unpackedSize) return PackError::Corrupted;
     if (fileName == nullptr) {
         if (stored || !decoder_.FitsWindow(jc.decodedSize)) return PackError::None;
         jcError_ = decoder_.Decode(jc, payload, nullptr);

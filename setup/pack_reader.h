@@ -83,7 +83,11 @@ public:
     // extracted or skipped. False at the end of the pack (an empty name
     // field or the end of the file) or when no pack is open.
     bool NextEntry(PackEntry& entry);
-    // Reads the next block and decodes it into the entry buffer.
+    // Reads the next block and decodes it into the entry buffer. After
+    // NextEntry this, ExtractPackEntry and SkipPackBlock also fail with
+    // error 5 when the entry's size field is not the size its block gives
+    // (0 for an empty block), so that what a caller counts by the field is
+    // what is written; the CRC still speaks first.
     bool ReadPackBlock();
     // Reads the next block whole without decoding it, for a tool that
     // compares blocks (DecodePackBlock decodes it then). Fails as
@@ -144,11 +148,19 @@ private:
     }
 
     // Resets the entry and reads the next block's header (error 5 when it is
-    // short or not a block's).
+    // short or not a block's). The size field read before it no longer
+    // applies: a block read without it is taken as it is.
     bool ReadBlockHeader(unsigned char (&header)[PackBlockHeaderSize]);
+    // The size field of the entry whose block comes next; false when the
+    // block was not announced by NextEntry. Given up once taken.
+    bool TakeSizeField(std::uint32_t& size);
+    // DecodePackBlock, and error 5 when sizeField is given and the block
+    // gives another size.
+    bool DecodeBlock(const unsigned char* block, std::size_t blockSize, const std::uint32_t* sizeField);
     // date and dated: as ExtractDatedPackEntry, null when not asked for.
     bool StreamBlock(const std::string* fileName, const std::int32_t* date = nullptr, bool* dated = nullptr);
-    PackError PassPayload(PayloadStream& payload, const std::string* fileName, std::unique_ptr<PortFile>& file);
+    PackError PassPayload(PayloadStream& payload, const std::string* fileName, const std::uint32_t* sizeField,
+                          std::unique_ptr<PortFile>& file);
     PackError CopyStored(PayloadStream& payload, PortFile& file);
 
     FilePort& files_;
@@ -157,6 +169,8 @@ private:
     std::unique_ptr<unsigned char[]> entry_;
     std::uint32_t entrySize_ = 0;
     PackBlockHeader lastHeader_;
+    std::uint32_t sizeField_ = 0;
+    bool sizeFieldPending_ = false;
     PackError error_ = PackError::None;
     JcError jcError_ = JcError::None;
     bool partialFileLeft_ = false;

@@ -54,6 +54,10 @@ bool Wizard::Keep(int id, HWND control) {
     return true;
 }
 
+bool Wizard::FreeSpaceOf(const std::string& root, std::uint64_t& freeBytes) {
+    return QueryFreeSpace(root, freeBytes);
+}
+
 const LanguageTexts& Wizard::CurrentTexts() const { return TextsOfLanguage(settings_, state_.currentLanguage); }
 
 void Wizard::UpdateSpaceInfo() {

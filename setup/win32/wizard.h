@@ -62,6 +62,7 @@ public:
                       bool wait) override;
     // The directory field's text as typed.
     std::string DirectoryFieldText() override;
+    bool FreeSpaceOf(const std::string& root, std::uint64_t& freeBytes) override;
     // The state of component index's check box (0-based, list order).
     bool IsComponentChecked(std::size_t index) override;
     bool IsShortcutOptionChecked(ShortcutOption option) override;

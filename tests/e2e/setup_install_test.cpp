@@ -151,6 +151,8 @@ struct FileSpec {
     bool storeOnly = false;
     // For a hand-made pack: a JC block to carry instead of the stored content.
     std::vector<unsigned char> jcBlock = {};
+    // For a hand-made pack: the size field to write, when not the content's size.
+    std::int64_t sizeField = -1;
 };
 
 LanguageTexts Texts(const std::string& tag) {
@@ -248,7 +250,9 @@ std::vector<unsigned char> HandMadePack(const std::vector<FileSpec>& files) {
     };
     for (const FileSpec& file : files) {
         text += file.name + "\r\n" + hex(static_cast<std::uint32_t>(file.date)) + "\r\n" + hex(file.attributes) +
-                "\r\n" + hex(static_cast<std::uint32_t>(file.content.size())) + "\r\n";
+                "\r\n" +
+                hex(static_cast<std::uint32_t>(file.sizeField >= 0 ? file.sizeField : std::int64_t(file.content.size()))) +
+                "\r\n";
         bytes.insert(bytes.end(), text.begin(), text.end());
         text.clear();
         unsigned char header[PackBlockHeaderSize];
@@ -597,6 +601,47 @@ TEST(SetupRollback, AnEntryNameThatWouldLeaveItsFolderIsADamagedPack) {
         EXPECT_EQ(run.process().WaitForExit(), 0);
         EXPECT_EQ(Snapshot(run.parent()), treeBefore);
         EXPECT_FALSE(FileExists("C:\\evil-entry.txt"));
+    }
+}
+
+// A pack whose sizes lie: an entry's size field that is not its block's
+// size, and a component that unpacks 16 MiB from a few bytes where its
+// Settings declare 1 byte. Either is a damaged pack, ended before the lying
+// entry is written, and everything before it is rolled back.
+TEST(SetupRollback, APackWhoseSizesLieIsADamagedPack) {
+    test::JcStreamBuilder jc;
+    jc.LiteralMode8().Literals("huge").LongMatch(4, (16u << 20) - 4).End();
+    const std::vector<unsigned char>& decoded = jc.Expected();
+    const FileSpec huge{"huge.bin", std::string(decoded.begin(), decoded.end()), Feb2004, FILE_ATTRIBUTE_ARCHIVE,
+                        false, jc.Block()};
+    ASSERT_LT(huge.jcBlock.size(), 100u);
+    FileSpec lying{"lying.bin", std::string(4000, 'l')};
+    lying.sizeField = 4;
+
+    struct Case {
+        const char* what;
+        std::int32_t declared;
+        FileSpec entry;
+    };
+    const Case cases[] = {
+        {"a size field that is not its block's", 1000, lying},
+        {"a component that unpacks far more than it declares", 1, huge},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetupSettings s = Product("Install Lying", {"EN"});
+        s.components.push_back(Component(s, "Program", "%Install%\\", 2));
+        s.components.back().size = c.declared;
+        SetupRun run("install-lying", s);
+        const auto treeBefore = Snapshot(run.parent());
+        run.PackBytes(1, HandMadePack({{"good.txt", "good"}, c.entry}));
+
+        run.StartInstalling();
+        run.ExpectMessage("Fatal Error!\nCorrupted file\n" + run.installDir() + c.entry.name + "\nInstall aborted.", IDOK,
+                          {IDOK});
+        EXPECT_EQ(run.process().WaitForExit(), 0);
+        EXPECT_EQ(Snapshot(run.parent()), treeBefore);
+        EXPECT_TRUE(Registration("Install Lying").empty());
     }
 }
 

@@ -23,6 +23,12 @@ TEST(EntryName, OnlyPlainFilesInsideTheirFolderAreSafe) {
         {"COM\xb9", false},         // so are the superscript digits
         {"CONIN$", false},
         {"conout$.log", false},
+        {"CLOCK$", false},
+        {"clock$.txt", false},
+        {"sub\\Keybd$", false},
+        {"KEYBD$ .dat", false},
+        {"CLOCK", true},           // without the dollar sign only a name
+        {"keybd$x", true},
         {"LPT10", true},
         {"\xe9t\xe9.txt", true},   // code-page letters
         {"", false},

@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "common/install_journal.h"
@@ -69,6 +70,13 @@ public:
         if (onProgram) onProgram();
     }
     std::string DirectoryFieldText() override { return directoryField; }
+    bool FreeSpaceOf(const std::string& root, std::uint64_t& freeBytes) override {
+        freeSpaceAsked.push_back(root);
+        const auto it = freeSpace.find(root);
+        if (it == freeSpace.end()) return false;
+        freeBytes = it->second;
+        return true;
+    }
     bool IsComponentChecked(std::size_t index) override {
         return index < componentChecks.size() ? componentChecks[index] : true;
     }
@@ -91,6 +99,9 @@ public:
     std::function<void()> onProgram;
     std::function<void()> onMessage;
     std::string directoryField = "C:\\Apps\\Demo\\";
+    // Free bytes by drive root; a root not listed cannot be asked.
+    std::map<std::string, std::uint64_t> freeSpace;
+    Lines freeSpaceAsked;
     std::vector<bool> componentChecks;
     bool programGroup = false;
     bool desktop = false;
@@ -426,6 +437,98 @@ TEST(EntryInstaller, AnEntryThatCannotBeInstalledOrSkippedEndsTheInstallationWit
         const std::size_t events = bench.ui.events.size();
         bench.installation->RunInstallStep();
         EXPECT_EQ(bench.ui.events.size(), events) << "nothing happens after the end";
+    }
+}
+
+// a.txt installs; the entry for big.bin lies about its size, or takes its
+// component past its declared size or the drive past its free space: the
+// fatal error and the rollback come before a byte of big.bin is written
+// (drive C: counts every byte written to it).
+TEST(EntryInstaller, APackWhoseSizesLieEndsTheInstallationBeforeTheFileIsWritten) {
+    const std::string big(64 * 1024, 'b');
+    auto stored = [](test::PackBuilder& pack, std::uint32_t field, const std::string& content) {
+        pack.Fields("sub\\big.bin", Feb2004, ArchiveBit, field);
+        pack.Block(test::PackBytes(content.begin(), content.end()), static_cast<std::uint32_t>(content.size()));
+    };
+    struct Case {
+        const char* what;
+        std::int32_t declared;
+        std::uint64_t free;   // on C:, 0: cannot be asked
+        std::uint32_t field;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a size field below its block's", 0, 0, 16, "Corrupted file"},
+        {"a size field above its block's", 0, 0, 2 * 64 * 1024, "Corrupted file"},
+        {"a component past its declared size", 1, 0, 0, "Corrupted file"},
+        {"a drive past its free space", 0, 100 + 64 * 1024 - 1, 0, "Can't create file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bench bench;
+        bench.settings.components[0].size = c.declared;
+        if (c.free != 0) bench.ui.freeSpace["C:\\"] = c.free;
+        test::PackBuilder pack;
+        Entry(pack, "a.txt", std::string(100, 'a'));
+        if (c.declared == 1) {
+            // The room a declared size is given for rounding, nearly filled.
+            for (int i = 0; i < 15; ++i) Entry(pack, "part" + std::to_string(i) + ".bin", big);
+        }
+        const std::string content = c.declared == 1 ? big + big : big;
+        stored(pack, c.field != 0 ? c.field : static_cast<std::uint32_t>(content.size()), content);
+        bench.Pack(1, pack);
+        const Lines before = bench.disk.AllPaths();
+        const std::int64_t space = std::int64_t{1} << 30;
+        bench.disk.spaceLeft = space;
+        bench.StartAndRun();
+
+        ASSERT_TRUE(bench.installation->Ended());
+        EXPECT_EQ(bench.ui.events.back(), "end");
+        EXPECT_EQ(bench.ui.events[bench.ui.events.size() - 2],
+                  std::string("message Demo: Fatal Error!\n") + c.message + "\n" + Install +
+                      "sub\\big.bin\nInstall aborted.");
+        const std::int64_t admitted = 100 + (c.declared == 1 ? 15 * 64 * 1024 : 0);
+        EXPECT_EQ(space - bench.disk.spaceLeft, admitted) << "bytes written to C:";
+        EXPECT_EQ(bench.disk.AllPaths(), before);
+        EXPECT_FALSE(bench.system.registry.HasKey(HkeyLocalMachine, Key));
+    }
+}
+
+// Correct setups whose sizes are a little off, or not given, install: a
+// declared size rounded down to whole kilobytes, none at all (only the free
+// space bounds), and files that replace ones of their size on a drive with
+// no room left.
+TEST(EntryInstaller, SizesRoundedOrLeftOutAndReplacedFilesInstall) {
+    struct Case {
+        const char* what;
+        std::int32_t declared;
+        std::uint64_t free;
+        bool existing;
+    };
+    const Case cases[] = {
+        {"declared in whole kilobytes, rounded down", 2 * 1024, 1 << 20, false},
+        {"declared as 0 by an older builder", 0, 1 << 20, false},
+        {"replacing files of the same size", 3000, 10, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bench bench;
+        bench.settings.components[0].size = c.declared;
+        bench.ui.freeSpace["C:\\"] = c.free;
+        if (c.existing) {
+            bench.disk.AddFile(Install + "a.txt", std::string(1500, 'o'), Feb2004 - 10);
+            bench.disk.AddFile(Install + "b.txt", std::string(1500, 'o'), Feb2004 - 10);
+        }
+        test::PackBuilder pack;
+        Entry(pack, "a.txt", std::string(1500, 'a'));
+        Entry(pack, "b.txt", std::string(1500, 'b'));
+        bench.Pack(1, pack);
+        bench.StartAndRun();
+
+        EXPECT_FALSE(bench.installation->Ended());
+        EXPECT_EQ(bench.state.installState, InstallState::Finished);
+        EXPECT_EQ(bench.disk.Bytes(Install + "b.txt"), std::string(1500, 'b'));
+        EXPECT_EQ(bench.ui.freeSpaceAsked, Lines{"C:\\"}) << "one question per drive";
     }
 }
 

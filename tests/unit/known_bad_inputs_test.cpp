@@ -70,6 +70,7 @@ TEST(KnownBadInputs, EachFailsWithTheReasonTheTableGives) {
         {"pack-corrupt-jc-checksum.pack", {PackError::Corrupted, JcError::ChecksumMismatch}},
         {"pack-corrupt-jc-short.pack", {PackError::Corrupted, JcError::SizeMismatch}},
         {"pack-corrupt-no-magic.pack", {PackError::Corrupted, JcError::None}},
+        {"pack-corrupt-size-field.pack", {PackError::Corrupted, JcError::None}},
         {"pack-crc-cut-payload.pack", {PackError::CrcMismatch, JcError::None}},
         {"pack-crc-flipped-byte.pack", {PackError::CrcMismatch, JcError::None}},
         {"pack-crc-packed-size-past-end.pack", {PackError::CrcMismatch, JcError::None}},

@@ -318,6 +318,82 @@ TEST_F(PackReaderTest, DamagedEntriesFailWithTheirError) {
     }
 }
 
+// An entry's size field is what the installation counts and compares, so
+// it must be the size its block gives: a stored block's length, a JC
+// block's decoded size, 0 for an empty block. Extracted, read whole or
+// skipped, a field that tells another size is a damaged entry, and the file
+// already at the target is not touched; a CRC that fails still speaks first.
+// A listing passes over such an entry.
+TEST_F(PackReaderTest, AnEntryWhoseSizeFieldIsNotItsBlocksSizeIsCorrupt) {
+    JcStreamBuilder jc;
+    jc.LiteralMode8().Literals("hello, ").LongMatch(7, 4000).End();
+    const Bytes jcBlock = jc.Block();
+    const auto decoded = static_cast<std::uint32_t>(jc.Expected().size());
+    ASSERT_LT(jcBlock.size(), decoded);
+
+    auto entry = [](std::uint32_t field, const Bytes& payload, std::uint32_t unpacked) {
+        PackBuilder p;
+        p.Fields("f", 0, 0, field).Block(payload, unpacked).StoredEntry("next", "n");
+        return p.Bytes();
+    };
+    Bytes flipped = entry(5, FromText("stored text"), 11);
+    flipped[flipped.size() - PackBuilder("").StoredEntry("next", "n").Bytes().size() - 1] ^= 0x04;
+    PackBuilder emptyBlock;
+    emptyBlock.Fields("f", 0, 0, 5).Block({}, 0, 5, 0).StoredEntry("next", "n");
+
+    struct Case {
+        const char* what;
+        Bytes pack;
+        PackError error;
+    } cases[] = {
+        {"stored, field one short", entry(10, FromText("stored text"), 11), PackError::Corrupted},
+        {"stored, field one long", entry(12, FromText("stored text"), 11), PackError::Corrupted},
+        {"stored, field 0", entry(0, FromText("stored text"), 11), PackError::Corrupted},
+        {"jc, field of the packed size", entry(static_cast<std::uint32_t>(jcBlock.size()), jcBlock, decoded),
+         PackError::Corrupted},
+        {"jc, field of 1", entry(1, jcBlock, decoded), PackError::Corrupted},
+        {"jc, field one long", entry(decoded + 1, jcBlock, decoded), PackError::Corrupted},
+        {"empty block, field 5", emptyBlock.Bytes(), PackError::Corrupted},
+        {"stored, field short and a byte flipped", flipped, PackError::CrcMismatch},
+    };
+    enum Mode { Extract, ReadWhole, Skip, Pass };
+    for (const Case& c : cases) {
+        for (Mode mode : {Extract, ReadWhole, Skip, Pass}) {
+            Put(c.pack);
+            files.AddFile("out", "earlier");
+            OpenAndReadFields("f");
+            const bool ok = mode == Extract     ? reader.ExtractPackEntry("out")
+                            : mode == ReadWhole ? reader.ReadPackBlock()
+                            : mode == Skip      ? reader.SkipPackBlock()
+                                                : reader.PassPackBlock();
+            if (mode == Pass) {
+                EXPECT_TRUE(ok) << c.what;
+                ReadFields("next");
+            } else {
+                EXPECT_FALSE(ok) << c.what << " " << mode;
+                EXPECT_EQ(reader.LastPackError(), c.error) << c.what << " " << mode;
+                EXPECT_EQ(reader.EntrySize(), 0u) << c.what << " " << mode;
+            }
+            EXPECT_EQ(Output("out"), "earlier") << c.what << " " << mode;
+            reader.ClosePack();
+        }
+    }
+
+    // The same blocks under a field that tells their size pass.
+    for (const Bytes& pack : {entry(11, FromText("stored text"), 11), entry(decoded, jcBlock, decoded),
+                              PackBuilder().Fields("f", 0, 0, 0).Block({}, 0, 5, 0).Bytes()}) {
+        for (Mode mode : {Extract, ReadWhole, Skip}) {
+            Put(pack);
+            OpenAndReadFields("f");
+            EXPECT_TRUE(mode == Extract     ? reader.ExtractPackEntry("out")
+                        : mode == ReadWhole ? reader.ReadPackBlock()
+                                            : reader.SkipPackBlock())
+                << mode << " " << static_cast<int>(reader.LastPackError());
+            reader.ClosePack();
+        }
+    }
+}
+
 // A listing passes over blocks without checking them: only a header that
 // is not there or a payload that runs past the end of the pack stop it.
 TEST_F(PackReaderTest, PassingOverABlockChecksOnlyItsHeaderAndLength) {

@@ -152,7 +152,8 @@ TEST(PlainPaths, OnlyAbsolutePathsOfTheInstallersFormPass) {
         {"C:\\x\\..\\Windows", false}, {"C:\\x\\.\\y", false}, {"C:\\x\\\\y", false},
         {"C:\\x\\NUL", false}, {"C:\\x\\con.txt", false}, {"C:\\x\\COM0", false}, {"C:\\x\\lpt\xb9", false},
         {"C:\\x\\CONOUT$", false}, {"C:\\x\\conin$.log", false}, {"C:\\x\\AUX .y", false},
-        {"C:\\x\\COM10", true}, {"C:\\x\\console", true},
+        {"C:\\x\\CLOCK$", false}, {"C:\\x\\keybd$.sys", false}, {"C:\\Clock$\\x", false},
+        {"C:\\x\\COM10", true}, {"C:\\x\\console", true}, {"C:\\x\\clock", true},
         {"C:\\x\\a.txt:stream", false}, {"C:\\x\\a.", false}, {"C:\\x\\a ", false}, {"C:\\x/y", false},
         {"C:\\x\\a*b", false}, {"C:\\x\\a\tb", false}, {"1:\\x", false},
     };
