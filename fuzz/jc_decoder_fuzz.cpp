@@ -43,7 +43,7 @@ public:
     }
     bool ReadBack(std::uint64_t position, unsigned char* buffer, std::size_t size) override {
         FUZZ_CHECK(position + size <= bytes.size());
-        std::memcpy(buffer, bytes.data() + position, size);
+        if (size != 0) std::memcpy(buffer, bytes.data() + position, size);
         return true;
     }
 };
@@ -90,7 +90,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else if (capacity > wanted) {
             // Room beyond the decoded size changes nothing.
             FUZZ_CHECK(result.error == firstResult.error && result.size == firstResult.size);
-            if (result.Ok()) FUZZ_CHECK(std::memcmp(out.data(), firstOutput.data(), result.size) == 0);
+            // A block that decodes to nothing leaves firstOutput empty, whose
+            // data() memcmp may not be given even for no bytes.
+            if (result.Ok() && result.size != 0) {
+                FUZZ_CHECK(std::memcmp(out.data(), firstOutput.data(), result.size) == 0);
+            }
         } else {
             FUZZ_CHECK(result.error == JcError::PastCapacity || wanted == 0);
         }

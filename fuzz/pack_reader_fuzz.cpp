@@ -91,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         PackBlockHeader h = LoadPackBlockHeader(data);
         FUZZ_CHECK(Crc32(data + PackBlockHeaderSize, h.packedSize) == h.crc);
         FUZZ_CHECK(reader.EntrySize() == h.unpackedSize);
-        if (h.packedSize == h.unpackedSize)
+        // An empty block leaves no entry buffer to compare.
+        if (h.packedSize == h.unpackedSize && h.packedSize != 0)
             FUZZ_CHECK(std::memcmp(reader.EntryData(), data + PackBlockHeaderSize, h.packedSize) == 0);
     }
     return 0;
