@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/clock_port.h"
@@ -92,6 +93,11 @@ public:
     bool CopyFileOver(const std::string& from, const std::string& to) override;
     std::int32_t GetFileDate(const std::string& path) override;
     void SetFileDate(const std::string& path, std::int32_t date) override;
+    // "\\?\" and the disk's own name for what stands there, in lower case
+    // with links (a drive letter made a link to another, too) resolved; the
+    // files it opens report the same.
+    std::string FinalPath(const std::string& path) override { return std::as_const(*this).FinalPath(path); }
+    std::string FinalPath(const std::string& path) const;
 
     // ---- FilePort ----
     std::unique_ptr<PortFile> OpenForReading(const std::string& path) override;
