@@ -42,4 +42,10 @@ bool MakeUnixLink(const std::string& target, const std::string& link);
 void RemoveUnixLink(const std::string& link);
 bool FolderExists(const std::string& path);
 
+// A drive letter made a second name of a folder (a link in the prefix's
+// dosdevices folder), as a substituted drive is on Windows; true once the
+// system reaches the folder through it. RemoveDriveAlias takes it away again.
+bool MakeDriveAlias(char letter, const std::string& folder);
+void RemoveDriveAlias(char letter);
+
 }  // namespace suite::driver
