@@ -349,6 +349,15 @@ protected:
         return product;
     }
 
+    // A product of one file, a.txt, in a folder of its own named by the tag, laid.
+    Product LaidProduct(const std::string& tag) {
+        Product product = NewProduct(tag, root_ + tag + "\\");
+        product.log.files = {product.folder + "a.txt"};
+        product.log.folders = {product.folder.substr(0, product.folder.size() - 1)};
+        Lay(product);
+        return product;
+    }
+
     // Starts the confirmation run and waits for its window.
     HWND StartConfirmation(const Product& product, TestProcess& process) {
         process = TestProcess::Start(product.Uninstaller(), "", product.folder);
@@ -999,15 +1008,25 @@ TEST_F(UninstallTest, ALogThatIsNotWholeOrNotTheOneInstalledIsRefusedAndNothingC
     EXPECT_TRUE(KeyExists(product.KeyPath()));
 }
 
+// Starts the uninstaller with the arguments in folder and expects the one
+// message of a refused log, which it answers.
+void ExpectRefusal(const std::string& uninstaller, const std::string& arguments, const std::string& folder,
+                   const std::string& text) {
+    TestProcess run = TestProcess::Start(uninstaller, arguments, folder);
+    ASSERT_TRUE(run.started());
+    MessageBoxView box;
+    ASSERT_TRUE(WaitForMessageBox(box, run.id())) << arguments;
+    EXPECT_EQ(box.title, "Uninstall");
+    EXPECT_EQ(box.text, text) << arguments;
+    AnswerMessageBox(box, IDOK);
+    EXPECT_EQ(run.WaitForExit(5000), 0);
+}
+
 // A tampered log reached through other spellings of its folder: a drive
 // letter that names C: too, and the short (8.3) names. Each finds the one
 // digest and refuses the log; the log as installed is obeyed through them.
 TEST_F(UninstallTest, ATamperedLogReachedThroughAnotherSpellingIsRefusedAndTheInstalledOneObeyed) {
-    Product product = NewProduct("Spelling", root_ + "Another Spelling\\");
-    const std::string top = product.folder.substr(0, product.folder.size() - 1);
-    product.log.files = {product.folder + "a.txt"};
-    product.log.folders = {top};
-    Lay(product);
+    const Product product = LaidProduct("Another Spelling");
     const std::string victim = root_ + "victim.txt";
     const std::string marker = root_ + "ran.txt";
     ASSERT_TRUE(WriteText(victim, "not the product's"));
@@ -1029,13 +1048,7 @@ TEST_F(UninstallTest, ATamperedLogReachedThroughAnotherSpellingIsRefusedAndTheIn
              {std::pair<std::string, std::string>{"", "Can't find UnInstall.INF!"},
               {"/Uninstall 0", "Fatal error with UnInstall.INF!"},
               {"/Uninstall 0 \"" + folder + "UnInstall.inf\"", "Fatal error with UnInstall.INF!"}}) {
-            TestProcess run = TestProcess::Start(folder + "UnInstall.exe", arguments, folder);
-            ASSERT_TRUE(run.started());
-            MessageBoxView box;
-            ASSERT_TRUE(WaitForMessageBox(box, run.id())) << arguments;
-            EXPECT_EQ(box.text, text) << arguments;
-            AnswerMessageBox(box, IDOK);
-            EXPECT_EQ(run.WaitForExit(5000), 0);
+            ExpectRefusal(folder + "UnInstall.exe", arguments, folder, text);
             EXPECT_EQ(Tree(root_), before) << arguments;
             EXPECT_TRUE(KeyExists(product.KeyPath()));
             EXPECT_TRUE(DigestExists(product.LogPath()));
@@ -1108,13 +1121,7 @@ TEST_F(UninstallTest, ALogWithoutADigestIsObeyedOnlyUnderItsRegistrationAndOnlyW
         }
         for (const auto& [arguments, text] : {std::pair<const char*, const char*>{"", "Can't find UnInstall.INF!"},
                                               {"/Uninstall 0", "Fatal error with UnInstall.INF!"}}) {
-            TestProcess run = TestProcess::Start(product.Uninstaller(), arguments, product.folder);
-            ASSERT_TRUE(run.started());
-            MessageBoxView box;
-            ASSERT_TRUE(WaitForMessageBox(box, run.id())) << arguments;
-            EXPECT_EQ(box.text, text) << arguments;
-            AnswerMessageBox(box, IDOK);
-            EXPECT_EQ(run.WaitForExit(5000), 0);
+            ExpectRefusal(product.Uninstaller(), arguments, product.folder, text);
         }
         EXPECT_EQ(Tree(root_), before);
         EXPECT_EQ(KeyExists(product.KeyPath()), registered) << "a registration was deleted";
@@ -1151,11 +1158,8 @@ std::string FindBatch(const std::string& temp) {
 }
 
 TEST_F(UninstallTest, TheTemporaryCopiesCannotBeChangedWhileHeldAndAChangedCopyIsNotObeyed) {
-    Product product = NewProduct("Swap", root_ + "Swap\\");
-    const std::string top = product.folder.substr(0, product.folder.size() - 1);
-    product.log.files = {product.folder + "a.txt"};
-    product.log.folders = {top};
-    Lay(product);
+    const Product product = LaidProduct("Swap");
+    const std::string top = product.log.folders.front();
     ASSERT_TRUE(WriteText(product.folder + "foreign.txt", "asks the folder question"));
 
     // While the removal run works, its batch and its own program cannot be

@@ -579,14 +579,19 @@ TEST(RollbackJournal, ARegistrationThisInstallationMadeIsRemovedWhenCancelledBef
     }
 }
 
-TEST(RollbackJournal, ACancelledReinstallationLeavesTheEarlierInstallationAsItWas) {
-    Bench bench;
-    bench.disk.AddFolder("D:\\TEMP");
+// The log of an earlier installation of the product: one file of its own.
+UninstallLog EarlierLog() {
     UninstallLog earlier;
     earlier.productName = "Demo";
     earlier.files = {Install + "old.txt", Install + "UnInstall.exe", Install + "UnInstall.inf"};
     earlier.folders = {"C:\\Apps\\Demo"};
-    const std::string earlierLog = FormatUninstallLog(earlier);
+    return earlier;
+}
+
+TEST(RollbackJournal, ACancelledReinstallationLeavesTheEarlierInstallationAsItWas) {
+    Bench bench;
+    bench.disk.AddFolder("D:\\TEMP");
+    const std::string earlierLog = FormatUninstallLog(EarlierLog());
     bench.disk.AddFile(Install + "old.txt", "old");
     bench.disk.AddFile(Install + "UnInstall.exe", "old uninstaller");
     bench.disk.AddFile(Install + "UnInstall.inf", earlierLog);
@@ -1278,14 +1283,10 @@ TEST(UninstallLogWriter, TheEarlierLogIsMergedAsItWasJudgedWhateverReplacesItMea
     Bench bench;
     bench.ui.programGroup = true;
     bench.disk.AddFolder("C:\\Users\\me\\Programs");
-    UninstallLog earlier;
-    earlier.productName = "Demo";
-    earlier.files = {Install + "old.txt", Install + "UnInstall.exe", Install + "UnInstall.inf"};
-    earlier.folders = {"C:\\Apps\\Demo"};
-    const std::string earlierLog = FormatUninstallLog(earlier);
+    const std::string earlierLog = FormatUninstallLog(EarlierLog());
     bench.disk.AddFile(Install + "UnInstall.inf", earlierLog);
     ASSERT_TRUE(StoreLogDigest(bench.system.registry, bench.ui, Install + "UnInstall.inf", earlierLog));
-    UninstallLog planted = earlier;
+    UninstallLog planted = EarlierLog();
     planted.uninstallProgram = "cmd /c evil";
     planted.files.push_back("C:\\Windows\\win.ini");
     planted.folders.push_back("C:\\OtherApp");
