@@ -13,11 +13,15 @@
 namespace suite {
 
 enum class LogTrust {
-    Verified,    // whole, and its digest matches
-    Unverified,  // whole, no digest (an installation made before digests), and the
-                 // product's registration names this uninstaller: obeyed only
-                 // within the bounds of unverified_removal.h, without its program lines
-    Refused,     // not whole, a digest that differs, or no digest and no registration of this uninstaller
+    // Whole, and its digest matches.
+    Verified,
+    // Whole, without a digest (an installation made before digests), and the
+    // product's registration names this uninstaller: obeyed only within the
+    // bounds of unverified_removal.h, and without its program lines.
+    Unverified,
+    // Not whole, a digest that differs, or no digest and no registration of
+    // this uninstaller.
+    Refused,
 };
 
 // bytes: the log as read; digestPaths: LogDigestPaths of the installation's
