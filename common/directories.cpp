@@ -62,6 +62,18 @@ std::string ResolveDirectory(SystemPort& system, DirectoryCode code) {
     return WithTrailingBackslash(result);
 }
 
+std::vector<std::string> ShortcutFolders(SystemPort& system) {
+    std::vector<std::string> folders;
+    for (const DirectoryCode code : {ShellDesktop, ShellDesktopFolder, ShellCommonDesktop, ShellPrograms,
+                                     ShellCommonPrograms, ShellAppData, ShellCommonAppData}) {
+        const std::string folder = ResolveDirectory(system, code);
+        if (folder.empty()) continue;
+        // Quick Launch lies in the application data, which is no shortcut folder itself.
+        folders.push_back(code == ShellAppData || code == ShellCommonAppData ? folder + QuickLaunchSuffix : folder);
+    }
+    return folders;
+}
+
 std::string CreateTempName(SystemPort& system) {
     return system.CreateUniqueTempFile(ResolveDirectory(system, DirTemp), TempNamePrefix);
 }

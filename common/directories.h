@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/file_system_port.h"
 #include "common/system_port.h"
@@ -23,8 +24,11 @@ constexpr DirectoryCode DirMirto = -8;
 
 constexpr DirectoryCode ShellDesktop = 0;
 constexpr DirectoryCode ShellPrograms = 2;
+constexpr DirectoryCode ShellDesktopFolder = 0x10;
+constexpr DirectoryCode ShellCommonPrograms = 0x17;
+constexpr DirectoryCode ShellCommonDesktop = 0x19;
 constexpr DirectoryCode ShellAppData = 26;
-constexpr DirectoryCode ShellCommonAppData = 35;
+constexpr DirectoryCode ShellCommonAppData = 0x23;
 
 constexpr const char* QuickLaunchSuffix = "Microsoft\\Internet Explorer\\Quick Launch\\";
 constexpr const char* CurrentVersionKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
@@ -36,6 +40,11 @@ constexpr const char* TempNamePrefix = "~PB";
 constexpr std::uint32_t ShellCommandBufferSize = 260;
 
 std::string ResolveDirectory(SystemPort& system, DirectoryCode code);
+
+// The folders shortcuts go to, of the current user and of all users: the
+// desktop, the Start menu's programs and Quick Launch, each as
+// ResolveDirectory gives it; folders the system does not name are left out.
+std::vector<std::string> ShortcutFolders(SystemPort& system);
 
 // The folder of the program in a registered shell command of the form
 // "<path>" "%1": the value less its first and last six characters, then

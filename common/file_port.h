@@ -41,6 +41,9 @@ public:
         (void)size;
         return false;
     }
+    // The path the system reached the open file by, every drive alias, short
+    // name and link resolved ("\\?\C:\..."); "" where the system cannot tell.
+    virtual std::string FinalPath() { return std::string(); }
 };
 
 class FilePort {
@@ -72,5 +75,7 @@ public:
 // The whole file into bytes; false when it cannot be opened or is larger
 // than maxBytes.
 bool ReadWholePortFile(FilePort& files, const std::string& path, std::uint64_t maxBytes, std::string& bytes);
+// The same through a file already open, from where it stands to its end.
+bool ReadWholeOpenFile(PortFile& file, std::uint64_t maxBytes, std::string& bytes);
 
 }  // namespace suite

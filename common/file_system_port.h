@@ -71,6 +71,13 @@ public:
     // The full path with every short name in its long form, as the system
     // names the file; the path as given when that cannot be found.
     virtual std::string FullLongPath(const std::string& path) { return path; }
+    // The path the system reaches the file or folder by, every drive alias,
+    // short name and link resolved ("\\?\C:\..."), as PortFile::FinalPath
+    // gives it for an open file; "" where the system cannot tell.
+    virtual std::string FinalPath(const std::string& path) {
+        (void)path;
+        return std::string();
+    }
     // For a program that runs elevated: a new folder for administrators and
     // the system only, refused when anything of that name exists. Without
     // elevation a plain new folder.

@@ -17,6 +17,26 @@ std::string LogDigestKeyPath(const std::string& logPath) {
     return std::string(LogDigestsKey) + "\\" + Sha256Hex(ComparableLogPath(logPath));
 }
 
+std::string CanonicalFilePath(const std::string& finalPath, const std::string& longPath) {
+    const std::string sharePrefix = "\\\\?\\UNC\\";
+    const std::string longPrefix = "\\\\?\\";
+    if (finalPath.empty()) return longPath;
+    if (StartsWithIgnoringCase(finalPath, sharePrefix)) return "\\\\" + finalPath.substr(sharePrefix.size());
+    if (StartsWithIgnoringCase(finalPath, longPrefix)) {
+        const std::string rest = finalPath.substr(longPrefix.size());
+        if (rest.size() >= 2 && IsAsciiLetter(rest[0]) && rest[1] == ':') return rest;
+    }
+    // A volume without a drive letter: the system's own name for it.
+    return finalPath;
+}
+
+std::vector<std::string> LogDigestPaths(PortFile* openLog, FileSystemPort& fileSystem, const std::string& path) {
+    const std::string longPath = fileSystem.FullLongPath(path);
+    std::vector<std::string> paths = {CanonicalFilePath(openLog != nullptr ? openLog->FinalPath() : "", longPath)};
+    if (ComparableLogPath(longPath) != ComparableLogPath(paths.front())) paths.push_back(longPath);
+    return paths;
+}
+
 bool StoreLogDigest(RegistryPort& registry, MessagePort& messages, const std::string& logPath,
                     const std::string& logBytes) {
     const std::string key = LogDigestKeyPath(logPath);
@@ -41,8 +61,21 @@ LogDigestCheck CheckLogDigest(RegistryPort& registry, const std::string& logPath
     return stored == Sha256Hex(logBytes) ? LogDigestCheck::Matches : LogDigestCheck::Differs;
 }
 
+LogDigestCheck CheckLogDigest(RegistryPort& registry, const std::vector<std::string>& logPaths,
+                              const std::string& logBytes) {
+    for (const std::string& path : logPaths) {
+        const LogDigestCheck check = CheckLogDigest(registry, path, logBytes);
+        if (check != LogDigestCheck::NotStored) return check;
+    }
+    return LogDigestCheck::NotStored;
+}
+
 void DeleteLogDigest(RegistryPort& registry, const std::string& logPath) {
     RegistryDeleteKeyTreeAndEmptyParents(registry, HkeyLocalMachine, LogDigestKeyPath(logPath), SuiteRegistryKey);
+}
+
+void DeleteLogDigest(RegistryPort& registry, const std::vector<std::string>& logPaths) {
+    for (const std::string& path : logPaths) DeleteLogDigest(registry, path);
 }
 
 }  // namespace suite

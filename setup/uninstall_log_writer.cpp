@@ -78,11 +78,14 @@ UninstallLogWriter::UninstallLogWriter(const InstallContext& context, Installati
     : context_(context), record_(record), entries_(entries), journal_(journal), shortcuts_(shortcuts),
       errors_(errors) {}
 
-bool UninstallLogWriter::IsOwnEarlierLog(const std::string& logPath, const std::string& uninstallString) {
-    std::string bytes;
-    if (!ReadWholePortFile(context_.ports.files, logPath, MaxLogBytes, bytes)) return false;
+bool UninstallLogWriter::ReadOwnEarlierLog(const std::string& logPath, const std::string& uninstallString,
+                                           EarlierLog& earlier) {
+    earlier.held = context_.ports.files.OpenForReading(logPath);
+    if (!earlier.held || !ReadWholeOpenFile(*earlier.held, MaxLogBytes, earlier.bytes)) return false;
     RegistryPort& registry = context_.ports.system.Registry();
-    switch (CheckLogDigest(registry, context_.ports.fileSystem.FullLongPath(logPath), bytes)) {
+    const std::vector<std::string> digestPaths =
+        LogDigestPaths(earlier.held.get(), context_.ports.fileSystem, logPath);
+    switch (CheckLogDigest(registry, digestPaths, earlier.bytes)) {
     case LogDigestCheck::Matches: return true;
     case LogDigestCheck::Differs: return false;
     case LogDigestCheck::NotStored: break;
@@ -100,10 +103,8 @@ bool UninstallLogWriter::IsOwnEarlierLog(const std::string& logPath, const std::
     return false;
 }
 
-void UninstallLogWriter::MergeEarlierLog(const std::string& logPath) {
+void UninstallLogWriter::MergeEarlierLog(const std::string& bytes) {
     SetupSettings& settings = context_.settings;
-    std::string bytes;
-    if (!ReadWholePortFile(context_.ports.files, logPath, MaxLogBytes, bytes)) return;
     const UninstallLog earlier = ParseUninstallLog(bytes, true);
     if (earlier.productName != OneLine(settings.productName)) return;
     if (settings.uninstallProgram.empty()) settings.uninstallProgram = earlier.uninstallProgram;
@@ -129,14 +130,17 @@ bool UninstallLogWriter::WriteUninstallLog() {
     FilePort& files = context_.ports.files;
     // A log of this product's name is merged only when it is this
     // product's: anyone who could write the folder could have planted it.
+    // It is held from its judgement until it is merged.
     const UninstallerNames names = FindUninstallerNames(fileSystem, files, installFolder, product);
     std::string base = names.nextFree;
+    EarlierLog earlier;
     bool merge = false;
     if (!names.productsOwn.empty()) {
-        merge = IsOwnEarlierLog(installFolder + names.productsOwn + ".inf",
-                                "\"" + installFolder + names.productsOwn + ".EXE\"");
+        merge = ReadOwnEarlierLog(installFolder + names.productsOwn + ".inf",
+                                  "\"" + installFolder + names.productsOwn + ".EXE\"", earlier);
         if (merge) base = names.productsOwn;
     }
+    if (!merge) earlier.held.reset();
 
     // A registration that pointed at a missing or cut uninstaller could
     // never be removed again: every write here is checked.
@@ -169,7 +173,8 @@ bool UninstallLogWriter::WriteUninstallLog() {
     if (!VerifyRegistration(uninstallString)) return false;
 
     const std::string logPath = installFolder + base + ".inf";
-    if (merge) MergeEarlierLog(logPath);
+    if (merge) MergeEarlierLog(earlier.bytes);
+    earlier.held.reset();   // the log is replaced next
 
     if (!entries_.RefuseLink(logPath) || !journal_.KeepAside(logPath)) return false;
     journal_.RecordFile(logPath);
@@ -191,12 +196,14 @@ bool UninstallLogWriter::WriteUninstallLog() {
     const std::string bytes = FormatUninstallLog(log);
     const bool written =
         out->Write(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) == bytes.size() && out->Flush();
+    // Named as the handle that wrote it reaches it, as the uninstaller will.
+    const std::string digestPath = LogDigestPaths(out.get(), fileSystem, logPath).front();
     out.reset();   // closed before a rollback would delete it
     if (!written) {
         errors_.ReportFatalError(static_cast<int>(PackError::CannotCreate), logPath);
         return false;
     }
-    return StoreDigest(logPath, bytes);
+    return StoreDigest(digestPath, bytes);
 }
 
 bool UninstallLogWriter::VerifyRegistration(const std::string& uninstallString) {
@@ -211,13 +218,11 @@ bool UninstallLogWriter::VerifyRegistration(const std::string& uninstallString) 
     return false;
 }
 
-bool UninstallLogWriter::StoreDigest(const std::string& logPath, const std::string& bytes) {
-    // Both sides name the log by its full long path.
-    const std::string longPath = context_.ports.fileSystem.FullLongPath(logPath);
-    if (!journal_.SaveLogDigestKey(longPath)) return false;
-    if (StoreLogDigest(context_.ports.system.Registry(), context_.ports.ui, longPath, bytes)) return true;
+bool UninstallLogWriter::StoreDigest(const std::string& digestPath, const std::string& bytes) {
+    if (!journal_.SaveLogDigestKey(digestPath)) return false;
+    if (StoreLogDigest(context_.ports.system.Registry(), context_.ports.ui, digestPath, bytes)) return true;
     errors_.ReportFatalError(static_cast<int>(PackError::CannotCreate),
-                             RegistryRootName + LogDigestKeyPath(longPath));
+                             RegistryRootName + LogDigestKeyPath(digestPath));
     return false;
 }
 

@@ -3,6 +3,7 @@
 // product's registration and the log with its digest, each write checked;
 // a reinstallation merges the earlier log of the same product.
 
+#include <memory>
 #include <string>
 
 #include "common/file_port.h"
@@ -45,13 +46,22 @@ public:
     bool WriteUninstallLog();
 
 private:
-    // The earlier log is this product's: its digest matches, or without a
-    // digest the registration before this run named its uninstaller.
-    bool IsOwnEarlierLog(const std::string& logPath, const std::string& uninstallString);
-    void MergeEarlierLog(const std::string& logPath);
+    // An earlier log, read once through a handle that others cannot write,
+    // rename or delete through while it is held: the bytes judged are the
+    // bytes merged.
+    struct EarlierLog {
+        std::unique_ptr<PortFile> held;
+        std::string bytes;
+    };
+    // Reads the earlier log into earlier; true when it is this product's: its
+    // digest matches, or without a digest the registration before this run
+    // named its uninstaller.
+    bool ReadOwnEarlierLog(const std::string& logPath, const std::string& uninstallString, EarlierLog& earlier);
+    void MergeEarlierLog(const std::string& bytes);
     // The key's values must read back as written; false after the report.
     bool VerifyRegistration(const std::string& uninstallString);
-    bool StoreDigest(const std::string& logPath, const std::string& bytes);
+    // digestPath: the first of LogDigestPaths of the log just written.
+    bool StoreDigest(const std::string& digestPath, const std::string& bytes);
 
     const InstallContext& context_;
     InstallationRecord& record_;

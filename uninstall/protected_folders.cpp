@@ -4,18 +4,14 @@
 #include "common/text.h"
 
 namespace suite {
-namespace {
 
-// True when inner lies in outer or is outer.
-bool IsWithin(const ComparablePath& inner, const ComparablePath& outer) {
+bool LiesWithin(const ComparablePath& inner, const ComparablePath& outer) {
     if (inner.root != outer.root || inner.names.size() < outer.names.size()) return false;
     for (std::size_t i = 0; i < outer.names.size(); ++i) {
         if (inner.names[i] != outer.names[i]) return false;
     }
     return true;
 }
-
-}  // namespace
 
 ComparablePath MakeComparable(const std::string& path) {
     std::string text = ComparableLogPath(path);
@@ -77,10 +73,10 @@ FolderGuard ProtectedFolders::Guard(const std::string& path) const {
     if (candidate.root.empty()) return FolderGuard::Free;
     if (candidate.names.empty()) return FolderGuard::Never;  // a drive, share or current-drive root
     for (const ComparablePath& folder : folders_) {
-        if (IsWithin(folder, candidate)) return FolderGuard::Never;
+        if (LiesWithin(folder, candidate)) return FolderGuard::Never;
     }
     for (const ComparablePath& tree : trees_) {
-        if (IsWithin(candidate, tree)) return FolderGuard::OnlyWhenEmpty;
+        if (LiesWithin(candidate, tree)) return FolderGuard::OnlyWhenEmpty;
     }
     return FolderGuard::Free;
 }

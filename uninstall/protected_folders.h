@@ -18,6 +18,8 @@ struct ComparablePath {
     std::vector<std::string> names;
 };
 ComparablePath MakeComparable(const std::string& path);
+// True when inner is outer or lies in it.
+bool LiesWithin(const ComparablePath& inner, const ComparablePath& outer);
 
 // How far a folder line may be acted on.
 enum class FolderGuard {

@@ -44,6 +44,7 @@ public:
         return Seek(0, endHigh, FILE_END) && got == size;
     }
     bool Rewind() override { return SetFilePointer(file_.get(), 0, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER; }
+    std::string FinalPath() override { return FinalPathOfHandle(file_.get()); }
     bool SetLastWriteDate(std::int32_t date) override {
         FILETIME written;
         return FileTimeOfDateValue(date, written) && SetFileTime(file_.get(), nullptr, nullptr, &written) != 0;

@@ -115,6 +115,36 @@ std::string Win32FileSystemPort::FullLongPath(const std::string& path) {
     return longer;
 }
 
+namespace {
+
+using FinalPathFn = DWORD(WINAPI*)(HANDLE, LPSTR, DWORD, DWORD);
+
+// Null on systems without it.
+FinalPathFn FinalPathFunction() {
+    static const auto finalPath = reinterpret_cast<FinalPathFn>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetFinalPathNameByHandleA")));
+    return finalPath;
+}
+
+}  // namespace
+
+std::string FinalPathOfHandle(HANDLE handle) {
+    const FinalPathFn finalPath = FinalPathFunction();
+    if (finalPath == nullptr || handle == INVALID_HANDLE_VALUE) return std::string();
+    char buffer[MAX_PATH * 4] = {};
+    const DWORD length = finalPath(handle, buffer, sizeof buffer, 0);
+    if (length == 0 || length >= sizeof buffer) return std::string();
+    return std::string(buffer, length);
+}
+
+std::string Win32FileSystemPort::FinalPath(const std::string& path) {
+    // Nothing is opened where the system could not tell anyway.
+    if (FinalPathFunction() == nullptr) return std::string();
+    UniqueFile handle(CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return handle ? FinalPathOfHandle(handle.get()) : std::string();
+}
+
 std::uint32_t Win32FileSystemPort::FileAttributeBits(const std::string& path) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return 0;

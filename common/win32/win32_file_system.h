@@ -25,6 +25,9 @@ public:
     std::int32_t GetFileDate(const std::string& path) override;
     void SetFileDate(const std::string& path, std::int32_t date) override;
     std::string FullLongPath(const std::string& path) override;
+    // FinalPathOfHandle of the item opened without access and with every
+    // sharing, so that it works for folders and for files in use.
+    std::string FinalPath(const std::string& path) override;
     bool GiveInstallFolderRights(const std::string& folder) override;
     bool MakePrivateFolder(const std::string& path) override;
     bool MakeInstallFolder(const std::string& path) override;
@@ -33,6 +36,11 @@ public:
     void CancelRemovalAtRestart(const std::string& path) override;
     std::uint32_t FileAttributeBits(const std::string& path) override;
 };
+
+// The final path of an open handle ("\\?\C:\..."), every drive alias, short
+// name and link resolved; "" where the system cannot tell
+// (GetFinalPathNameByHandleA exists from Windows Vista on).
+std::string FinalPathOfHandle(HANDLE handle);
 
 // A date value (date_value.h), which holds local calendar fields, as the
 // system's file time; false for fields the system rejects.

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -958,6 +959,172 @@ TEST(SetupInstall, AReinstallationIntoTheSameFolderMergesTheEarlierLog) {
                                 dir + "second.txt", dir + "UnInstall.exe", dir + "UnInstall.inf"}));
     EXPECT_EQ(log.folders, (Lines{dir + "new", dir + "old", dir.substr(0, dir.size() - 1)}));
     EXPECT_FALSE(FileExists(dir + "UnInstall1.exe")) << "the same base name";
+}
+
+// Waits on a thread of its own for the first change of a file of that name
+// in a folder, as another program can, and then runs what it was given.
+class ChangeWatcher {
+public:
+    ChangeWatcher(const std::string& folder, const std::string& name, std::function<void()> onChange)
+        : folder_(CreateFileA(folder.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr)),
+          changed_(CreateEventA(nullptr, TRUE, FALSE, nullptr)), stop_(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
+          name_(name.begin(), name.end()), onChange_(std::move(onChange)) {
+        if (folder_ && changed_ && stop_) thread_.reset(CreateThread(nullptr, 0, &ChangeWatcher::Run, this, 0, nullptr));
+    }
+    ~ChangeWatcher() { Stop(); }
+    bool watching() const { return static_cast<bool>(thread_); }
+    void Stop() {
+        if (!thread_) return;
+        SetEvent(stop_.get());
+        WaitForSingleObject(thread_.get(), INFINITE);
+        thread_.reset();
+    }
+    bool fired = false;
+
+private:
+    static DWORD WINAPI Run(LPVOID self) {
+        static_cast<ChangeWatcher*>(self)->Watch();
+        return 0;
+    }
+    void Watch() {
+        alignas(DWORD) char buffer[16384];
+        for (;;) {
+            OVERLAPPED overlapped = {};
+            overlapped.hEvent = changed_.get();
+            ResetEvent(changed_.get());
+            DWORD got = 0;
+            if (!ReadDirectoryChangesW(folder_.get(), buffer, sizeof buffer, FALSE,
+                                       FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_FILE_NAME,
+                                       nullptr, &overlapped, nullptr)) {
+                return;
+            }
+            const HANDLE events[] = {changed_.get(), stop_.get()};
+            if (WaitForMultipleObjects(2, events, FALSE, INFINITE) != WAIT_OBJECT_0 ||
+                !GetOverlappedResult(folder_.get(), &overlapped, &got, FALSE)) {
+                CancelIo(folder_.get());
+                GetOverlappedResult(folder_.get(), &overlapped, &got, TRUE);
+                return;
+            }
+            for (DWORD at = 0; got != 0;) {
+                const auto* record = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(buffer + at);
+                const std::wstring changed(record->FileName, record->FileNameLength / sizeof(WCHAR));
+                if (lstrcmpiW(changed.c_str(), name_.c_str()) == 0) {
+                    onChange_();
+                    fired = true;
+                    return;
+                }
+                if (record->NextEntryOffset == 0) break;
+                at += record->NextEntryOffset;
+            }
+        }
+    }
+
+    UniqueFile folder_;
+    UniqueHandle changed_;
+    UniqueHandle stop_;
+    UniqueHandle thread_;
+    std::wstring name_;
+    std::function<void()> onChange_;
+};
+
+class NoMessages : public MessagePort {
+public:
+    void ShowMessage(const std::string&, const std::string&) override {}
+};
+
+// What another program can do to a file; true for each that worked.
+struct SwapAttempts {
+    bool opened = false;    // for writing, with every sharing
+    bool renamed = false;
+    bool deleted = false;
+    bool replaced = false;  // by a file of its own
+};
+
+SwapAttempts TrySwap(const std::string& path, const std::string& replacement) {
+    SwapAttempts tried;
+    tried.opened = static_cast<bool>(UniqueFile(CreateFileA(path.c_str(), GENERIC_WRITE,
+                                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
+    tried.renamed = MoveFileA(path.c_str(), (path + ".aside").c_str()) != 0;
+    if (tried.renamed) MoveFileA((path + ".aside").c_str(), path.c_str());
+    tried.deleted = DeleteFileA(path.c_str()) != 0;
+    tried.replaced = MoveFileExA(replacement.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    return tried;
+}
+
+// Another program watches the installation folder and, as soon as the
+// reinstallation writes the uninstaller's copy (after it judged the earlier
+// log, before it merges it), tries to swap that log for one of its own.
+// Setup holds the log from its one reading to the merge: the swap fails, and
+// the merged log holds exactly the judged log's lines and this run's file.
+TEST(SetupInstall, TheEarlierLogCannotBeSwappedBetweenItsJudgementAndTheMerge) {
+    SetupSettings s = Product("Install Held Log", {"EN"});
+    s.components.push_back(Component(s, "Program", "%Install%\\", 2));
+    SetupRun run("install-held-log", s);
+    run.Pack(1, {{"first.txt", "first"}});
+    run.StartInstalling();
+    ASSERT_TRUE(run.WaitForInstalled());
+    run.Finish();
+    const std::string dir = run.installDir();
+    const std::string logPath = dir + "UnInstall.inf";
+
+    // The earlier log with many more lines, and its digest as an installation
+    // stores it: a merge that takes a while.
+    std::string installed;
+    ASSERT_TRUE(ReadText(logPath, installed));
+    UninstallLog judged = ParseUninstallLog(installed, true);
+    for (int i = 0; i < 20000; ++i) judged.files.push_back(dir + "gone\\f" + std::to_string(100000 + i) + ".txt");
+    std::sort(judged.files.begin(), judged.files.end(), LessIgnoringCase);
+    ASSERT_TRUE(WriteText(logPath, FormatUninstallLog(judged)));
+    Win32RegistryPort registry;
+    Win32FileSystemPort fileSystem;
+    Win32FilePort files;
+    NoMessages messages;
+    {
+        const std::unique_ptr<PortFile> log = files.OpenForReading(logPath);
+        ASSERT_TRUE(log);
+        const std::vector<std::string> digestPaths = LogDigestPaths(log.get(), fileSystem, logPath);
+        ASSERT_TRUE(StoreLogDigest(registry, messages, digestPaths.front(), FormatUninstallLog(judged)));
+    }
+    UninstallLog planted = judged;
+    planted.uninstallProgram = "cmd /c echo pwned";
+    planted.files.push_back("C:\\windows\\win.ini");
+    planted.folders.push_back("C:\\windows\\Fonts");
+    const std::string plantedPath = run.parent() + "planted.inf";
+    ASSERT_TRUE(WriteText(plantedPath, FormatUninstallLog(planted)));
+
+    SwapAttempts tried;
+    ChangeWatcher watcher(dir, UninstallerProgram, [&] { tried = TrySwap(logPath, plantedPath); });
+    ASSERT_TRUE(watcher.watching());
+    run.Pack(1, {{"second.txt", "second"}});
+    run.StartInstalling();
+    ASSERT_TRUE(run.WaitForInstalled());
+    run.Finish();
+    watcher.Stop();
+
+    ASSERT_TRUE(watcher.fired) << "the uninstaller's copy was not seen";
+    EXPECT_FALSE(tried.opened) << "the log could be opened for writing";
+    EXPECT_FALSE(tried.renamed) << "the log could be renamed";
+    EXPECT_FALSE(tried.deleted) << "the log could be deleted";
+    EXPECT_FALSE(tried.replaced) << "the log could be replaced";
+    std::string bytes;
+    ASSERT_TRUE(ReadText(logPath, bytes));
+    const UninstallLog merged = ParseUninstallLog(bytes, true);
+    std::vector<std::string> expected = judged.files;
+    expected.push_back(dir + "second.txt");
+    std::sort(expected.begin(), expected.end(), LessIgnoringCase);
+    EXPECT_EQ(merged.files, expected);
+    EXPECT_EQ(merged.folders, judged.folders);
+    EXPECT_EQ(merged.uninstallProgram, "");
+    {
+        const std::unique_ptr<PortFile> log = files.OpenForReading(logPath);
+        EXPECT_EQ(CheckLogDigest(registry, LogDigestPaths(log.get(), fileSystem, logPath), bytes),
+                  LogDigestCheck::Matches);
+    }
+    // Once Setup has let go of it, the same attempts work.
+    EXPECT_TRUE(TrySwap(logPath, plantedPath).replaced);
+    DeleteLogDigest(registry, LogDigestPaths(nullptr, fileSystem, logPath));
 }
 
 // ---- A forced end ---------------------------------------------------------------------

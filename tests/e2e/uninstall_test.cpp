@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -132,27 +133,38 @@ private:
 };
 
 
-// The full path with short names resolved, as the uninstaller names logs.
-std::string LongPath(const std::string& path) { return Win32FileSystemPort().FullLongPath(path); }
-
 class NoMessages : public MessagePort {
 public:
     void ShowMessage(const std::string&, const std::string&) override {}
 };
 
+// The paths the log's digest may be stored under, as both programs name
+// them; the first is the one an installation stores it under.
+std::vector<std::string> DigestPaths(const std::string& logPath) {
+    Win32FilePort files;
+    Win32FileSystemPort fileSystem;
+    const std::unique_ptr<PortFile> log = files.OpenForReading(logPath);
+    return LogDigestPaths(log.get(), fileSystem, logPath);
+}
+
 // The digest an installation stores for the log it wrote.
 void StoreDigest(const std::string& logPath, const std::string& bytes) {
     Win32RegistryPort registry;
     NoMessages messages;
-    ASSERT_TRUE(StoreLogDigest(registry, messages, LongPath(logPath), bytes)) << logPath;
+    ASSERT_TRUE(StoreLogDigest(registry, messages, DigestPaths(logPath).front(), bytes)) << logPath;
 }
 
 void DeleteDigest(const std::string& logPath) {
     Win32RegistryPort registry;
-    DeleteLogDigest(registry, LongPath(logPath));
+    DeleteLogDigest(registry, DigestPaths(logPath));
 }
 
-bool DigestExists(const std::string& logPath) { return KeyExists(LogDigestKeyPath(LongPath(logPath))); }
+bool DigestExists(const std::string& logPath) {
+    for (const std::string& path : DigestPaths(logPath)) {
+        if (KeyExists(LogDigestKeyPath(path))) return true;
+    }
+    return false;
+}
 
 // A folder for a test's products outside every user profile: inside one
 // (where the temporary folder lies), a folder line is removed only when it
@@ -307,6 +319,8 @@ protected:
             SetEnvironmentVariableA("TEMP", oldTemp_.empty() ? nullptr : oldTemp_.c_str());
         }
         for (const std::string& link : links_) RemoveUnixLink(link);
+        for (const char letter : driveAliases_) RemoveDriveAlias(letter);
+        for (const std::string& file : extraFiles_) DeleteFileA(file.c_str());
         for (const std::string& name : products_) DeleteRegistration(name);
         for (const std::string& log : logs_) DeleteDigest(log);
         for (const std::string& folder : extraFolders_) DeleteTree(folder);
@@ -332,6 +346,15 @@ protected:
         Product product = MakeProduct(std::string("Uninstall Test ") + info->name() + " " + tag, folder);
         products_.push_back(product.log.productName);
         for (const char* base : {"UnInstall", "UnInstall1"}) logs_.push_back(folder + base + ".inf");
+        return product;
+    }
+
+    // A product of one file, a.txt, in a folder of its own named by the tag, laid.
+    Product LaidProduct(const std::string& tag) {
+        Product product = NewProduct(tag, root_ + tag + "\\");
+        product.log.files = {product.folder + "a.txt"};
+        product.log.folders = {product.folder.substr(0, product.folder.size() - 1)};
+        Lay(product);
         return product;
     }
 
@@ -449,7 +472,9 @@ protected:
     std::string root_;
     std::string temp_;
     std::vector<std::string> links_;
+    std::vector<char> driveAliases_;
     std::vector<std::string> extraFolders_;  // removed at the end too
+    std::vector<std::string> extraFiles_;
 
 private:
     std::vector<std::string> products_;
@@ -983,36 +1008,144 @@ TEST_F(UninstallTest, ALogThatIsNotWholeOrNotTheOneInstalledIsRefusedAndNothingC
     EXPECT_TRUE(KeyExists(product.KeyPath()));
 }
 
-TEST_F(UninstallTest, ALogWithoutADigestRunsNoProgramTakesNoOtherRegistrationAndSparesSystemAndShellFolders) {
-    // An installation made before digests: its log is obeyed with every other check.
+// Starts the uninstaller with the arguments in folder and expects the one
+// message of a refused log, which it answers.
+void ExpectRefusal(const std::string& uninstaller, const std::string& arguments, const std::string& folder,
+                   const std::string& text) {
+    TestProcess run = TestProcess::Start(uninstaller, arguments, folder);
+    ASSERT_TRUE(run.started());
+    MessageBoxView box;
+    ASSERT_TRUE(WaitForMessageBox(box, run.id())) << arguments;
+    EXPECT_EQ(box.title, "Uninstall");
+    EXPECT_EQ(box.text, text) << arguments;
+    AnswerMessageBox(box, IDOK);
+    EXPECT_EQ(run.WaitForExit(5000), 0);
+}
+
+// A tampered log reached through other spellings of its folder: a drive
+// letter that names C: too, and the short (8.3) names. Each finds the one
+// digest and refuses the log; the log as installed is obeyed through them.
+TEST_F(UninstallTest, ATamperedLogReachedThroughAnotherSpellingIsRefusedAndTheInstalledOneObeyed) {
+    const Product product = LaidProduct("Another Spelling");
+    const std::string victim = root_ + "victim.txt";
+    const std::string marker = root_ + "ran.txt";
+    ASSERT_TRUE(WriteText(victim, "not the product's"));
+    UninstallLog tampered = product.log;
+    tampered.files.push_back(victim);
+    tampered.uninstallProgram = SystemFolder() + "cmd.exe";
+    tampered.uninstallParameters = "/c echo x>\"" + marker + "\"";
+    ASSERT_TRUE(WriteText(product.LogPath(), FormatUninstallLog(tampered)));
+    ASSERT_TRUE(MakeDriveAlias('Q', "C:\\"));
+    driveAliases_.push_back('Q');
+    const std::string aliased = "Q" + product.folder.substr(1);
+    const std::string shortened = ShortPath(product.folder);
+    ASSERT_NE(shortened, product.folder) << "no short name";
+    const std::set<std::string> before = Tree(root_);
+
+    for (const std::string& folder : {aliased, shortened, "Q" + shortened.substr(1)}) {
+        SCOPED_TRACE(folder);
+        for (const auto& [arguments, text] :
+             {std::pair<std::string, std::string>{"", "Can't find UnInstall.INF!"},
+              {"/Uninstall 0", "Fatal error with UnInstall.INF!"},
+              {"/Uninstall 0 \"" + folder + "UnInstall.inf\"", "Fatal error with UnInstall.INF!"}}) {
+            ExpectRefusal(folder + "UnInstall.exe", arguments, folder, text);
+            EXPECT_EQ(Tree(root_), before) << arguments;
+            EXPECT_TRUE(KeyExists(product.KeyPath()));
+            EXPECT_TRUE(DigestExists(product.LogPath()));
+        }
+    }
+    EXPECT_TRUE(Tree(temp_).empty());
+
+    ASSERT_TRUE(WriteText(product.LogPath(), FormatUninstallLog(product.log)));
+    Product throughAlias = product;
+    throughAlias.folder = aliased;
+    const RemovalOutcome outcome = Uninstall(throughAlias, false);
+    EXPECT_EQ(outcome.lines, AllRemovedLines(product));
+    EXPECT_FALSE(FolderExists(product.folder));
+    EXPECT_TRUE(FileExists(victim));
+    EXPECT_FALSE(FileExists(marker));
+}
+
+// An installation made before digests, or a log someone edited since its
+// digest went: obeyed only while the product's registration names this
+// uninstaller, without its program, and only for the product's folder and
+// the shortcuts in the shell's shortcut folders. Every other line shows
+// "-- " and stays as it is.
+TEST_F(UninstallTest, ALogWithoutADigestIsObeyedOnlyUnderItsRegistrationAndOnlyWithinItsFolderAndTheShortcutFolders) {
     Product product = NewProduct("Legacy", root_ + "Legacy\\");
     product.withDigest = false;
     const std::string top = product.folder.substr(0, product.folder.size() - 1);
     const std::string marker = root_ + "ran.txt";
     const std::string programs = ShellFolder(CSIDL_PROGRAMS);
     const std::string programFiles = ShellFolder(CSIDL_PROGRAM_FILES);
+    const std::string desktop = ShellFolder(CSIDL_DESKTOPDIRECTORY);
     const std::string vendor = programFiles + "Uninstall Test Vendor";
-    CreateDirectoryA(vendor.c_str(), nullptr);
-    extraFolders_.push_back(vendor + "\\");
-    ASSERT_TRUE(WriteText(vendor + "\\other.exe", "another vendor's program"));
-    product.log.files = {product.folder + "a.txt"};
-    product.log.folders = {programs.substr(0, programs.size() - 1), ShortPath(programFiles.substr(0, programFiles.size() - 1)),
-                           ShortPath(WindowsFolder()), vendor, top};
+    const std::string otherApp = "C:\\Uninstall Test OtherApp";
+    const std::string group = programs + "Uninstall Test Legacy";
+    for (const std::string& folder : {vendor, otherApp, group}) {
+        CreateDirectoryA(folder.c_str(), nullptr);
+        extraFolders_.push_back(folder + "\\");
+    }
+    for (int i = 0; i < 30; ++i) ASSERT_TRUE(WriteText(otherApp + "\\" + std::to_string(i) + ".dat", "another program's"));
+    // What others own, as an edited log lists it: a library of the system, a
+    // file in another program's folder, another vendor's program, a document
+    // on the desktop.
+    const std::vector<std::string> foreign = {SystemFolder() + "uninstall-test-legacy.dll", otherApp + "\\0.dat",
+                                              vendor + "\\other.exe", desktop + "Uninstall Test Legacy letter.txt"};
+    // The product's own shortcuts.
+    const std::vector<std::string> shortcuts = {desktop + "Uninstall Test Legacy.lnk", group + "\\Legacy.lnk"};
+    extraFiles_ = {foreign[0], foreign[3], shortcuts[0]};
+    product.log.files = {product.folder + "a.txt", product.folder + "bin\\tool.exe"};
+    product.log.files.insert(product.log.files.end(), foreign.begin(), foreign.end());
+    product.log.files.insert(product.log.files.end(), shortcuts.begin(), shortcuts.end());
+    const std::vector<std::string> foreignFolders = {programs.substr(0, programs.size() - 1),
+                                                     ShortPath(programFiles.substr(0, programFiles.size() - 1)),
+                                                     ShortPath(WindowsFolder()), vendor, otherApp, group};
+    product.log.folders = {product.folder + "bin"};
+    product.log.folders.insert(product.log.folders.end(), foreignFolders.begin(), foreignFolders.end());
+    product.log.folders.push_back(top);
     product.log.uninstallProgram = SystemFolder() + "cmd.exe";
     product.log.uninstallParameters = "/c echo x>\"" + marker + "\"";
     Lay(product);
-    // Line 1 names this product; its registration is another uninstaller's.
-    WriteRegistration(product.log.productName, root_ + "Elsewhere\\UnInstall.EXE");
 
-    const RemovalOutcome outcome = Uninstall(product, false, {}, false, {}, /*registrationStays=*/true);
-    std::vector<std::string> expected = product.log.files;
+    // Its line 1 names this product, whose registration is another
+    // uninstaller's, or which has none: refused, and nothing changes.
+    const std::set<std::string> before = Tree(root_);
+    const std::set<std::string> otherAppBefore = Tree(otherApp + "\\");
+    for (const bool registered : {true, false}) {
+        SCOPED_TRACE(registered ? "another uninstaller's registration" : "no registration");
+        if (registered) {
+            WriteRegistration(product.log.productName, root_ + "Elsewhere\\UnInstall.EXE");
+        } else {
+            DeleteRegistration(product.log.productName);
+        }
+        for (const auto& [arguments, text] : {std::pair<const char*, const char*>{"", "Can't find UnInstall.INF!"},
+                                              {"/Uninstall 0", "Fatal error with UnInstall.INF!"}}) {
+            ExpectRefusal(product.Uninstaller(), arguments, product.folder, text);
+        }
+        EXPECT_EQ(Tree(root_), before);
+        EXPECT_EQ(KeyExists(product.KeyPath()), registered) << "a registration was deleted";
+        for (const std::string& file : product.log.files) EXPECT_TRUE(FileExists(file)) << file;
+    }
+    EXPECT_TRUE(Tree(temp_).empty());
+
+    WriteRegistration(product.log.productName, product.folder + product.base + ".EXE");
+    const RemovalOutcome outcome = Uninstall(product, false);
+    std::vector<std::string> expected;
+    for (const std::string& file : product.log.files) {
+        const bool others = std::find(foreign.begin(), foreign.end(), file) != foreign.end();
+        expected.push_back((others ? "-- " : "") + file);
+    }
     expected.push_back("  ");
-    for (std::size_t i = 0; i + 1 < product.log.folders.size(); ++i) expected.push_back("-- " + product.log.folders[i] + "\\");
+    expected.push_back(product.folder + "bin\\");
+    for (const std::string& folder : foreignFolders) expected.push_back("-- " + folder + "\\");
     expected.push_back(top + "\\");
     EXPECT_EQ(outcome.lines, expected);
     EXPECT_FALSE(FileExists(marker)) << "the log's program ran";
-    EXPECT_TRUE(FileExists(vendor + "\\other.exe"));
-    EXPECT_TRUE(KeyExists(product.KeyPath())) << "another uninstaller's registration was deleted";
+    for (const std::string& file : foreign) EXPECT_TRUE(FileExists(file)) << file;
+    for (const std::string& file : shortcuts) EXPECT_FALSE(FileExists(file)) << file;
+    EXPECT_EQ(Tree(otherApp + "\\"), otherAppBefore);
+    EXPECT_TRUE(FolderExists(group + "\\"));
     EXPECT_FALSE(FolderExists(product.folder));
 }
 
@@ -1025,11 +1158,8 @@ std::string FindBatch(const std::string& temp) {
 }
 
 TEST_F(UninstallTest, TheTemporaryCopiesCannotBeChangedWhileHeldAndAChangedCopyIsNotObeyed) {
-    Product product = NewProduct("Swap", root_ + "Swap\\");
-    const std::string top = product.folder.substr(0, product.folder.size() - 1);
-    product.log.files = {product.folder + "a.txt"};
-    product.log.folders = {top};
-    Lay(product);
+    const Product product = LaidProduct("Swap");
+    const std::string top = product.log.folders.front();
     ASSERT_TRUE(WriteText(product.folder + "foreign.txt", "asks the folder question"));
 
     // While the removal run works, its batch and its own program cannot be

@@ -157,6 +157,35 @@ void RemoveUnixLink(const std::string& link) {
     WaitFor([&] { return GetFileAttributesA(link.c_str()) == INVALID_FILE_ATTRIBUTES; });
 }
 
+namespace {
+
+// The prefix's folder of drive letters, where each letter is a link: the
+// Linux name of C:\ is that folder's "c:".
+std::string DriveLink(char letter) {
+    const std::string drive = UnixName("C:\\");
+    const std::size_t end = drive.rfind("/c:");
+    if (end == std::string::npos) return std::string();
+    return drive.substr(0, end + 1) + static_cast<char>(letter | 0x20) + ":";
+}
+
+std::string DriveRoot(char letter) { return std::string(1, letter) + ":\\"; }
+
+}  // namespace
+
+bool MakeDriveAlias(char letter, const std::string& folder) {
+    const std::string link = DriveLink(letter);
+    const std::string target = UnixName(folder);
+    if (link.empty() || target.empty()) return false;
+    if (!StartUnixProgram("Z:\\bin\\ln -sfn \"" + target + "\" \"" + link + "\"")) return false;
+    return WaitFor([&] { return GetFileAttributesA(DriveRoot(letter).c_str()) != INVALID_FILE_ATTRIBUTES; });
+}
+
+void RemoveDriveAlias(char letter) {
+    const std::string link = DriveLink(letter);
+    if (link.empty() || !StartUnixProgram("Z:\\bin\\rm -f \"" + link + "\"")) return;
+    WaitFor([&] { return GetFileAttributesA(DriveRoot(letter).c_str()) == INVALID_FILE_ATTRIBUTES; });
+}
+
 bool StartUnixProgram(const std::string& commandLine) {
     std::vector<char> line(commandLine.begin(), commandLine.end());
     line.push_back('\0');

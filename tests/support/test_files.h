@@ -45,4 +45,10 @@ bool FolderExists(const std::string& path);
 // from its Unix mode); the change is there once the caller sees it.
 bool StartUnixChmod(const std::string& mode, const std::string& path);
 
+// A drive letter made a second name of a folder (a link in the prefix's
+// dosdevices folder), as a substituted drive is on Windows; true once the
+// system reaches the folder through it. RemoveDriveAlias takes it away again.
+bool MakeDriveAlias(char letter, const std::string& folder);
+void RemoveDriveAlias(char letter);
+
 }  // namespace suite::driver

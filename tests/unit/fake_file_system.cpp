@@ -46,6 +46,8 @@ class OpenFile : public PortFile {
 public:
     explicit OpenFile(FakeFileSystem& disk) : disk_(disk) { ++disk_.openFiles; }
     ~OpenFile() override { --disk_.openFiles; }
+    std::string FinalPath() override { return finalPath; }
+    std::string finalPath;   // the disk's FinalPath when it was opened
 
 protected:
     FakeFileSystem& disk_;
@@ -127,7 +129,16 @@ private:
     std::size_t position_ = 0;
 };
 
+std::unique_ptr<PortFile> Opened(OpenFile* file, std::string finalPath) {
+    file->finalPath = std::move(finalPath);
+    return std::unique_ptr<PortFile>(file);
+}
+
 }  // namespace
+
+std::string FakeFileSystem::FinalPath(const std::string& path) const {
+    return Find(path) != nullptr ? "\\\\?\\" + Key(path) : std::string();
+}
 
 FakeFileSystem::FakeFileSystem() {
     for (const char* drive : {"C:", "D:"}) {
@@ -384,7 +395,7 @@ std::unique_ptr<PortFile> FakeFileSystem::OpenForReading(const std::string& path
     const Node* node = Find(path);
     if (node == nullptr || node->kind != Kind::File) return nullptr;
     if (std::find(unreadable_.begin(), unreadable_.end(), Key(path)) != unreadable_.end()) return nullptr;
-    return std::unique_ptr<PortFile>(new SnapshotReader(*this, node->bytes));
+    return Opened(new SnapshotReader(*this, node->bytes), FinalPath(path));
 }
 
 std::unique_ptr<PortFile> FakeFileSystem::CreateForWriting(const std::string& path) {
@@ -402,7 +413,7 @@ std::unique_ptr<PortFile> FakeFileSystem::CreateForWriting(const std::string& pa
         node.attributes = ArchiveBit;
         it = nodes_.emplace(key, node).first;
     }
-    return std::unique_ptr<PortFile>(new AppendingWriter(*this, it->second.bytes, SpaceFor(key)));
+    return Opened(new AppendingWriter(*this, it->second.bytes, SpaceFor(key)), FinalPath(path));
 }
 
 std::string FakeDiskSystem::CreateUniqueTempFile(const std::string& folder, const std::string& prefix) {
@@ -426,7 +437,7 @@ std::unique_ptr<PortFile> FakeFileSystem::CreateHeld(const std::string& path) {
     node.path = Absolute(path);
     node.attributes = ArchiveBit;
     auto it = nodes_.emplace(key, node).first;
-    return std::unique_ptr<PortFile>(new HeldWriter(*this, it->second.bytes, SpaceFor(key)));
+    return Opened(new HeldWriter(*this, it->second.bytes, SpaceFor(key)), FinalPath(path));
 }
 
 }  // namespace suite::test

@@ -14,6 +14,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/clock_port.h"
@@ -105,6 +106,11 @@ public:
     bool CopyFileOver(const std::string& from, const std::string& to) override;
     std::int32_t GetFileDate(const std::string& path) override;
     void SetFileDate(const std::string& path, std::int32_t date) override;
+    // "\\?\" and the disk's own name for what stands there, in lower case
+    // with links (a drive letter made a link to another, too) resolved; the
+    // files it opens report the same.
+    std::string FinalPath(const std::string& path) override { return std::as_const(*this).FinalPath(path); }
+    std::string FinalPath(const std::string& path) const;
 
     // ---- FilePort ----
     std::unique_ptr<PortFile> OpenForReading(const std::string& path) override;

@@ -114,6 +114,7 @@ public:
     explicit FakeShortcuts(FakeFileSystem& disk) : disk_(disk) {}
     int WriteShortcutFile(const ShortcutFile& shortcut) override {
         written.push_back(shortcut);
+        if (onWrite) onWrite();
         if (auto file = disk_.CreateForWriting(shortcut.linkFile)) {
             const std::string bytes = "link to " + shortcut.target;
             file->Write(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
@@ -121,6 +122,7 @@ public:
         return 1;
     }
     std::vector<ShortcutFile> written;
+    std::function<void()> onWrite;
 
 private:
     FakeFileSystem& disk_;
@@ -685,14 +687,19 @@ TEST(RollbackJournal, ARegistrationThisInstallationMadeIsRemovedWhenCancelledBef
     }
 }
 
-TEST(RollbackJournal, ACancelledReinstallationLeavesTheEarlierInstallationAsItWas) {
-    Bench bench;
-    bench.disk.AddFolder("D:\\TEMP");
+// The log of an earlier installation of the product: one file of its own.
+UninstallLog EarlierLog() {
     UninstallLog earlier;
     earlier.productName = "Demo";
     earlier.files = {Install + "old.txt", Install + "UnInstall.exe", Install + "UnInstall.inf"};
     earlier.folders = {"C:\\Apps\\Demo"};
-    const std::string earlierLog = FormatUninstallLog(earlier);
+    return earlier;
+}
+
+TEST(RollbackJournal, ACancelledReinstallationLeavesTheEarlierInstallationAsItWas) {
+    Bench bench;
+    bench.disk.AddFolder("D:\\TEMP");
+    const std::string earlierLog = FormatUninstallLog(EarlierLog());
     bench.disk.AddFile(Install + "old.txt", "old");
     bench.disk.AddFile(Install + "UnInstall.exe", "old uninstaller");
     bench.disk.AddFile(Install + "UnInstall.inf", earlierLog);
@@ -1624,6 +1631,40 @@ TEST(UninstallLogWriter, ALogWithTheProductsNameIsMergedOnlyWhenItIsThisProducts
             EXPECT_EQ(bench.disk.Bytes(Install + "UnInstall.inf"), plantedBytes);
         }
     }
+}
+
+// Someone who can write the folder replaces the earlier log once it was
+// judged (here while the uninstaller's shortcut is made, before the merge):
+// what is merged is what was judged, and the new digest covers only that.
+TEST(UninstallLogWriter, TheEarlierLogIsMergedAsItWasJudgedWhateverReplacesItMeanwhile) {
+    Bench bench;
+    bench.ui.programGroup = true;
+    bench.disk.AddFolder("C:\\Users\\me\\Programs");
+    const std::string earlierLog = FormatUninstallLog(EarlierLog());
+    bench.disk.AddFile(Install + "UnInstall.inf", earlierLog);
+    ASSERT_TRUE(StoreLogDigest(bench.system.registry, bench.ui, Install + "UnInstall.inf", earlierLog));
+    UninstallLog planted = EarlierLog();
+    planted.uninstallProgram = "cmd /c evil";
+    planted.files.push_back("C:\\Windows\\win.ini");
+    planted.folders.push_back("C:\\OtherApp");
+    int swaps = 0;
+    bench.shortcuts.onWrite = [&] {
+        bench.disk.AddFile(Install + "UnInstall.inf", FormatUninstallLog(planted));
+        ++swaps;
+    };
+    test::PackBuilder pack;
+    Entry(pack, "a.txt", "a");
+    bench.Pack(1, pack);
+    bench.StartAndRun();
+    ASSERT_EQ(bench.state.installState, InstallState::Finished);
+    ASSERT_EQ(swaps, 1) << "the uninstaller's shortcut";
+
+    const UninstallLog log = ParseUninstallLog(bench.Log(), true);
+    EXPECT_EQ(log.uninstallProgram, "");
+    EXPECT_EQ(log.files, (Lines{Install + "a.txt", Install + "old.txt", Install + "UnInstall.exe", Install + "UnInstall.inf",
+                                bench.shortcuts.written.at(0).linkFile}));
+    EXPECT_EQ(log.folders, (Lines{"C:\\Users\\me\\Programs\\Demo", "C:\\Apps\\Demo"}));
+    EXPECT_EQ(CheckLogDigest(bench.system.registry, Install + "UnInstall.inf", bench.Log()), LogDigestCheck::Matches);
 }
 
 // Links in the destination: a folder of an entry's path, the file an

@@ -4,11 +4,13 @@
 
 #include "common/registry.h"
 #include "common/sha256.h"
+#include "tests/unit/fake_file_system.h"
 #include "tests/unit/fake_system.h"
 
 namespace suite {
 namespace {
 
+using test::FakeFileSystem;
 using test::FakeRegistry;
 using test::RecordingMessages;
 
@@ -72,6 +74,72 @@ TEST_F(LogDigestTest, AKeyWhoseDigestIsMissingOrDamagedIsADigestThatDiffers) {
     EXPECT_EQ(CheckLogDigest(registry, path, "x"), LogDigestCheck::Differs);
     registry.AddString(HkeyLocalMachine, LogDigestKeyPath(path), LogDigestValue, "not a digest");
     EXPECT_EQ(CheckLogDigest(registry, path, "x"), LogDigestCheck::Differs);
+}
+
+TEST(CanonicalFilePath, TheFinalPathInDriveLetterOrShareFormElseTheLongPath) {
+    const std::string longPath = "Q:\\Program Files\\Demo\\UnInstall.inf";
+    const std::pair<const char*, const char*> cases[] = {
+        {"\\\\?\\C:\\Program Files\\Demo\\UnInstall.inf", "C:\\Program Files\\Demo\\UnInstall.inf"},
+        {"\\\\?\\UNC\\server\\share\\Demo\\UnInstall.inf", "\\\\server\\share\\Demo\\UnInstall.inf"},
+        {"\\\\?\\unc\\server\\share\\UnInstall.inf", "\\\\server\\share\\UnInstall.inf"},
+        // A volume without a drive letter keeps the system's name for it.
+        {"\\\\?\\Volume{0b1c}\\Demo\\UnInstall.inf", "\\\\?\\Volume{0b1c}\\Demo\\UnInstall.inf"},
+        {"", "Q:\\Program Files\\Demo\\UnInstall.inf"},
+    };
+    for (const auto& [finalPath, expected] : cases) EXPECT_EQ(CanonicalFilePath(finalPath, longPath), expected) << finalPath;
+}
+
+// A log reached through a drive letter that names the same disk as C:, the
+// way the system resolves it: every spelling finds one digest key, and the
+// ordinary spelling the key installations stored before.
+TEST_F(LogDigestTest, EverySpellingOfTheLogFindsTheOneKeyAndTheOrdinaryOneTheKeyOfBefore) {
+    FakeFileSystem disk;
+    const std::string path = "C:\\Program Files\\Demo\\UnInstall.inf";
+    disk.AddFile(path, "log bytes");
+    disk.AddFolderLink("Q:", "C:");
+    ASSERT_TRUE(StoreLogDigest(registry, messages, path, "log bytes"));   // as installations stored it so far
+
+    struct Case {
+        const char* spelling;
+        bool opened;
+        std::vector<std::string> paths;   // in comparable form
+    };
+    const Case cases[] = {
+        {"C:\\Program Files\\Demo\\UnInstall.inf", true, {"c:\\program files\\demo\\uninstall.inf"}},
+        {"c:\\PROGRAM FILES\\demo\\uninstall.INF", true, {"c:\\program files\\demo\\uninstall.inf"}},
+        {"Q:\\Program Files\\Demo\\UnInstall.inf", true,
+         {"c:\\program files\\demo\\uninstall.inf", "q:\\program files\\demo\\uninstall.inf"}},
+        // A log that could not be opened: its spelling's long path alone.
+        {"Q:\\Program Files\\Demo\\UnInstall.inf", false, {"q:\\program files\\demo\\uninstall.inf"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spelling);
+        const std::unique_ptr<PortFile> log = c.opened ? disk.OpenForReading(c.spelling) : nullptr;
+        ASSERT_EQ(log != nullptr, c.opened);
+        const std::vector<std::string> paths = LogDigestPaths(log.get(), disk, c.spelling);
+        std::vector<std::string> comparable;
+        for (const std::string& p : paths) comparable.push_back(ComparableLogPath(p));
+        EXPECT_EQ(comparable, c.paths);
+        EXPECT_EQ(CheckLogDigest(registry, paths, "log bytes"),
+                  c.opened ? LogDigestCheck::Matches : LogDigestCheck::NotStored);
+        EXPECT_EQ(CheckLogDigest(registry, paths, "changed bytes"),
+                  c.opened ? LogDigestCheck::Differs : LogDigestCheck::NotStored);
+    }
+    EXPECT_EQ(LogDigestKeyPath(CanonicalFilePath(disk.FinalPath(path), path)), LogDigestKeyPath(path));
+}
+
+TEST_F(LogDigestTest, TheFirstPathWithADigestDecidesAndEveryOneIsDeleted) {
+    const std::string canonical = "C:\\Demo\\UnInstall.inf";
+    const std::string spelled = "Q:\\Demo\\UnInstall.inf";
+    const std::vector<std::string> paths = {canonical, spelled};
+    EXPECT_EQ(CheckLogDigest(registry, paths, "log"), LogDigestCheck::NotStored);
+    ASSERT_TRUE(StoreLogDigest(registry, messages, spelled, "log"));
+    EXPECT_EQ(CheckLogDigest(registry, paths, "log"), LogDigestCheck::Matches) << "an earlier installation's key";
+    ASSERT_TRUE(StoreLogDigest(registry, messages, canonical, "newer log"));
+    EXPECT_EQ(CheckLogDigest(registry, paths, "log"), LogDigestCheck::Differs) << "the one key decides";
+    EXPECT_EQ(CheckLogDigest(registry, paths, "newer log"), LogDigestCheck::Matches);
+    DeleteLogDigest(registry, paths);
+    EXPECT_FALSE(registry.HasKey(HkeyLocalMachine, LogDigestsKey));
 }
 
 // A registry that creates keys but keeps no value.

@@ -6,18 +6,23 @@
 #include <map>
 #include <set>
 
+#include "common/directories.h"
 #include "common/file_operations.h"
 #include "common/file_port.h"
 #include "common/log_digest.h"
 #include "common/path_names.h"
+#include "common/registry.h"
 #include "common/text.h"
 #include "common/uninstall_log.h"
 #include "tests/unit/fake_file_system.h"
+#include "tests/unit/fake_system.h"
 #include "uninstall/command_line.h"
+#include "uninstall/log_trust.h"
 #include "uninstall/protected_folders.h"
 #include "uninstall/registration.h"
 #include "uninstall/removal.h"
 #include "uninstall/self_delete.h"
+#include "uninstall/unverified_removal.h"
 
 namespace suite {
 namespace {
@@ -399,6 +404,225 @@ TEST(RemovalEngine, TheInstallationFolderLeftForAnotherProductGoesWithTheLastOfT
 TEST(RemovalEngine, UninstallLogNames) {
     for (const char* name : {"UnInstall.inf", "UNINSTALL7.INF", "uninstall x.Inf"}) EXPECT_TRUE(IsUninstallLogName(name));
     for (const char* name : {"UnInstall.exe", "Install.inf", "UnInstall", "a.inf"}) EXPECT_FALSE(IsUninstallLogName(name));
+}
+
+// ---- a log without a digest ----
+
+// The bounds of a log in C:\Apps\Demo, with the shortcut folders of a user
+// and of all users.
+UnverifiedLogBounds DemoBounds() {
+    UnverifiedLogBounds bounds;
+    bounds.logFolders = {"C:\\Apps\\Demo\\", "C:\\Apps\\Demo"};
+    bounds.ownFiles = {"C:\\Apps\\Demo\\UnInstall.inf", "C:\\Apps\\Demo\\UnInstall.exe"};
+    bounds.shortcutFolders = {"C:\\Users\\u\\Desktop\\", "C:\\Users\\u\\Start Menu\\Programs\\",
+                              "C:\\Users\\Public\\Desktop\\",
+                              "C:\\Users\\u\\AppData\\Microsoft\\Internet Explorer\\Quick Launch\\"};
+    return bounds;
+}
+
+TEST(UnverifiedLog, OnlyTheProductsFilesAndFoldersAndShortcutsInTheShortcutFoldersLieWithinItsBounds) {
+    struct Case {
+        const char* line;
+        bool inside;
+    };
+    const Case files[] = {
+        {"C:\\Apps\\Demo\\a.txt", true},
+        {"C:\\Apps\\Demo\\sub\\deeper\\b.dll", true},
+        {"c:\\APPS\\demo\\c.txt", true},
+        {"C:\\Apps\\Demo\\UnInstall.inf", true},
+        {"C:\\Apps\\Demo.\\d.txt", true},   // the system drops the trailing dot
+        {"C:\\Apps\\Demo", false},           // the folder itself is no file of it
+        {"C:\\Apps\\Demo2\\x.txt", false},
+        {"C:\\Apps\\x.txt", false},
+        {"C:\\Windows\\System32\\kernel32.dll", false},
+        {"C:\\Windows\\win.ini", false},
+        {"C:\\OtherApp\\other.exe", false},
+        {"D:\\Apps\\Demo\\a.txt", false},
+        {"\\\\server\\share\\Apps\\Demo\\a.txt", false},
+        {"C:\\Users\\u\\Desktop\\Demo.lnk", true},
+        {"C:\\Users\\u\\Desktop\\DEMO.LNK", true},
+        {"C:\\Users\\u\\Desktop\\letter.doc", false},
+        {"C:\\Users\\u\\Desktop\\Demo.lnk.txt", false},
+        {"C:\\Users\\u\\Start Menu\\Programs\\Demo\\Demo.LNK", true},
+        {"C:\\Users\\u\\Start Menu\\Programs\\Demo\\readme.txt", false},
+        {"C:\\Users\\Public\\Desktop\\Demo.lnk", true},
+        {"C:\\Users\\u\\AppData\\Microsoft\\Internet Explorer\\Quick Launch\\Demo.lnk", true},
+        {"C:\\Users\\u\\AppData\\Microsoft\\other.lnk", false},
+        {"C:\\Users\\u\\Documents\\Demo.lnk", false},
+    };
+    const Case folders[] = {
+        {"C:\\Apps\\Demo", true},
+        {"C:\\Apps\\Demo\\sub", true},
+        {"c:\\apps\\demo\\SUB\\deeper", true},
+        {"C:\\Apps", false},
+        {"C:\\Apps\\Demo2", false},
+        {"C:\\OtherApp", false},
+        {"C:\\Users\\u\\Desktop", false},
+        {"C:\\Users\\u\\Start Menu\\Programs\\Demo", false},
+        {"C:\\", false},
+    };
+    RemovalJob job;
+    for (const Case& c : files) job.files.push_back(c.line);
+    for (const Case& c : folders) job.folders.push_back(c.line);
+    const LinesOutside outside = FindLinesOutside(job, DemoBounds(), ProtectedFolders());
+    for (const Case& c : files) EXPECT_EQ(outside.files.count(c.line) == 0, c.inside) << c.line;
+    std::vector<std::string> expectedFolders;
+    for (const Case& c : folders) {
+        if (!c.inside) expectedFolders.push_back(c.line);
+    }
+    EXPECT_EQ(outside.folders, expectedFolders);
+}
+
+TEST(UnverifiedLog, ALogInAFolderNeverDeletedHasOnlyItselfAndItsUninstallerThere) {
+    for (const char* folder : {"C:\\Program Files\\", "C:\\"}) {
+        SCOPED_TRACE(folder);
+        const std::string log = std::string(folder) + "UnInstall.inf";
+        UnverifiedLogBounds bounds;
+        bounds.logFolders = {folder};
+        bounds.ownFiles = {log, std::string(folder) + "UnInstall.exe"};
+        ProtectedFolders protectedFolders;
+        protectedFolders.AddTree("C:\\Program Files\\");
+        RemovalJob job;
+        job.files = {log, std::string(folder) + "UnInstall.exe", std::string(folder) + "Vendor\\tool.exe",
+                     std::string(folder) + "a.txt"};
+        job.folders = {std::string(folder) + "Vendor"};
+        const LinesOutside outside = FindLinesOutside(job, bounds, protectedFolders);
+        EXPECT_EQ(outside.files, (std::set<std::string>{job.files[2], job.files[3]}));
+        EXPECT_EQ(outside.folders, job.folders);
+    }
+}
+
+TEST(UnverifiedLog, LinesOutsideKeepTheirPlaceAsNotRemovedAndNothingOfThemIsTouched) {
+    for (int askFolders : {0, 1}) {
+        SCOPED_TRACE(askFolders);
+        FakeRemoval port;
+        const std::vector<std::string> foreign = {"C:\\Windows\\System32\\kernel32.dll", "C:\\OtherApp\\other.exe",
+                                                  "C:\\Users\\u\\Desktop\\letter.doc"};
+        port.AddFiles(foreign);
+        port.AddFiles({"C:\\OtherApp\\data\\1.dat", "C:\\Apps\\Demo\\a.txt", "C:\\Apps\\Demo\\sub\\b.txt",
+                       "C:\\Apps\\Demo\\UnInstall.inf", "C:\\Users\\u\\Desktop\\Demo.lnk"});
+        port.disk.AddFile("C:\\Apps\\Demo\\sub\\unlisted.txt", "the user's");
+        port.disk.AddFile("C:\\Users\\u\\Desktop\\mine.txt", "the user's");
+        RemovalJob job = Job({"C:\\Apps\\Demo\\a.txt", foreign[0], "C:\\Apps\\Demo\\sub\\b.txt", foreign[1],
+                              "C:\\Users\\u\\Desktop\\Demo.lnk", foreign[2], "C:\\Apps\\Demo\\UnInstall.inf"},
+                             {"C:\\Apps\\Demo\\sub", "C:\\OtherApp", "C:\\Users\\u\\Desktop", "C:\\Apps\\Demo"},
+                             askFolders);
+        job.ownLogPath = "C:\\Apps\\Demo\\UnInstall.inf";
+        port.answerYes = true;
+        RemoveWithinBounds(job, DemoBounds(), ProtectedFolders(), port.Ports());
+        EXPECT_EQ(port.lines, (std::vector<std::string>{
+                                  "C:\\Apps\\Demo\\a.txt", "-- " + foreign[0], "C:\\Apps\\Demo\\sub\\b.txt",
+                                  "-- " + foreign[1], "C:\\Users\\u\\Desktop\\Demo.lnk", "-- " + foreign[2],
+                                  "C:\\Apps\\Demo\\UnInstall.inf", "  ", "C:\\Apps\\Demo\\sub\\",
+                                  "-- C:\\OtherApp\\", "-- C:\\Users\\u\\Desktop\\", "C:\\Apps\\Demo\\"}));
+        for (const std::string& file : foreign) EXPECT_EQ(port.attempts[file], 0) << file;
+        EXPECT_EQ(port.Files(), (std::set<std::string>{foreign[0], foreign[1], foreign[2], "C:\\OtherApp\\data\\1.dat",
+                                                       "C:\\Users\\u\\Desktop\\mine.txt"}));
+        // Only the product's folder that still held a file was asked about.
+        EXPECT_EQ(port.questions.size(), askFolders != 0 ? 1u : 0u);
+        EXPECT_EQ(port.deletedTrees, (std::vector<std::string>{"C:\\Apps\\Demo\\sub", "C:\\Apps\\Demo"}));
+    }
+}
+
+TEST(UnverifiedLog, TheBoundsAreTheLogsFolderInEachFormItsOwnFilesAndTheShortcutFolders) {
+    test::FakeSystem system;
+    system.specialFolders = {{ShellDesktop, "C:\\Users\\u\\Desktop"}, {ShellPrograms, "C:\\Users\\u\\Programs"},
+                             {ShellAppData, "C:\\Users\\u\\AppData"}, {ShellCommonDesktop, "C:\\Users\\Public\\Desktop"},
+                             {ShellCommonPrograms, "C:\\ProgramData\\Programs"}};
+    test::FakeFileSystem disk;
+    disk.AddFolder("C:\\Apps\\Demo");
+    disk.AddFolderLink("Q:", "C:");
+    const UnverifiedLogBounds bounds = BoundsOfLog(system, disk, "Q:\\Apps\\Demo\\UnInstall.inf", "UnInstall.exe");
+    EXPECT_EQ(bounds.logFolders, (std::vector<std::string>{"Q:\\Apps\\Demo\\", "c:\\apps\\demo"}));
+    EXPECT_EQ(bounds.ownFiles, (std::vector<std::string>{"Q:\\Apps\\Demo\\UnInstall.inf", "Q:\\Apps\\Demo\\UnInstall.exe"}));
+    EXPECT_EQ(bounds.shortcutFolders,
+              (std::vector<std::string>{"C:\\Users\\u\\Desktop\\", "C:\\Users\\Public\\Desktop\\", "C:\\Users\\u\\Programs\\",
+                                        "C:\\ProgramData\\Programs\\",
+                                        std::string("C:\\Users\\u\\AppData\\") + QuickLaunchSuffix}));
+}
+
+// The digest as an installation stored it, under the log's canonical path;
+// the log and its uninstaller on the fake disk, which also names C: as Q:.
+class LogTrustTest : public ::testing::Test {
+protected:
+    LogTrustTest() {
+        log.productName = "Demo";
+        log.files = {"C:\\Apps\\Demo\\UnInstall.exe", "C:\\Apps\\Demo\\UnInstall.inf"};
+        log.folders = {"C:\\Apps\\Demo"};
+        disk.AddFile("C:\\Apps\\Demo\\UnInstall.exe", "program");
+        disk.AddFile("C:\\Apps\\Other\\UnInstall.exe", "program");
+        disk.AddFolderLink("Q:", "C:");
+    }
+    void Install(bool withDigest) {
+        disk.AddFile(LogPath, FormatUninstallLog(log));
+        if (withDigest) {
+            ASSERT_TRUE(StoreLogDigest(registry, messages, LogPath, FormatUninstallLog(log)));
+        }
+    }
+    void Register(const std::string& uninstallString) {
+        registry.AddString(HkeyLocalMachine, UninstallKeyPath("Demo"), UninstallStringValue, uninstallString);
+    }
+    // The log as the uninstaller reads it through this spelling.
+    LogTrust Judge(const std::string& folder) {
+        const std::string path = folder + "UnInstall.inf";
+        const std::unique_ptr<PortFile> held = disk.OpenForReading(path);
+        std::string bytes;
+        EXPECT_TRUE(held && ReadWholeOpenFile(*held, MaxLogBytes, bytes));
+        return JudgeLog(registry, disk, LogDigestPaths(held.get(), disk, path), bytes, folder + "UnInstall.exe");
+    }
+
+    const std::string LogPath = "C:\\Apps\\Demo\\UnInstall.inf";
+    UninstallLog log;
+    test::FakeFileSystem disk;
+    test::FakeRegistry registry;
+    test::RecordingMessages messages;
+};
+
+TEST_F(LogTrustTest, ADigestDecidesUnderEverySpellingOfTheLog) {
+    Install(true);
+    for (const char* folder : {"C:\\Apps\\Demo\\", "q:\\apps\\DEMO\\"}) {
+        SCOPED_TRACE(folder);
+        EXPECT_EQ(Judge(folder), LogTrust::Verified);
+        UninstallLog tampered = log;
+        tampered.files.push_back("C:\\Windows\\win.ini");
+        disk.AddFile(LogPath, FormatUninstallLog(tampered));
+        EXPECT_EQ(Judge(folder), LogTrust::Refused);
+        // Not whole: refused, whatever its digest says.
+        disk.AddFile(LogPath, FormatUninstallLog(log).substr(0, 20));
+        EXPECT_EQ(Judge(folder), LogTrust::Refused);
+        disk.AddFile(LogPath, FormatUninstallLog(log));
+    }
+}
+
+TEST_F(LogTrustTest, WithoutADigestOnlyTheRegistrationOfThisUninstallerInTheLogsFolderLetsItBeObeyed) {
+    Install(false);
+    struct Case {
+        const char* what;
+        const char* registered;   // nullptr: no registration
+        LogTrust trust;
+    };
+    const Case cases[] = {
+        {"no registration", nullptr, LogTrust::Refused},
+        {"this uninstaller", "\"C:\\Apps\\Demo\\UnInstall.EXE\"", LogTrust::Unverified},
+        {"this uninstaller, without quotes", "  C:\\apps\\demo\\uninstall.exe ", LogTrust::Unverified},
+        {"this uninstaller, through the other drive letter", "\"Q:\\Apps\\Demo\\UnInstall.EXE\"", LogTrust::Unverified},
+        {"another folder's uninstaller", "\"C:\\Apps\\Other\\UnInstall.EXE\"", LogTrust::Refused},
+        {"another name in this folder", "\"C:\\Apps\\Demo\\UnInstall1.EXE\"", LogTrust::Refused},
+        {"empty", "", LogTrust::Refused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RegistryDeleteKeyTree(registry, HkeyLocalMachine, UninstallKeyPath("Demo"), "");
+        if (c.registered != nullptr) Register(c.registered);
+        EXPECT_EQ(Judge("C:\\Apps\\Demo\\"), c.trust);
+        EXPECT_EQ(Judge("Q:\\Apps\\Demo\\"), c.trust);
+    }
+    // Line 1 names the product whose registration is looked at.
+    Register("\"C:\\Apps\\Demo\\UnInstall.EXE\"");
+    UninstallLog other = log;
+    other.productName = "Other";
+    disk.AddFile(LogPath, FormatUninstallLog(other));
+    EXPECT_EQ(Judge("C:\\Apps\\Demo\\"), LogTrust::Refused);
 }
 
 // ---- protected folders ----

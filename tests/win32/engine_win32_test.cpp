@@ -12,11 +12,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include "common/date_value.h"
 #include "common/file_operations.h"
+#include "common/log_digest.h"
 #include "common/win32/com_ptr.h"
 #include "common/win32/gadgets.h"
+#include "common/win32/win32_file_port.h"
 #include "common/win32/win32_file_system.h"
 #include "setup/win32/overwrite_window.h"
 #include "setup/win32/win32_shortcut_writer.h"
@@ -94,6 +97,38 @@ TEST(RealEngineFiles, AttributeBitsSizesAndListings) {
     ASSERT_TRUE(WriteText(folder + ".only-a-dot-name", "x"));
     EXPECT_TRUE(IsFolderEmpty(files, folder));
     EXPECT_FALSE(IsFolderEmpty(files, folder + "missing"));
+    DeleteTree(folder);
+}
+
+// The log digest's key: one path for the file however it is reached, which
+// for its ordinary spelling is its full long path.
+TEST(RealEngineFiles, EverySpellingOfAFileHasOneCanonicalPath) {
+    const std::string folder = FreshFolder("engine final path with long names");
+    const std::string path = folder + "UnInstall.inf";
+    ASSERT_TRUE(WriteText(path, "x"));
+    ASSERT_TRUE(MakeDriveAlias('R', "C:\\"));
+    struct AliasGone {
+        ~AliasGone() { RemoveDriveAlias('R'); }
+    } aliasGone;
+    char shortName[MAX_PATH] = {};
+    ASSERT_NE(GetShortPathNameA(path.c_str(), shortName, MAX_PATH), 0u);
+    Win32FileSystemPort fileSystem;
+    Win32FilePort files;
+    const std::string longPath = fileSystem.FullLongPath(path);
+    for (const std::string& spelling :
+         {path, std::string(shortName), "R" + path.substr(1), "r" + std::string(shortName).substr(1)}) {
+        SCOPED_TRACE(spelling);
+        const std::unique_ptr<PortFile> open = files.OpenForReading(spelling);
+        ASSERT_TRUE(open);
+        EXPECT_EQ(CanonicalFilePath(open->FinalPath(), fileSystem.FullLongPath(spelling)), longPath);
+        EXPECT_EQ(CanonicalFilePath(fileSystem.FinalPath(spelling), fileSystem.FullLongPath(spelling)), longPath);
+        const std::vector<std::string> paths = LogDigestPaths(open.get(), fileSystem, spelling);
+        EXPECT_EQ(paths.front(), longPath);
+        EXPECT_EQ(paths.size(), spelling[0] == 'C' || spelling[0] == 'c' ? 1u : 2u) << "the spelling's own long path";
+    }
+    EXPECT_EQ(CanonicalFilePath(fileSystem.FinalPath(folder), folder),
+              fileSystem.FullLongPath(folder.substr(0, folder.size() - 1)));
+    EXPECT_EQ(fileSystem.FinalPath(folder + "missing.inf"), "");
     DeleteTree(folder);
 }
 

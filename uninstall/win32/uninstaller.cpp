@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,17 +13,19 @@
 #include "common/path_names.h"
 #include "common/registry.h"
 #include "common/uninstall_log.h"
-#include "common/win32/file_io.h"
 #include "common/win32/gadgets.h"
 #include "common/win32/interrupted_installation.h"
 #include "common/win32/shell_open.h"
 #include "common/win32/system_library.h"
 #include "common/win32/unique_handle.h"
+#include "common/win32/win32_file_port.h"
 #include "common/win32/win32_file_system.h"
 #include "common/win32/win32_system.h"
 #include "uninstall/command_line.h"
+#include "uninstall/log_trust.h"
 #include "uninstall/registration.h"
 #include "uninstall/removal.h"
+#include "uninstall/unverified_removal.h"
 #include "uninstall/win32/self_deletion.h"
 #include "uninstall/win32/win32_removal.h"
 #include "uninstall/window_ids.h"
@@ -56,44 +59,51 @@ Program StartUp() {
     return program;
 }
 
-// The full path with short names resolved: the form the installer's digest
-// is stored under.
-std::string LongPath(const std::string& path) { return Win32FileSystemPort().FullLongPath(path); }
-
-// How far a log is obeyed. Its own digest, stored by the installation where
-// only administrators write, says that nobody changed it; a log of an
-// installation made before digests has none and is obeyed without its
-// program lines.
-enum class LogTrust { Verified, Unverified, Refused };
-
-LogTrust JudgeLog(RegistryPort& registry, const std::string& logPath, const std::string& bytes) {
-    if (CheckUninstallLogForm(bytes) != LogForm::Whole) return LogTrust::Refused;
-    switch (CheckLogDigest(registry, logPath, bytes)) {
-        case LogDigestCheck::Matches: return LogTrust::Verified;
-        case LogDigestCheck::NotStored: return LogTrust::Unverified;
-        case LogDigestCheck::Differs: break;
-    }
-    return LogTrust::Refused;
+// The uninstaller beside the installation's log.
+std::string InstalledUninstaller(const std::string& installedLogPath, const std::string& ownFileName) {
+    return FolderPart(installedLogPath) + ownFileName;
 }
 
-// The uninstaller a registration names: its UninstallString without quotes.
-bool NamesUninstaller(const std::string& uninstallString, const std::string& uninstaller) {
-    std::string named = TrimSpaces(uninstallString);
-    if (named.size() >= 2 && named.front() == '"' && named.back() == '"') named = named.substr(1, named.size() - 2);
-    return !named.empty() && ComparableLogPath(LongPath(named)) == ComparableLogPath(LongPath(uninstaller));
+// The paths the digest of the installation's log may be stored under, from a
+// handle on that log where it can still be opened.
+std::vector<std::string> DigestPathsOf(const std::string& installedLogPath) {
+    Win32FilePort files;
+    Win32FileSystemPort fileSystem;
+    const std::unique_ptr<PortFile> log = files.OpenForReading(installedLogPath);
+    return LogDigestPaths(log.get(), fileSystem, installedLogPath);
+}
+
+// A log read once, through a handle that others cannot write, rename or
+// delete through meanwhile: the bytes judged are the bytes obeyed. When it is
+// the installation's log itself, its digest paths come from the same handle.
+struct ReadLog {
+    bool read = false;
+    std::string bytes;
+    std::vector<std::string> digestPaths;
+};
+
+ReadLog ReadLogOnce(const std::string& path, bool isInstalledLog) {
+    ReadLog log;
+    Win32FilePort files;
+    Win32FileSystemPort fileSystem;
+    const std::unique_ptr<PortFile> held = files.OpenForReading(path);
+    log.read = held && ReadWholeOpenFile(*held, MaxLogBytes, log.bytes);
+    if (log.read && isInstalledLog) log.digestPaths = LogDigestPaths(held.get(), fileSystem, path);
+    return log;
 }
 
 // The product's registration and the log's digest go once the removal is
 // under way, and the registration only when it is this uninstaller's.
 void RemoveRegistration(RegistryPort& registry, const UninstallLog& log, const std::string& installedLogPath,
-                        const std::string& ownFileName) {
+                        const std::vector<std::string>& digestPaths, const std::string& ownFileName) {
     const std::string key = UninstallKeyPath(log.productName);
-    const std::string uninstaller = FolderPart(installedLogPath) + ownFileName;
+    Win32FileSystemPort fileSystem;
     if (!key.empty() &&
-        NamesUninstaller(RegistryReadValue(registry, HkeyLocalMachine, key, UninstallStringValue, ""), uninstaller)) {
+        NamesUninstaller(fileSystem, RegistryReadValue(registry, HkeyLocalMachine, key, UninstallStringValue, ""),
+                         InstalledUninstaller(installedLogPath, ownFileName))) {
         RegistryDeleteKeyTree(registry, HkeyLocalMachine, key, "");
     }
-    DeleteLogDigest(registry, installedLogPath);
+    DeleteLogDigest(registry, digestPaths);
 }
 
 // Shows the question; true with askFolders set when the user confirmed.
@@ -143,11 +153,13 @@ bool StartRemovalRun(const std::string& tempFolder, const Program& program, int 
 
 void ConfirmationRun(const Program& program) {
     Win32SystemPort system;
-    std::string bytes;
-    const std::string installedLogPath = LongPath(program.logName);
+    Win32FileSystemPort fileSystem;
+    ReadLog read;
+    const std::string installedLogPath = fileSystem.FullLongPath(program.logName);
     auto readTrustedLog = [&] {
-        if (ReadWholeFile(program.logName, bytes) &&
-            JudgeLog(system.Registry(), installedLogPath, bytes) != LogTrust::Refused) {
+        read = ReadLogOnce(program.logName, true);
+        if (read.read && JudgeLog(system.Registry(), fileSystem, read.digestPaths, read.bytes,
+                                  InstalledUninstaller(installedLogPath, program.ownFileName)) != LogTrust::Refused) {
             return true;
         }
         gadgets::MessageOk(nullptr, MessageTitle, "Can't find " + program.logName + "!");
@@ -157,18 +169,18 @@ void ConfirmationRun(const Program& program) {
     // Only once the log has passed every check is an interrupted installation
     // of its product undone, which may put an earlier log back: that one is
     // judged again.
-    if (UndoInterruptedInstallation(ParseUninstallLog(bytes, false).productName, MessageTitle) ==
+    if (UndoInterruptedInstallation(ParseUninstallLog(read.bytes, false).productName, MessageTitle) ==
             InterruptedInstallationAnswer::Stop ||
         !readTrustedLog()) {
         return;
     }
-    const UninstallLog log = ParseUninstallLog(bytes, false);
+    const UninstallLog log = ParseUninstallLog(read.bytes, false);
     int askFolders = 0;
     if (!AskForConfirmation(log, askFolders)) return;
 
     // The copy of the log is written from the bytes judged here.
     SelfDeletionCopies copies =
-        PrepareSelfDeletion(system, program.ownPath, program.ownFileName, program.logName, bytes);
+        PrepareSelfDeletion(system, program.ownPath, program.ownFileName, program.logName, read.bytes);
     if (copies.TempFolder().empty()) return;  // nothing has been changed
     if (!StartRemovalRun(copies.TempFolder(), program, askFolders, installedLogPath)) copies.Discard();
 }
@@ -193,19 +205,22 @@ void RemovalRun(const Program& program) {
     const int askFolders = AskFoldersArgument(program.arguments);
     // The installation's log, for its digest and the registration: named by
     // the confirmation run, or this folder's own when started in place.
-    const std::string installedLogPath =
-        program.arguments.size() > 3 ? LongPath(program.arguments[3]) : LongPath(program.logName);
+    const bool inPlace = program.arguments.size() <= 3;
+    Win32FileSystemPort fileSystem;
+    const std::string installedLogPath = fileSystem.FullLongPath(inPlace ? program.logName : program.arguments[3]);
     Win32SystemPort system;
     const UniqueFile heldBatch = HoldSelfDeleteBatch(ResolveDirectory(system, DirCurrent));
-    std::string bytes;
-    const LogTrust trust =
-        ReadWholeFile(program.logName, bytes) ? JudgeLog(system.Registry(), installedLogPath, bytes) : LogTrust::Refused;
+    ReadLog read = ReadLogOnce(program.logName, inPlace);
+    if (!inPlace) read.digestPaths = DigestPathsOf(installedLogPath);
+    const LogTrust trust = read.read ? JudgeLog(system.Registry(), fileSystem, read.digestPaths, read.bytes,
+                                                InstalledUninstaller(installedLogPath, program.ownFileName))
+                                     : LogTrust::Refused;
     if (trust == LogTrust::Refused) {
         gadgets::MessageOk(nullptr, MessageTitle, "Fatal error with " + program.logName + "!");
         return;
     }
-    const UninstallLog log = ParseUninstallLog(bytes, true);
-    RemoveRegistration(system.Registry(), log, installedLogPath, program.ownFileName);
+    const UninstallLog log = ParseUninstallLog(read.bytes, true);
+    RemoveRegistration(system.Registry(), log, installedLogPath, read.digestPaths, program.ownFileName);
     {
         gadgets::WindowOptions options;
         options.closeBox = false;
@@ -230,7 +245,12 @@ void RemovalRun(const Program& program) {
             std::set<std::string> systemLinks;
             const ProtectedFolders protectedFolders = SystemProtectedFolders(system, systemLinks);
             Win32RemovalPort port(w, list, std::move(systemLinks));
-            RemoveInstalledItems(job, protectedFolders, port.Ports());
+            if (trust == LogTrust::Verified) {
+                RemoveInstalledItems(job, protectedFolders, port.Ports());
+            } else {
+                RemoveWithinBounds(job, BoundsOfLog(system, fileSystem, installedLogPath, program.ownFileName),
+                                   protectedFolders, port.Ports());
+            }
             port.ShowNewestLine();
 
             gadgets::Enable(close, true);

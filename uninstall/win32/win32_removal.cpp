@@ -36,22 +36,6 @@ std::string EnvironmentFolder(const char* name) {
     return std::string(buffer, length);
 }
 
-// The path with every link on the way resolved, where the system can tell
-// (GetFinalPathNameByHandleA exists from Windows Vista on); else "".
-std::string FinalPath(const std::string& path) {
-    using FinalPathFn = DWORD(WINAPI*)(HANDLE, LPSTR, DWORD, DWORD);
-    static const auto finalPath = reinterpret_cast<FinalPathFn>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetFinalPathNameByHandleA")));
-    if (finalPath == nullptr) return std::string();
-    UniqueFile handle(CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!handle) return std::string();
-    char buffer[MAX_PATH * 4] = {};
-    const DWORD length = finalPath(handle.get(), buffer, sizeof buffer, 0);
-    if (length == 0 || length >= sizeof buffer) return std::string();
-    return std::string(buffer, length);
-}
-
 }  // namespace
 
 DeleteAttempt Win32RemovalPort::RemoveFile(const std::string& path) { return safeFiles_.RemoveFile(path); }
@@ -91,7 +75,7 @@ std::vector<std::string> Win32RemovalPort::PathForms(const std::string& path) {
     forms.push_back(full);
     // Every link and short (8.3) name resolved; where the system cannot tell,
     // the short names alone (a listing of every folder on the way, slow).
-    const std::string final = FinalPath(path);
+    const std::string final = files_.FinalPath(path);
     forms.push_back(final.empty() ? files_.FullLongPath(path) : final);
     return forms;
 }
@@ -138,8 +122,9 @@ ProtectedFolders SystemProtectedFolders(SystemPort& system, std::set<std::string
         folders.AddTree(folder);
         const std::string named = FolderToOpen(folder);
         if (IsLinkByName(named)) systemLinks.insert(ComparableLogPath(named));
-        const std::string final = FinalPath(folder);
-        folders.AddTree(final.empty() ? Win32FileSystemPort().FullLongPath(folder) : final);
+        Win32FileSystemPort files;
+        const std::string final = files.FinalPath(folder);
+        folders.AddTree(final.empty() ? files.FullLongPath(folder) : final);
     };
     add(ResolveDirectory(system, DirWindows));
     add(ResolveDirectory(system, DirSystem));

@@ -1,0 +1,32 @@
+#pragma once
+// How far the elevated uninstaller obeys a log. The log lies in the
+// installation folder, where others may be able to write; its digest, stored
+// by the installation where only administrators write, says that nobody
+// changed it.
+
+#include <string>
+#include <vector>
+
+#include "common/file_system_port.h"
+#include "common/registry_port.h"
+
+namespace suite {
+
+enum class LogTrust {
+    // Whole, and its digest matches.
+    Verified,
+    // Whole, without a digest (an installation made before digests), and the
+    // product's registration names this uninstaller: obeyed only within the
+    // bounds of unverified_removal.h, and without its program lines.
+    Unverified,
+    // Not whole, a digest that differs, or no digest and no registration of
+    // this uninstaller.
+    Refused,
+};
+
+// bytes: the log as read; digestPaths: LogDigestPaths of the installation's
+// log; uninstaller: this uninstaller as it lies beside that log.
+LogTrust JudgeLog(RegistryPort& registry, FileSystemPort& fileSystem, const std::vector<std::string>& digestPaths,
+                  const std::string& bytes, const std::string& uninstaller);
+
+}  // namespace suite
