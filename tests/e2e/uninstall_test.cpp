@@ -9,13 +9,16 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "common/log_digest.h"
 #include "common/uninstall_log.h"
+#include "common/path_names.h"
 #include "common/win32/com_ptr.h"
+#include "common/win32/folder_security.h"
 #include "common/win32/unique_handle.h"
 #include "common/win32/win32_file_port.h"
 #include "common/win32/win32_file_system.h"
@@ -1032,14 +1035,32 @@ TEST_F(UninstallTest, TheTemporaryCopiesCannotBeChangedWhileHeldAndAChangedCopyI
     Lay(product);
     ASSERT_TRUE(WriteText(product.folder + "foreign.txt", "asks the folder question"));
 
-    // While the removal run works, its batch and its own program cannot be
-    // written or deleted by another program, nor the batch renamed (the
-    // running program may be, as on Windows, which changes nothing it runs).
+    // While the removal run works, its batch lies in the folder of its copies,
+    // which is for administrators and the system only, and its batch and its
+    // own program cannot be written or deleted by another program, nor the
+    // batch renamed (the running program may be, as on Windows, which changes
+    // nothing it runs).
     bool checked = false;
     Uninstall(product, true, {{top, true}}, false, [&] {
         const std::string batch = FindBatch(temp_);
         ASSERT_FALSE(batch.empty());
-        const std::string program = batch.substr(0, batch.size() - std::string(BatchSuffix).size()) + "\\UnInstall.exe";
+        const std::string copies = FolderPart(batch);
+        EXPECT_EQ(FolderPart(WithoutTrailingBackslash(copies)), temp_);
+        EXPECT_EQ(batch, SelfDeleteBatchPath(copies));
+        ASSERT_TRUE(IsProcessElevated());
+        const std::string rights = ReadFolderRights(WithoutTrailingBackslash(copies));
+        ASSERT_FALSE(rights.empty());
+        EXPECT_EQ(rights.find(";WD)"), std::string::npos) << rights;
+        EXPECT_EQ(rights.find(";BU)"), std::string::npos) << rights;
+        // Windows keeps the rights as given; Wine maps them to the folder's
+        // Unix mode, which then differs from that of a folder made with
+        // inherited rights.
+        if (rights.rfind("D:P", 0) == 0) {
+            EXPECT_EQ(rights, "D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)");
+        } else {
+            EXPECT_NE(rights, ReadFolderRights(WithoutTrailingBackslash(temp_))) << rights;
+        }
+        const std::string program = copies + "UnInstall.exe";
         for (const std::string& copy : {batch, program}) {
             UniqueFile writer(CreateFileA(copy.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -1054,7 +1075,8 @@ TEST_F(UninstallTest, TheTemporaryCopiesCannotBeChangedWhileHeldAndAChangedCopyI
     EXPECT_FALSE(FolderExists(product.folder));
 
     // A removal run whose copy of the log was changed refuses it; one whose
-    // batch was changed removes the product but does not start that batch.
+    // batch was changed removes the product but does not start that batch:
+    // it removes the copies now or, the running one, at the next restart.
     Product again = NewProduct("Swap Again", root_ + "Swap Again\\");
     again.log.files = {again.folder + "a.txt"};
     again.log.folders = {again.folder.substr(0, again.folder.size() - 1)};
@@ -1094,6 +1116,51 @@ TEST_F(UninstallTest, TheTemporaryCopiesCannotBeChangedWhileHeldAndAChangedCopyI
     Sleep(2000);
     EXPECT_FALSE(FileExists(marker)) << "a changed batch was started";
     EXPECT_TRUE(FileExists(victim));
+    EXPECT_FALSE(FileExists(copies + "UnInstall.INF"));
+    EXPECT_FALSE(FileExists(SelfDeleteBatchPath(copies)));
+    // The running program could not go: it and then its folder go at the restart.
+    for (const std::string& left : {copies + "UnInstall.exe", WithoutTrailingBackslash(copies)}) {
+        EXPECT_NE(GetFileAttributesA(left.c_str()), INVALID_FILE_ATTRIBUTES) << left;
+        EXPECT_TRUE(SetForRemovalAtRestart(left)) << left;
+        Win32FileSystemPort().CancelRemovalAtRestart(left);
+        EXPECT_FALSE(SetForRemovalAtRestart(left)) << left;
+    }
+}
+
+// A program named as one the batch runs, planted in the temporary folder
+// where anyone may write, and a file that another program holds open in the
+// copies' folder for a while, so that the folder's removal is tried again
+// after pauses from that temporary folder: only the system's own program
+// runs, and the folder goes once the file is let go.
+TEST_F(UninstallTest, TheFoldersRemovalIsTriedAgainAndRunsNoProgramPlantedInTheTemporaryFolder) {
+    const std::string marker = root_ + "planted-ran.txt";
+    const std::string planted = temp_ + "ping.bat";
+    ASSERT_TRUE(WriteText(planted, "@echo x>\"" + marker + "\"\r\n"));
+    Product product = NewProduct("Planted", root_ + "Planted\\");
+    product.log.files = {product.folder + "a.txt"};
+    product.log.folders = {WithoutTrailingBackslash(product.folder)};
+    Lay(product);
+
+    std::string batch;
+    std::unique_ptr<HeldFile> held;
+    Uninstall(product, false, {}, false, [&] {
+        batch = FindBatch(temp_);
+        ASSERT_FALSE(batch.empty());
+        ASSERT_TRUE(WriteText(FolderPart(batch) + "looked-into.txt", "held by another program"));
+        held.reset(new HeldFile(FolderPart(batch) + "looked-into.txt", INFINITE));
+        ASSERT_TRUE(held->held());
+    });
+    ASSERT_TRUE(held);
+    const std::string copies = FolderPart(batch);
+    // Once the copy of the program is gone, the batch has ended and the
+    // folder's removal is being tried, again and again after pauses.
+    EXPECT_TRUE(WaitUntil([&] { return !FileExists(copies + "UnInstall.exe"); }, 20000));
+    Sleep(2500);
+    EXPECT_TRUE(FolderExists(copies));
+    held.reset();
+    EXPECT_TRUE(WaitUntil([&] { return Tree(temp_) == std::set<std::string>{planted}; }, 20000))
+        << "the temporary folder stays behind";
+    EXPECT_FALSE(FileExists(marker)) << "the planted program was run";
 }
 
 // Runs with WINEDLLOVERRIDES=uxtheme=n,b: without it Wine takes its built-in

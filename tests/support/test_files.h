@@ -42,4 +42,8 @@ bool MakeUnixLink(const std::string& target, const std::string& link);
 void RemoveUnixLink(const std::string& link);
 bool FolderExists(const std::string& path);
 
+// Whether the system is to delete the file or folder at the next restart:
+// one of the names of its pending operations is the path's, letter case aside.
+bool SetForRemovalAtRestart(const std::string& path);
+
 }  // namespace suite::driver

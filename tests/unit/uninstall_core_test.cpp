@@ -584,11 +584,21 @@ TEST(UninstallKeyPath, NamesTheProductsKeyButNeverTheListItself) {
 
 // ---- self-delete batch ----
 
-TEST(SelfDeleteBatch, LiesBesideTheFolderAndNamesItWithoutTheBackslash) {
+TEST(SelfDeleteBatch, LiesInsideTheFolderNamedAfterIt) {
     EXPECT_EQ(BatchStem("C:\\TEMP\\~PB3F.TMP\\"), "C:\\TEMP\\~PB3F.TMP");
-    EXPECT_EQ(SelfDeleteBatchPath("C:\\TEMP\\~PB3F.TMP\\"), "C:\\TEMP\\~PB3F.TMP-del.bat");
-    EXPECT_EQ(FolderPart("C:\\TEMP\\~PB3F.TMP-del.bat"), "C:\\TEMP\\");
-    EXPECT_EQ(InterpreterParameters("C:\\a&b %x%\\~PB3F.TMP-del.bat"), "/C .\\~PB3F.TMP-del.bat");
+    EXPECT_EQ(TempFolderName("C:\\TEMP\\~PB3F.TMP\\"), "~PB3F.TMP");
+    EXPECT_EQ(SelfDeleteBatchPath("C:\\TEMP\\~PB3F.TMP\\"), "C:\\TEMP\\~PB3F.TMP\\~PB3F.TMP-del.bat");
+    EXPECT_EQ(FolderPart(SelfDeleteBatchPath("C:\\a&b %x%\\~PB3F.TMP\\")), "C:\\a&b %x%\\~PB3F.TMP\\");
+}
+
+TEST(SelfDeleteBatch, OnlyNamesAsTheTemporaryFoldersAreMadeCountAsMade) {
+    const std::pair<const char*, bool> cases[] = {
+        {"~PB3F.TMP", true},   {"~PB3f.tmp", true},    {"~PBFFFF.TMP", true}, {"~PBSWAP.TMP", true},
+        {"~PB", false},        {"PB3F.TMP", false},    {"~pb3F.TMP", false},  {"~PB3F TMP", false},
+        {"~PB3F&x.TMP", false}, {"~PB%x%.TMP", false}, {"~PB3F^.TMP", false}, {"~PB3F-del.bat", false},
+        {"~PB3F\\x", false},   {"", false},
+    };
+    for (const auto& [name, made] : cases) EXPECT_EQ(IsMadeTempFolderName(name), made) << name;
 }
 
 TEST(SelfDeleteBatch, PathsAreQuotedAndPercentSignsDoubled) {
@@ -601,38 +611,70 @@ TEST(SelfDeleteBatch, PathsAreQuotedAndPercentSignsDoubled) {
     for (const auto& [path, literal] : cases) EXPECT_EQ(BatchLiteral(path), literal) << path;
 }
 
-TEST(SelfDeleteBatch, DeletesBothCopiesInABoundedPausedLoopThenTheFolderWithRetriesThenItself) {
-    const std::string text = SelfDeleteBatchText("C:\\T %1 &!\\~PB3F.TMP\\", "UnInstall1.exe", "UnInstall1.INF");
+TEST(SelfDeleteBatch, FromInsideItsFolderDeletesBothCopiesInABoundedPausedLoopThenLeavesTheFolder) {
+    const std::string text = SelfDeleteBatchText("C:\\T %1 &!\\~PB3F.TMP\\", "UnInstall1.exe", "UnInstall1.INF",
+                                                 "C:\\WIN 100%\\system32\\");
     const std::string program = "\"C:\\T %%1 &!\\~PB3F.TMP\\UnInstall1.exe\"";
     const std::string log = "\"C:\\T %%1 &!\\~PB3F.TMP\\UnInstall1.INF\"";
-    const std::string stem = "\"C:\\T %%1 &!\\~PB3F.TMP\"";
     EXPECT_EQ(text,
               "@echo off\r\n"
+              "cd /d \"C:\\T %%1 &!\\~PB3F.TMP\"\r\n"
               "setlocal DisableDelayedExpansion\r\n"
               "set round=0\r\n"
-              "set tries=0\r\n"
               ":marke\r\n"
               "del " + program + "\r\n"
               "del " + log + "\r\n"
               "if exist " + program + " goto warten\r\n"
               "if exist " + log + " goto warten\r\n"
-              "goto fertig\r\n"
+              "goto ende\r\n"
               ":warten\r\n"
               "set /a round+=1\r\n"
-              "if %round% GTR 300 goto fertig\r\n"
-              "ping -n 2 127.0.0.1 >nul\r\n"
+              "if %round% GTR 300 goto ende\r\n"
+              "\"C:\\WIN 100%%\\system32\\ping.exe\" -n 2 127.0.0.1 >nul\r\n"
               "goto marke\r\n"
-              ":fertig\r\n"
-              "rmdir /S /Q " + stem + "\r\n"
-              "deltree /Y " + stem + "\r\n"
-              "if not exist " + stem + " goto ende\r\n"
-              "set /a tries+=1\r\n"
-              "if %tries% GTR 10 goto ende\r\n"
-              "ping -n 2 127.0.0.1 >nul\r\n"
-              "goto fertig\r\n"
               ":ende\r\n"
-              "del \"C:\\T %%1 &!\\~PB3F.TMP-del.bat\"\r\n"
-              "exit\r\n");
+              "endlocal & cd .. & exit /b\r\n");
+}
+
+TEST(SelfDeleteBatch, TheCommandLineNamesOnlyTheFoldersOwnNameAndTheSystemsPing) {
+    EXPECT_EQ(InterpreterParameters("C:\\a&b %x% !y!\\~PB3F.TMP\\", "C:\\WINDOWS\\system32\\"),
+              "/D /E:ON /V:OFF /C call ~PB3F.TMP\\~PB3F.TMP-del.bat & for /L %i in (1,1,10) do "
+              "(if exist ~PB3F.TMP (rmdir /S /Q ~PB3F.TMP & if exist ~PB3F.TMP "
+              "\"C:\\WINDOWS\\system32\\ping.exe\" -n 2 127.0.0.1 >nul ) )");
+    // Nothing that the command line would read as more than a name.
+    const std::pair<const char*, const char*> refused[] = {
+        {"C:\\TEMP\\x&y\\", "C:\\WINDOWS\\system32\\"},
+        {"C:\\TEMP\\~PB3F TMP\\", "C:\\WINDOWS\\system32\\"},
+        {"C:\\TEMP\\~PB3F.TMP\\", "C:\\WIN%x%\\system32\\"},
+        {"C:\\TEMP\\~PB3F.TMP\\", ""},
+        {"", "C:\\WINDOWS\\system32\\"},
+    };
+    for (const auto& [folder, systemFolder] : refused) {
+        EXPECT_EQ(InterpreterParameters(folder, systemFolder), "") << folder << " " << systemFolder;
+    }
+}
+
+TEST(SelfDeleteBatch, ABatchThatCannotStartLeavesWhatCannotGoNowForTheRestartInOrder) {
+    const std::string folder = "C:\\TEMP\\~PB3F.TMP\\";
+    for (const bool running : {false, true}) {
+        test::FakeFileSystem disk;
+        disk.takesRestartRemovals = true;
+        disk.AddFile(folder + "UnInstall1.exe", "program");
+        disk.AddFile(folder + "UnInstall1.INF", "log");
+        disk.AddFile(SelfDeleteBatchPath(folder), "batch");
+        // A running program's file cannot be deleted.
+        if (running) disk.RefuseDeletion(folder + "UnInstall1.exe", 1);
+        RemoveCopiesNowOrAtRestart(disk, folder, "UnInstall1.exe", "UnInstall1.INF");
+        if (running) {
+            EXPECT_EQ(disk.restartRemovals,
+                      (std::vector<std::string>{folder + "UnInstall1.exe", "C:\\TEMP\\~PB3F.TMP"}));
+            EXPECT_EQ(disk.AllPaths(), (std::vector<std::string>{"C:\\TEMP", "C:\\TEMP\\~PB3F.TMP",
+                                                                  folder + "UnInstall1.exe"}));
+        } else {
+            EXPECT_TRUE(disk.restartRemovals.empty());
+            EXPECT_EQ(disk.AllPaths(), std::vector<std::string>{"C:\\TEMP"});
+        }
+    }
 }
 
 }  // namespace

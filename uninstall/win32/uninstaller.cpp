@@ -185,7 +185,7 @@ void RemovalRun(const Program& program) {
     const std::string installedLogPath =
         program.arguments.size() > 3 ? LongPath(program.arguments[3]) : LongPath(program.logName);
     Win32SystemPort system;
-    const UniqueFile heldBatch = HoldSelfDeleteBatch(ResolveDirectory(system, DirCurrent));
+    UniqueFile heldBatch = HoldSelfDeleteBatch(ResolveDirectory(system, DirCurrent));
     std::string bytes;
     const LogTrust trust =
         ReadWholeFile(program.logName, bytes) ? JudgeLog(system.Registry(), installedLogPath, bytes) : LogTrust::Refused;
