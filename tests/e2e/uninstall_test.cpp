@@ -1227,14 +1227,13 @@ bool WriteOnePack(const std::string& path, const std::vector<std::pair<std::stri
     return true;
 }
 
-TEST_F(UninstallTest, AProductInstalledBySetupIsRemovedByItsOwnUninstaller) {
-    using namespace wizard_id;
-    const Product named = NewProduct("Installed", root_);
+// One component of these files for the installation folder, with a program
+// group shortcut to app.exe.
+SetupSettings OneComponentSettings(const std::string& productName, const std::string& installDir) {
     SetupSettings settings;
-    settings.productName = named.log.productName;
+    settings.productName = productName;
     settings.createUninstaller = 1;
     settings.languages = {EnglishTexts()};
-    const std::string installDir = root_ + "Installed App\\Main\\";
     settings.installDirectory = installDir;
     ComponentEntry component;
     component.name = {"Program"};
@@ -1248,17 +1247,69 @@ TEST_F(UninstallTest, AProductInstalledBySetupIsRemovedByItsOwnUninstaller) {
     shortcut.name = {"App"};
     shortcut.target = "%Install%\\app.exe";
     settings.programGroupShortcuts = {shortcut};
+    return settings;
+}
 
-    const std::string setupFolder = root_ + "setup\\";
+// A setup folder: the Settings, the one pack of these files and UnInstall.exe.
+void MakeSetupFolder(const std::string& setupFolder, const SetupSettings& settings,
+                     const std::vector<std::pair<std::string, std::string>>& files) {
     CreateDirectoryA(setupFolder.c_str(), nullptr);
     std::vector<unsigned char> bytes;
     std::string error;
     ASSERT_TRUE(WriteSettings(settings, bytes, error)) << error;
     ASSERT_TRUE(WriteBytes(setupFolder + "Settings", bytes));
-    ASSERT_TRUE(WriteOnePack(setupFolder + "1", {{"app.exe", "the program"},
-                                                 {"docs\\readme.txt", "read me"},
-                                                 {"data\\more\\deep.dat", std::string(5000, 'x')}}));
+    ASSERT_TRUE(WriteOnePack(setupFolder + "1", files));
     ASSERT_TRUE(CopyFileA(ProgramPath("UnInstall.exe").c_str(), (setupFolder + "UnInstall.exe").c_str(), FALSE));
+}
+
+// The installation, through the wizard as a user walks it: the folder typed
+// in, the program group box set as asked.
+void InstallThroughTheWizard(const std::string& setupFolder, const std::string& productName,
+                             const std::string& installDir, bool programGroup) {
+    using namespace wizard_id;
+    TestProcess setup = TestProcess::Start(ProgramPath("Setup.exe"), "", setupFolder);
+    ASSERT_TRUE(setup.started());
+    HWND wizard = WaitForWindow(productName, setup.id());
+    ASSERT_NE(wizard, nullptr);
+    auto control = [&](int id) { return FindControl(wizard, id); };
+    auto next = [&] {
+        ASSERT_TRUE(WaitUntil([&] { return IsEnabled(control(Next)); }));
+        Click(control(Next));
+    };
+    ASSERT_TRUE(WaitUntil([&] { return IsShown(control(IntroBox)); }));
+    next();
+    ASSERT_TRUE(WaitUntil([&] { return IsShown(control(DirectoryField)); }));
+    SetEditText(control(DirectoryField), installDir);
+    next();
+    ASSERT_TRUE(WaitUntil([&] { return IsShown(control(ProgramGroupBox)); }));
+    if (IsChecked(control(ProgramGroupBox)) != programGroup) Click(control(ProgramGroupBox));
+    ASSERT_TRUE(WaitUntil([&] { return IsChecked(control(ProgramGroupBox)) == programGroup; }));
+    ASSERT_TRUE(WaitUntil([&] { return WindowText(control(Next)) == "Install"; }));
+    next();
+    ASSERT_TRUE(WaitUntil([&] { return !IsEnabled(control(Back)) && IsEnabled(control(Next)); }, 60000));
+    next();
+    EXPECT_EQ(setup.WaitForExit(20000), 0);
+}
+
+// The product as its installations left it, from its log.
+Product InstalledProduct(const std::string& installDir) {
+    Product installed;
+    installed.folder = installDir;
+    std::string logText;
+    EXPECT_TRUE(ReadText(installDir + "UnInstall.inf", logText));
+    installed.log = ParseUninstallLog(logText, true);
+    return installed;
+}
+
+TEST_F(UninstallTest, AProductInstalledBySetupIsRemovedByItsOwnUninstaller) {
+    const Product named = NewProduct("Installed", root_);
+    const std::string installDir = root_ + "Installed App\\Main\\";
+    const SetupSettings settings = OneComponentSettings(named.log.productName, installDir);
+    const std::string setupFolder = root_ + "setup\\";
+    ASSERT_NO_FATAL_FAILURE(MakeSetupFolder(setupFolder, settings,
+                                            {{"app.exe", "the program"},
+                                             {"docs\\readme.txt", "read me"},
+                                             {"data\\more\\deep.dat", std::string(5000, 'x')}}));
 
     const std::string programs = ShellFolder(2);
     const std::string group = programs + settings.productName + "\\";
@@ -1277,39 +1328,10 @@ TEST_F(UninstallTest, AProductInstalledBySetupIsRemovedByItsOwnUninstaller) {
     const std::set<std::string> programsBefore = ours(Tree(programs));
     ASSERT_FALSE(KeyExists(named.KeyPath()));
 
-    // The installation, through the wizard as a user walks it.
-    {
-        TestProcess setup = TestProcess::Start(ProgramPath("Setup.exe"), "", setupFolder);
-        ASSERT_TRUE(setup.started());
-        HWND wizard = WaitForWindow(settings.productName, setup.id());
-        ASSERT_NE(wizard, nullptr);
-        auto control = [&](int id) { return FindControl(wizard, id); };
-        auto next = [&] {
-            ASSERT_TRUE(WaitUntil([&] { return IsEnabled(control(Next)); }));
-            Click(control(Next));
-        };
-        ASSERT_TRUE(WaitUntil([&] { return IsShown(control(IntroBox)); }));
-        next();
-        ASSERT_TRUE(WaitUntil([&] { return IsShown(control(DirectoryField)); }));
-        SetEditText(control(DirectoryField), installDir);
-        next();
-        ASSERT_TRUE(WaitUntil([&] { return IsShown(control(ProgramGroupBox)); }));
-        if (!IsChecked(control(ProgramGroupBox))) Click(control(ProgramGroupBox));
-        ASSERT_TRUE(WaitUntil([&] { return IsChecked(control(ProgramGroupBox)); }));
-        ASSERT_TRUE(WaitUntil([&] { return WindowText(control(Next)) == "Install"; }));
-        next();
-        ASSERT_TRUE(WaitUntil([&] { return !IsEnabled(control(Back)) && IsEnabled(control(Next)); }, 60000));
-        next();
-        EXPECT_EQ(setup.WaitForExit(20000), 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(InstallThroughTheWizard(setupFolder, settings.productName, installDir, true));
     ASSERT_TRUE(FileExists(installDir + "UnInstall.exe"));
     ASSERT_TRUE(KeyExists(named.KeyPath()));
-    std::string logText;
-    ASSERT_TRUE(ReadText(installDir + "UnInstall.inf", logText));
-
-    Product installed;
-    installed.folder = installDir;
-    installed.log = ParseUninstallLog(logText, true);
+    const Product installed = InstalledProduct(installDir);
     ASSERT_EQ(installed.log.productName, settings.productName);
     ASSERT_FALSE(installed.log.folders.empty());
     EXPECT_TRUE(FileExists(group + "Remove " + settings.productName + ".lnk"));
@@ -1330,6 +1352,49 @@ TEST_F(UninstallTest, AProductInstalledBySetupIsRemovedByItsOwnUninstaller) {
     EXPECT_EQ(Tree(root_), treeBefore);
     EXPECT_EQ(ours(Tree(programs)), programsBefore);
     EXPECT_FALSE(FolderExists(group));
+    EXPECT_FALSE(KeyExists(named.KeyPath()));
+}
+
+// Program Files is a protected tree: a folder in it goes only when it is
+// empty. A re-installation that adds subfolders lists them in its merged log
+// partly behind the earlier installation's folders, the installation folder
+// among them; they all go, the installation folder after them.
+TEST_F(UninstallTest, AReinstallationThatAddedSubfoldersToAProductInProgramFilesLeavesNothing) {
+    const Product named = NewProduct("Reinstalled", root_);
+    const std::string vendor = ShellFolder(CSIDL_PROGRAM_FILES) + "Uninstall Test Vendor\\";
+    const std::string installDir = vendor + "Reinstalled\\";
+    DeleteTree(vendor);
+    extraFolders_.push_back(vendor);
+    const std::set<std::string> programFilesBefore = Tree(ShellFolder(CSIDL_PROGRAM_FILES));
+    const SetupSettings settings = OneComponentSettings(named.log.productName, installDir);
+    const std::vector<std::pair<std::string, std::string>> first = {{"app.exe", "the program"},
+                                                                    {"docs\\readme.txt", "read me"}};
+    std::vector<std::pair<std::string, std::string>> second = first;
+    second.insert(second.end(), {{"plugins\\extra\\tool.dll", "a plug-in"}, {"data\\sample.dat", "a sample"}});
+    for (const auto& files : {first, second}) {
+        const std::string setupFolder = root_ + (files.size() == first.size() ? "setup1\\" : "setup2\\");
+        ASSERT_NO_FATAL_FAILURE(MakeSetupFolder(setupFolder, settings, files));
+        ASSERT_NO_FATAL_FAILURE(InstallThroughTheWizard(setupFolder, settings.productName, installDir, false));
+    }
+    ASSERT_TRUE(FileExists(installDir + "plugins\\extra\\tool.dll"));
+    const Product installed = InstalledProduct(installDir);
+    const std::vector<std::string>& folders = installed.log.folders;
+    const auto at = [&](const std::string& folder) { return std::find(folders.begin(), folders.end(), folder); };
+    ASSERT_NE(at(WithoutTrailingBackslash(installDir)), folders.end());
+    ASSERT_NE(at(installDir + "plugins"), folders.end());
+    ASSERT_LT(at(WithoutTrailingBackslash(installDir)), at(installDir + "plugins"))
+        << "the merged log lists the installation folder before a new subfolder";
+
+    const RemovalOutcome outcome = Uninstall(installed, false);
+    EXPECT_TRUE(outcome.questions.empty());
+    std::vector<std::string> expected = installed.log.files;
+    expected.insert(expected.end(), {"  ", installDir + "data\\", installDir + "docs\\", installDir + "plugins\\extra\\",
+                                     installDir + "plugins\\", installDir, vendor});
+    EXPECT_EQ(outcome.lines, expected);
+    EXPECT_FALSE(FolderExists(installDir)) << "the empty installation folder stays behind";
+    EXPECT_FALSE(FolderExists(vendor));
+    EXPECT_EQ(Tree(ShellFolder(CSIDL_PROGRAM_FILES)), programFilesBefore);
+    EXPECT_TRUE(TempFolderEmptiesSoon());
     EXPECT_FALSE(KeyExists(named.KeyPath()));
 }
 
