@@ -45,8 +45,6 @@ std::vector<std::string> SelfDeleteBatchLines(const std::string& tempFolder, con
         // As the interpreter's current folder, the folder cannot be renamed or
         // replaced while the batch is read from it, line by line.
         "cd /d " + BatchLiteral(BatchStem(tempFolder)),
-        // A "!" in a path stays literal even where delayed expansion is on by default.
-        "setlocal DisableDelayedExpansion",
         "set round=0",
         ":marke",
         "del " + program,
@@ -66,7 +64,7 @@ std::vector<std::string> SelfDeleteBatchLines(const std::string& tempFolder, con
         // with this batch: the folder cannot go while it is the interpreter's
         // current folder, nor on Wine while the batch runs, which Wine's
         // interpreter keeps open. One line, so nothing more is read from it.
-        "endlocal & cd .. & exit /b",
+        "cd .. & exit /b",
     };
 }
 

@@ -37,7 +37,9 @@ std::string BatchLiteral(const std::string& path);
 
 // The batch's lines, without line ends. Every program it runs is named by its
 // full path in systemFolder (ending in a backslash): neither the folder it
-// runs in nor PATH is searched.
+// runs in nor PATH is searched. It is run as InterpreterParameters says, so
+// a "!" in a path stays literal (delayed expansion is off) and nothing of
+// the registry's AutoRun runs before it.
 std::vector<std::string> SelfDeleteBatchLines(const std::string& tempFolder, const std::string& ownFileName,
                                               const std::string& logName, const std::string& systemFolder);
 // The lines, each ending with CR LF.

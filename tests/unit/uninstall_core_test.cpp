@@ -619,7 +619,6 @@ TEST(SelfDeleteBatch, FromInsideItsFolderDeletesBothCopiesInABoundedPausedLoopTh
     EXPECT_EQ(text,
               "@echo off\r\n"
               "cd /d \"C:\\T %%1 &!\\~PB3F.TMP\"\r\n"
-              "setlocal DisableDelayedExpansion\r\n"
               "set round=0\r\n"
               ":marke\r\n"
               "del " + program + "\r\n"
@@ -633,7 +632,7 @@ TEST(SelfDeleteBatch, FromInsideItsFolderDeletesBothCopiesInABoundedPausedLoopTh
               "\"C:\\WIN 100%%\\system32\\ping.exe\" -n 2 127.0.0.1 >nul\r\n"
               "goto marke\r\n"
               ":ende\r\n"
-              "endlocal & cd .. & exit /b\r\n");
+              "cd .. & exit /b\r\n");
 }
 
 TEST(SelfDeleteBatch, TheCommandLineNamesOnlyTheFoldersOwnNameAndTheSystemsPing) {
