@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "common/log_digest.h"
-#include "common/uninstall_log.h"
 #include "common/path_names.h"
+#include "common/uninstall_log.h"
 #include "common/win32/com_ptr.h"
 #include "common/win32/folder_security.h"
 #include "common/win32/unique_handle.h"
@@ -1227,8 +1227,8 @@ bool WriteOnePack(const std::string& path, const std::vector<std::pair<std::stri
     return true;
 }
 
-// One component of these files for the installation folder, with a program
-// group shortcut to app.exe.
+// One component for the installation folder, with a program group shortcut
+// to its app.exe.
 SetupSettings OneComponentSettings(const std::string& productName, const std::string& installDir) {
     SetupSettings settings;
     settings.productName = productName;
