@@ -7,6 +7,7 @@
 #include "common/path_names.h"
 #include "common/text.h"
 #include "common/uninstall_log.h"
+#include "uninstall/folder_order.h"
 
 namespace suite {
 namespace {
@@ -105,7 +106,7 @@ void RemoveInstalledItems(const RemovalJob& job, const ProtectedFolders& protect
     bool installFolderListed = false;
     const std::string installFolder = FolderPart(job.ownLogPath);
     KeptByFoldersAbove keptAbove(job.ownLogPath, port);
-    for (const std::string& folder : job.folders) {
+    for (const std::string& folder : OrderDeepestFirst(job.folders)) {
         if (!installFolder.empty() && EqualIgnoringCase(folder + "\\", installFolder)) installFolderListed = true;
         const FolderGuard guard = GuardOf(folder, protectedFolders, port);
         if (guard == FolderGuard::Never) {

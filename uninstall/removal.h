@@ -70,7 +70,7 @@ struct RemovalJob {
     std::string productName;     // title of the folder question
     std::string folderQuestion;  // its first line
     std::vector<std::string> files;
-    std::vector<std::string> folders;  // newest first, without trailing backslash
+    std::vector<std::string> folders;  // newest first as a rule, without trailing backslash
     int askFolders = 0;                // 0: folders that still hold files go without a question
     // The log being obeyed, as it lies in the installation folder: the one
     // uninstall log in the tree that is not another product's. Its folder is
@@ -80,12 +80,14 @@ struct RemovalJob {
 
 // Files first (each retried about once a second for about five seconds, then
 // reported with "-- " when it still exists), the separator line of two
-// spaces, then the folders: an empty one, or any one when askFolders is 0, is
-// deleted recursively; otherwise only after Yes, and after No no line is
-// written. A folder the guard never lets go is reported with "-- "; one
-// inside a protected tree goes only when empty, else "-- ". A recursive
-// delete keeps every other product's uninstall log, its uninstaller and the
-// files it lists. A folder still there afterwards is reported with "-- ".
+// spaces, then the folders, each after every listed folder inside it and in
+// the log's order otherwise (OrderDeepestFirst): an empty one, or any one
+// when askFolders is 0, is deleted recursively; otherwise only after Yes, and
+// after No no line is written. A folder the guard never lets go is reported
+// with "-- "; one inside a protected tree goes only when empty, else "-- ". A
+// recursive delete keeps every other product's uninstall log, its
+// uninstaller and the files it lists. A folder still there afterwards is
+// reported with "-- ".
 void RemoveInstalledItems(const RemovalJob& job, const ProtectedFolders& protectedFolders, const RemovalPorts& ports);
 
 // Deletes one file with the retry: true when it was deleted or is gone.

@@ -1,22 +1,33 @@
 #pragma once
-// The self-delete batch: written beside the temporary folder that holds the
-// removal run's copies of the uninstaller and its log, it waits until both
-// copies can be deleted, then removes the folder and itself.
+// The self-delete batch: written into the temporary folder that holds the
+// removal run's copies of the uninstaller and its log (for administrators and
+// the system only when elevated, so that the elevated interpreter never reads
+// what a user may write), it waits until both copies can be deleted; the
+// interpreter's own command line then removes the folder, and the batch with
+// it, once the batch has ended and the interpreter has left the folder.
 
 #include <string>
 #include <vector>
 
+#include "common/file_system_port.h"
+
 namespace suite {
 
 constexpr const char* BatchSuffix = "-del.bat";
-// Upper bound of the wait on the NT family, in rounds of about a second.
+// Upper bound of the wait for the copies, in rounds of about a second.
 constexpr int BatchWaitRounds = 300;
-// Rounds of about a second in which the batch tries again to remove its folder.
+// Rounds of about a second in which the folder's removal is tried again.
 constexpr int FolderRemovalRounds = 10;
 
 // tempFolder without its trailing backslash.
 std::string BatchStem(const std::string& tempFolder);
-// BatchStem + "-del.bat": beside the temporary folder, not in it.
+// The folder's own name, "~PB3F.TMP" for "C:\TEMP\~PB3F.TMP\".
+std::string TempFolderName(const std::string& tempFolder);
+// True for a name as CreateTempDirectory makes them: the prefix "~PB", then
+// letters, digits and dots only, none of which a command line reads as more
+// than a name.
+bool IsMadeTempFolderName(const std::string& name);
+// tempFolder + its own name + "-del.bat": inside the folder, not beside it.
 std::string SelfDeleteBatchPath(const std::string& tempFolder);
 
 // A path as the command interpreter takes it literally in a batch file: in
@@ -24,18 +35,30 @@ std::string SelfDeleteBatchPath(const std::string& tempFolder);
 // with every "%" doubled (expansion happens inside quotes too).
 std::string BatchLiteral(const std::string& path);
 
-// The batch's lines, without line ends. Both interpreter families run it:
-// lines one family does not know fail without effect (rmdir or deltree, the
-// counter and setlocal on the older family, which then waits unbounded).
+// The batch's lines, without line ends. Every program it runs is named by its
+// full path in systemFolder (ending in a backslash): neither the folder it
+// runs in nor PATH is searched. It is run as InterpreterParameters says, so
+// a "!" in a path stays literal (delayed expansion is off) and nothing of
+// the registry's AutoRun runs before it.
 std::vector<std::string> SelfDeleteBatchLines(const std::string& tempFolder, const std::string& ownFileName,
-                                              const std::string& logName);
+                                              const std::string& logName, const std::string& systemFolder);
 // The lines, each ending with CR LF.
 std::string SelfDeleteBatchText(const std::string& tempFolder, const std::string& ownFileName,
-                                const std::string& logName);
+                                const std::string& logName, const std::string& systemFolder);
 
-// The batch is run by the command interpreter in the batch's own folder and
-// named by its bare file name, so that no character of the folder's path
-// reaches a command line: "/C .\" and the file name.
-std::string InterpreterParameters(const std::string& batchPath);
+// The parameters of the system's command interpreter, started in the folder
+// that holds tempFolder: without AutoRun commands, with extensions on and
+// delayed expansion off whatever the registry says, it calls the batch
+// through the folder's own name, then removes the folder by that name, a few
+// times with pauses. No character of the folder's path reaches the command
+// line. "" when the folder's name is not one this program makes or
+// systemFolder holds a "%".
+std::string InterpreterParameters(const std::string& tempFolder, const std::string& systemFolder);
+
+// For a batch that cannot be started: the two copies and the batch, then the
+// folder, each removed at once or, where it cannot go now (the running copy
+// of the program), at the next restart, in this order.
+void RemoveCopiesNowOrAtRestart(FileSystemPort& files, const std::string& tempFolder, const std::string& ownFileName,
+                                const std::string& logName);
 
 }  // namespace suite

@@ -1157,25 +1157,6 @@ bool HasMachineKey(const std::string& path) {
     return RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, opened.put()) == ERROR_SUCCESS;
 }
 
-// Whether the system is to delete the file at the next restart.
-bool SetForRemovalAtRestart(const std::string& path) {
-    std::vector<char> pending(256 * 1024);
-    DWORD size = static_cast<DWORD>(pending.size());
-    UniqueHkey sessionManager;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager", 0, KEY_READ,
-                      sessionManager.put()) != ERROR_SUCCESS) {
-        return false;
-    }
-    const LONG read = RegQueryValueExA(sessionManager.get(), "PendingFileRenameOperations", nullptr, nullptr,
-                                       reinterpret_cast<BYTE*>(pending.data()), &size);
-    if (read != ERROR_SUCCESS) return false;
-    auto lower = [](std::string text) {
-        for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return text;
-    };
-    return lower(std::string(pending.data(), size)).find(lower(path)) != std::string::npos;
-}
-
 std::string InterruptedText(const std::string& product) {
     return ReplaceAll(InterruptedInstallationText, "%1", product);
 }

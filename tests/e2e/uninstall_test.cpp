@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "common/log_digest.h"
+#include "common/path_names.h"
 #include "common/uninstall_log.h"
 #include "common/win32/com_ptr.h"
+#include "common/win32/folder_security.h"
 #include "common/win32/unique_handle.h"
 #include "common/win32/win32_file_port.h"
 #include "common/win32/win32_file_system.h"
@@ -1162,14 +1164,32 @@ TEST_F(UninstallTest, TheTemporaryCopiesCannotBeChangedWhileHeldAndAChangedCopyI
     const std::string top = product.log.folders.front();
     ASSERT_TRUE(WriteText(product.folder + "foreign.txt", "asks the folder question"));
 
-    // While the removal run works, its batch and its own program cannot be
-    // written or deleted by another program, nor the batch renamed (the
-    // running program may be, as on Windows, which changes nothing it runs).
+    // While the removal run works, its batch lies in the folder of its copies,
+    // which is for administrators and the system only, and its batch and its
+    // own program cannot be written or deleted by another program, nor the
+    // batch renamed (the running program may be, as on Windows, which changes
+    // nothing it runs).
     bool checked = false;
     Uninstall(product, true, {{top, true}}, false, [&] {
         const std::string batch = FindBatch(temp_);
         ASSERT_FALSE(batch.empty());
-        const std::string program = batch.substr(0, batch.size() - std::string(BatchSuffix).size()) + "\\UnInstall.exe";
+        const std::string copies = FolderPart(batch);
+        EXPECT_EQ(FolderPart(WithoutTrailingBackslash(copies)), temp_);
+        EXPECT_EQ(batch, SelfDeleteBatchPath(copies));
+        ASSERT_TRUE(IsProcessElevated());
+        const std::string rights = ReadFolderRights(WithoutTrailingBackslash(copies));
+        ASSERT_FALSE(rights.empty());
+        EXPECT_EQ(rights.find(";WD)"), std::string::npos) << rights;
+        EXPECT_EQ(rights.find(";BU)"), std::string::npos) << rights;
+        // Windows keeps the rights as given; Wine maps them to the folder's
+        // Unix mode, which then differs from that of a folder made with
+        // inherited rights.
+        if (rights.rfind("D:P", 0) == 0) {
+            EXPECT_EQ(rights, "D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)");
+        } else {
+            EXPECT_NE(rights, ReadFolderRights(WithoutTrailingBackslash(temp_))) << rights;
+        }
+        const std::string program = copies + "UnInstall.exe";
         for (const std::string& copy : {batch, program}) {
             UniqueFile writer(CreateFileA(copy.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -1184,7 +1204,8 @@ TEST_F(UninstallTest, TheTemporaryCopiesCannotBeChangedWhileHeldAndAChangedCopyI
     EXPECT_FALSE(FolderExists(product.folder));
 
     // A removal run whose copy of the log was changed refuses it; one whose
-    // batch was changed removes the product but does not start that batch.
+    // batch was changed removes the product but does not start that batch:
+    // it removes the copies now or, the running one, at the next restart.
     Product again = NewProduct("Swap Again", root_ + "Swap Again\\");
     again.log.files = {again.folder + "a.txt"};
     again.log.folders = {again.folder.substr(0, again.folder.size() - 1)};
@@ -1224,6 +1245,51 @@ TEST_F(UninstallTest, TheTemporaryCopiesCannotBeChangedWhileHeldAndAChangedCopyI
     Sleep(2000);
     EXPECT_FALSE(FileExists(marker)) << "a changed batch was started";
     EXPECT_TRUE(FileExists(victim));
+    EXPECT_FALSE(FileExists(copies + "UnInstall.INF"));
+    EXPECT_FALSE(FileExists(SelfDeleteBatchPath(copies)));
+    // The running program could not go: it and then its folder go at the restart.
+    for (const std::string& left : {copies + "UnInstall.exe", WithoutTrailingBackslash(copies)}) {
+        EXPECT_NE(GetFileAttributesA(left.c_str()), INVALID_FILE_ATTRIBUTES) << left;
+        EXPECT_TRUE(SetForRemovalAtRestart(left)) << left;
+        Win32FileSystemPort().CancelRemovalAtRestart(left);
+        EXPECT_FALSE(SetForRemovalAtRestart(left)) << left;
+    }
+}
+
+// A program named as one the batch runs, planted in the temporary folder
+// where anyone may write, and a file that another program holds open in the
+// copies' folder for a while, so that the folder's removal is tried again
+// after pauses from that temporary folder: only the system's own program
+// runs, and the folder goes once the file is let go.
+TEST_F(UninstallTest, TheFoldersRemovalIsTriedAgainAndRunsNoProgramPlantedInTheTemporaryFolder) {
+    const std::string marker = root_ + "planted-ran.txt";
+    const std::string planted = temp_ + "ping.bat";
+    ASSERT_TRUE(WriteText(planted, "@echo x>\"" + marker + "\"\r\n"));
+    Product product = NewProduct("Planted", root_ + "Planted\\");
+    product.log.files = {product.folder + "a.txt"};
+    product.log.folders = {WithoutTrailingBackslash(product.folder)};
+    Lay(product);
+
+    std::string batch;
+    std::unique_ptr<HeldFile> held;
+    Uninstall(product, false, {}, false, [&] {
+        batch = FindBatch(temp_);
+        ASSERT_FALSE(batch.empty());
+        ASSERT_TRUE(WriteText(FolderPart(batch) + "looked-into.txt", "held by another program"));
+        held.reset(new HeldFile(FolderPart(batch) + "looked-into.txt", INFINITE));
+        ASSERT_TRUE(held->held());
+    });
+    ASSERT_TRUE(held);
+    const std::string copies = FolderPart(batch);
+    // Once the copy of the program is gone, the batch has ended and the
+    // folder's removal is being tried, again and again after pauses.
+    EXPECT_TRUE(WaitUntil([&] { return !FileExists(copies + "UnInstall.exe"); }, 20000));
+    Sleep(2500);
+    EXPECT_TRUE(FolderExists(copies));
+    held.reset();
+    EXPECT_TRUE(WaitUntil([&] { return Tree(temp_) == std::set<std::string>{planted}; }, 20000))
+        << "the temporary folder stays behind";
+    EXPECT_FALSE(FileExists(marker)) << "the planted program was run";
 }
 
 // Runs with WINEDLLOVERRIDES=uxtheme=n,b: without it Wine takes its built-in
@@ -1290,14 +1356,13 @@ bool WriteOnePack(const std::string& path, const std::vector<std::pair<std::stri
     return true;
 }
 
-TEST_F(UninstallTest, AProductInstalledBySetupIsRemovedByItsOwnUninstaller) {
-    using namespace wizard_id;
-    const Product named = NewProduct("Installed", root_);
+// One component for the installation folder, with a program group shortcut
+// to its app.exe.
+SetupSettings OneComponentSettings(const std::string& productName, const std::string& installDir) {
     SetupSettings settings;
-    settings.productName = named.log.productName;
+    settings.productName = productName;
     settings.createUninstaller = 1;
     settings.languages = {EnglishTexts()};
-    const std::string installDir = root_ + "Installed App\\Main\\";
     settings.installDirectory = installDir;
     ComponentEntry component;
     component.name = {"Program"};
@@ -1311,17 +1376,69 @@ TEST_F(UninstallTest, AProductInstalledBySetupIsRemovedByItsOwnUninstaller) {
     shortcut.name = {"App"};
     shortcut.target = "%Install%\\app.exe";
     settings.programGroupShortcuts = {shortcut};
+    return settings;
+}
 
-    const std::string setupFolder = root_ + "setup\\";
+// A setup folder: the Settings, the one pack of these files and UnInstall.exe.
+void MakeSetupFolder(const std::string& setupFolder, const SetupSettings& settings,
+                     const std::vector<std::pair<std::string, std::string>>& files) {
     CreateDirectoryA(setupFolder.c_str(), nullptr);
     std::vector<unsigned char> bytes;
     std::string error;
     ASSERT_TRUE(WriteSettings(settings, bytes, error)) << error;
     ASSERT_TRUE(WriteBytes(setupFolder + "Settings", bytes));
-    ASSERT_TRUE(WriteOnePack(setupFolder + "1", {{"app.exe", "the program"},
-                                                 {"docs\\readme.txt", "read me"},
-                                                 {"data\\more\\deep.dat", std::string(5000, 'x')}}));
+    ASSERT_TRUE(WriteOnePack(setupFolder + "1", files));
     ASSERT_TRUE(CopyFileA(ProgramPath("UnInstall.exe").c_str(), (setupFolder + "UnInstall.exe").c_str(), FALSE));
+}
+
+// The installation, through the wizard as a user walks it: the folder typed
+// in, the program group box set as asked.
+void InstallThroughTheWizard(const std::string& setupFolder, const std::string& productName,
+                             const std::string& installDir, bool programGroup) {
+    using namespace wizard_id;
+    TestProcess setup = TestProcess::Start(ProgramPath("Setup.exe"), "", setupFolder);
+    ASSERT_TRUE(setup.started());
+    HWND wizard = WaitForWindow(productName, setup.id());
+    ASSERT_NE(wizard, nullptr);
+    auto control = [&](int id) { return FindControl(wizard, id); };
+    auto next = [&] {
+        ASSERT_TRUE(WaitUntil([&] { return IsEnabled(control(Next)); }));
+        Click(control(Next));
+    };
+    ASSERT_TRUE(WaitUntil([&] { return IsShown(control(IntroBox)); }));
+    next();
+    ASSERT_TRUE(WaitUntil([&] { return IsShown(control(DirectoryField)); }));
+    SetEditText(control(DirectoryField), installDir);
+    next();
+    ASSERT_TRUE(WaitUntil([&] { return IsShown(control(ProgramGroupBox)); }));
+    if (IsChecked(control(ProgramGroupBox)) != programGroup) Click(control(ProgramGroupBox));
+    ASSERT_TRUE(WaitUntil([&] { return IsChecked(control(ProgramGroupBox)) == programGroup; }));
+    ASSERT_TRUE(WaitUntil([&] { return WindowText(control(Next)) == "Install"; }));
+    next();
+    ASSERT_TRUE(WaitUntil([&] { return !IsEnabled(control(Back)) && IsEnabled(control(Next)); }, 60000));
+    next();
+    EXPECT_EQ(setup.WaitForExit(20000), 0);
+}
+
+// The product as its installations left it, from its log.
+Product InstalledProduct(const std::string& installDir) {
+    Product installed;
+    installed.folder = installDir;
+    std::string logText;
+    EXPECT_TRUE(ReadText(installDir + "UnInstall.inf", logText));
+    installed.log = ParseUninstallLog(logText, true);
+    return installed;
+}
+
+TEST_F(UninstallTest, AProductInstalledBySetupIsRemovedByItsOwnUninstaller) {
+    const Product named = NewProduct("Installed", root_);
+    const std::string installDir = root_ + "Installed App\\Main\\";
+    const SetupSettings settings = OneComponentSettings(named.log.productName, installDir);
+    const std::string setupFolder = root_ + "setup\\";
+    ASSERT_NO_FATAL_FAILURE(MakeSetupFolder(setupFolder, settings,
+                                            {{"app.exe", "the program"},
+                                             {"docs\\readme.txt", "read me"},
+                                             {"data\\more\\deep.dat", std::string(5000, 'x')}}));
 
     const std::string programs = ShellFolder(2);
     const std::string group = programs + settings.productName + "\\";
@@ -1340,39 +1457,10 @@ TEST_F(UninstallTest, AProductInstalledBySetupIsRemovedByItsOwnUninstaller) {
     const std::set<std::string> programsBefore = ours(Tree(programs));
     ASSERT_FALSE(KeyExists(named.KeyPath()));
 
-    // The installation, through the wizard as a user walks it.
-    {
-        TestProcess setup = TestProcess::Start(ProgramPath("Setup.exe"), "", setupFolder);
-        ASSERT_TRUE(setup.started());
-        HWND wizard = WaitForWindow(settings.productName, setup.id());
-        ASSERT_NE(wizard, nullptr);
-        auto control = [&](int id) { return FindControl(wizard, id); };
-        auto next = [&] {
-            ASSERT_TRUE(WaitUntil([&] { return IsEnabled(control(Next)); }));
-            Click(control(Next));
-        };
-        ASSERT_TRUE(WaitUntil([&] { return IsShown(control(IntroBox)); }));
-        next();
-        ASSERT_TRUE(WaitUntil([&] { return IsShown(control(DirectoryField)); }));
-        SetEditText(control(DirectoryField), installDir);
-        next();
-        ASSERT_TRUE(WaitUntil([&] { return IsShown(control(ProgramGroupBox)); }));
-        if (!IsChecked(control(ProgramGroupBox))) Click(control(ProgramGroupBox));
-        ASSERT_TRUE(WaitUntil([&] { return IsChecked(control(ProgramGroupBox)); }));
-        ASSERT_TRUE(WaitUntil([&] { return WindowText(control(Next)) == "Install"; }));
-        next();
-        ASSERT_TRUE(WaitUntil([&] { return !IsEnabled(control(Back)) && IsEnabled(control(Next)); }, 60000));
-        next();
-        EXPECT_EQ(setup.WaitForExit(20000), 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(InstallThroughTheWizard(setupFolder, settings.productName, installDir, true));
     ASSERT_TRUE(FileExists(installDir + "UnInstall.exe"));
     ASSERT_TRUE(KeyExists(named.KeyPath()));
-    std::string logText;
-    ASSERT_TRUE(ReadText(installDir + "UnInstall.inf", logText));
-
-    Product installed;
-    installed.folder = installDir;
-    installed.log = ParseUninstallLog(logText, true);
+    const Product installed = InstalledProduct(installDir);
     ASSERT_EQ(installed.log.productName, settings.productName);
     ASSERT_FALSE(installed.log.folders.empty());
     EXPECT_TRUE(FileExists(group + "Remove " + settings.productName + ".lnk"));
@@ -1393,6 +1481,49 @@ TEST_F(UninstallTest, AProductInstalledBySetupIsRemovedByItsOwnUninstaller) {
     EXPECT_EQ(Tree(root_), treeBefore);
     EXPECT_EQ(ours(Tree(programs)), programsBefore);
     EXPECT_FALSE(FolderExists(group));
+    EXPECT_FALSE(KeyExists(named.KeyPath()));
+}
+
+// Program Files is a protected tree: a folder in it goes only when it is
+// empty. A re-installation that adds subfolders lists them in its merged log
+// partly behind the earlier installation's folders, the installation folder
+// among them; they all go, the installation folder after them.
+TEST_F(UninstallTest, AReinstallationThatAddedSubfoldersToAProductInProgramFilesLeavesNothing) {
+    const Product named = NewProduct("Reinstalled", root_);
+    const std::string vendor = ShellFolder(CSIDL_PROGRAM_FILES) + "Uninstall Test Vendor\\";
+    const std::string installDir = vendor + "Reinstalled\\";
+    DeleteTree(vendor);
+    extraFolders_.push_back(vendor);
+    const std::set<std::string> programFilesBefore = Tree(ShellFolder(CSIDL_PROGRAM_FILES));
+    const SetupSettings settings = OneComponentSettings(named.log.productName, installDir);
+    const std::vector<std::pair<std::string, std::string>> first = {{"app.exe", "the program"},
+                                                                    {"docs\\readme.txt", "read me"}};
+    std::vector<std::pair<std::string, std::string>> second = first;
+    second.insert(second.end(), {{"plugins\\extra\\tool.dll", "a plug-in"}, {"data\\sample.dat", "a sample"}});
+    for (const auto& files : {first, second}) {
+        const std::string setupFolder = root_ + (files.size() == first.size() ? "setup1\\" : "setup2\\");
+        ASSERT_NO_FATAL_FAILURE(MakeSetupFolder(setupFolder, settings, files));
+        ASSERT_NO_FATAL_FAILURE(InstallThroughTheWizard(setupFolder, settings.productName, installDir, false));
+    }
+    ASSERT_TRUE(FileExists(installDir + "plugins\\extra\\tool.dll"));
+    const Product installed = InstalledProduct(installDir);
+    const std::vector<std::string>& folders = installed.log.folders;
+    const auto at = [&](const std::string& folder) { return std::find(folders.begin(), folders.end(), folder); };
+    ASSERT_NE(at(WithoutTrailingBackslash(installDir)), folders.end());
+    ASSERT_NE(at(installDir + "plugins"), folders.end());
+    ASSERT_LT(at(WithoutTrailingBackslash(installDir)), at(installDir + "plugins"))
+        << "the merged log lists the installation folder before a new subfolder";
+
+    const RemovalOutcome outcome = Uninstall(installed, false);
+    EXPECT_TRUE(outcome.questions.empty());
+    std::vector<std::string> expected = installed.log.files;
+    expected.insert(expected.end(), {"  ", installDir + "data\\", installDir + "docs\\", installDir + "plugins\\extra\\",
+                                     installDir + "plugins\\", installDir, vendor});
+    EXPECT_EQ(outcome.lines, expected);
+    EXPECT_FALSE(FolderExists(installDir)) << "the empty installation folder stays behind";
+    EXPECT_FALSE(FolderExists(vendor));
+    EXPECT_EQ(Tree(ShellFolder(CSIDL_PROGRAM_FILES)), programFilesBefore);
+    EXPECT_TRUE(TempFolderEmptiesSoon());
     EXPECT_FALSE(KeyExists(named.KeyPath()));
 }
 

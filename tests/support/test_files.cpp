@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <cctype>
+#include <vector>
+
 #include "common/win32/unique_handle.h"
 
 namespace suite::driver {
@@ -198,6 +201,34 @@ bool StartUnixProgram(const std::string& commandLine) {
     const UniqueHandle thread(info.hThread);
     const UniqueHandle process(info.hProcess);
     return true;
+}
+
+bool SetForRemovalAtRestart(const std::string& path) {
+    std::vector<char> pending(256 * 1024);
+    DWORD size = static_cast<DWORD>(pending.size());
+    UniqueHkey sessionManager;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager", 0, KEY_READ,
+                      sessionManager.put()) != ERROR_SUCCESS) {
+        return false;
+    }
+    if (RegQueryValueExA(sessionManager.get(), "PendingFileRenameOperations", nullptr, nullptr,
+                         reinterpret_cast<BYTE*>(pending.data()), &size) != ERROR_SUCCESS) {
+        return false;
+    }
+    auto lower = [](std::string text) {
+        for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    // Pairs of names, each ending in a zero: the path after "\??\", then its new name.
+    const std::string wanted = lower("\\??\\" + path);
+    const std::string names(pending.data(), size);
+    for (std::size_t start = 0; start < names.size();) {
+        std::size_t end = names.find('\0', start);
+        if (end == std::string::npos) end = names.size();
+        if (lower(names.substr(start, end - start)) == wanted) return true;
+        start = end + 1;
+    }
+    return false;
 }
 
 }  // namespace suite::driver

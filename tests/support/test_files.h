@@ -51,4 +51,8 @@ bool StartUnixChmod(const std::string& mode, const std::string& path);
 bool MakeDriveAlias(char letter, const std::string& folder);
 void RemoveDriveAlias(char letter);
 
+// Whether the system is to delete the file or folder at the next restart:
+// one of the names of its pending operations is the path's, letter case aside.
+bool SetForRemovalAtRestart(const std::string& path);
+
 }  // namespace suite::driver

@@ -91,6 +91,15 @@ public:
     bool OthersMayWrite(const std::string& folder) override { return othersMayWrite.count(Key(folder)) != 0; }
     // Created files whose Flush fails, as when the disk drops what was cached.
     bool flushFails = false;
+    // The removals asked for the next restart, in order, when the system
+    // takes them (as an elevated program's are); otherwise refused.
+    bool takesRestartRemovals = false;
+    std::vector<std::string> restartRemovals;
+    bool ScheduleRemovalAtRestart(const std::string& path) override {
+        if (!takesRestartRemovals) return false;
+        restartRemovals.push_back(path);
+        return true;
+    }
 
     std::string currentFolder = "C:\\Setup";
 

@@ -17,6 +17,7 @@
 #include "tests/unit/fake_file_system.h"
 #include "tests/unit/fake_system.h"
 #include "uninstall/command_line.h"
+#include "uninstall/folder_order.h"
 #include "uninstall/log_trust.h"
 #include "uninstall/protected_folders.h"
 #include "uninstall/registration.h"
@@ -299,6 +300,43 @@ TEST(RemovalEngine, ASubfolderGoesFirstSoItsParentIsEmptyByThen) {
     EXPECT_TRUE(port.Folders().empty());
 }
 
+TEST(RemovalEngine, AParentListedBeforeItsNewSubfoldersInsideAProtectedTreeGoesAfterThem) {
+    // A re-installation's log: its newest folder, the earlier installation's
+    // folders, then its older new folder.
+    const std::string vendor = "C:\\Program Files\\Vendor";
+    const std::string dir = vendor + "\\Tool";
+    ProtectedFolders protectedFolders;
+    protectedFolders.AddTree("C:\\Program Files\\");
+    for (int askFolders : {0, 1}) {
+        FakeRemoval port;
+        port.AddFolders({dir + "\\new\\deep", dir + "\\old"});
+        port.AddFiles({dir + "\\new\\deep\\a", dir + "\\old\\b", dir + "\\UnInstall.exe"});
+        RemoveInstalledItems(Job({dir + "\\new\\deep\\a", dir + "\\old\\b", dir + "\\UnInstall.exe"},
+                                 {dir + "\\new\\deep", dir + "\\old", dir, vendor, dir + "\\new"}, askFolders),
+                             protectedFolders, port.Ports());
+        EXPECT_EQ(port.lines, (std::vector<std::string>{dir + "\\new\\deep\\a", dir + "\\old\\b", dir + "\\UnInstall.exe",
+                                                        "  ", dir + "\\new\\deep\\", dir + "\\old\\", dir + "\\new\\",
+                                                        dir + "\\", vendor + "\\"}));
+        EXPECT_TRUE(port.questions.empty());
+        EXPECT_TRUE(port.Folders().count("C:\\Program Files"));
+        EXPECT_EQ(port.Folders().size(), 1u) << "everything of the product goes, its empty folders too";
+    }
+}
+
+TEST(RemovalEngine, ALogThatListsEveryFolderBeforeItsParentIsTakenInItsOwnOrder) {
+    // Not sorted in any other sense: siblings, folders of other trees and a
+    // folder listed twice stay where the log has them.
+    const std::vector<std::string> folders = {"C:\\T\\b\\x", "C:\\T\\a", "D:\\U", "C:\\T\\b", "C:\\T\\c\\y",
+                                              "C:\\T\\a",   "C:\\T\\c", "C:\\T"};
+    FakeRemoval port;
+    port.AddFolders({"C:\\T\\b\\x", "C:\\T\\a", "D:\\U", "C:\\T\\c\\y"});
+    RemoveInstalledItems(Job({}, folders, 0), ProtectedFolders(), port.Ports());
+    std::vector<std::string> expected = {"  "};
+    for (const std::string& folder : folders) expected.push_back(folder + "\\");
+    EXPECT_EQ(port.lines, expected);
+    EXPECT_TRUE(port.Folders().empty());
+}
+
 TEST(RemovalEngine, AProtectedFolderLineIsReportedAsNotRemovedWithoutAQuestion) {
     FakeRemoval port;
     port.AddFiles({"C:\\WINDOWS\\win.ini"});
@@ -311,8 +349,9 @@ TEST(RemovalEngine, AProtectedFolderLineIsReportedAsNotRemovedWithoutAQuestion) 
         port.links["C:\\T\\link\\System32"] = "\\\\?\\C:\\WINDOWS\\System32";
         RemoveInstalledItems(Job({}, {"C:\\WINDOWS", "C:\\", "C:\\T\\link\\System32", "C:\\T"}, askFolders),
                              protectedFolders, port.Ports());
-        EXPECT_EQ(port.lines, (std::vector<std::string>{"  ", "-- C:\\WINDOWS\\", "-- C:\\\\",
-                                                        "-- C:\\T\\link\\System32\\", "C:\\T\\"}));
+        // The root holds every other folder of the log, so it comes last.
+        EXPECT_EQ(port.lines, (std::vector<std::string>{"  ", "-- C:\\WINDOWS\\", "-- C:\\T\\link\\System32\\",
+                                                        "C:\\T\\", "-- C:\\\\"}));
         EXPECT_EQ(port.deletedTrees, std::vector<std::string>{"C:\\T"});
         EXPECT_TRUE(port.questions.empty());
         port.deletedTrees.clear();
@@ -625,6 +664,69 @@ TEST_F(LogTrustTest, WithoutADigestOnlyTheRegistrationOfThisUninstallerInTheLogs
     EXPECT_EQ(Judge("C:\\Apps\\Demo\\"), LogTrust::Refused);
 }
 
+// ---- the order of the folders ----
+
+TEST(FolderOrder, AFolderMovesBehindEveryListedFolderInsideItAndNothingElseMoves) {
+    using Folders = std::vector<std::string>;
+    const std::pair<Folders, Folders> cases[] = {
+        {{}, {}},
+        {{"C:\\A\\B\\C", "C:\\A\\B", "C:\\X", "C:\\A"}, {"C:\\A\\B\\C", "C:\\A\\B", "C:\\X", "C:\\A"}},
+        // As a re-installation merges its log.
+        {{"C:\\V\\P\\new\\deep", "C:\\V\\P\\old", "C:\\V\\P", "C:\\V", "C:\\V\\P\\new"},
+         {"C:\\V\\P\\new\\deep", "C:\\V\\P\\old", "C:\\V\\P\\new", "C:\\V\\P", "C:\\V"}},
+        {{"C:\\A", "C:\\A\\B", "C:\\A\\B\\C"}, {"C:\\A\\B\\C", "C:\\A\\B", "C:\\A"}},
+        {{"C:\\A", "C:\\Z", "C:\\A\\B", "C:\\Y", "C:\\A\\C"}, {"C:\\Z", "C:\\A\\B", "C:\\Y", "C:\\A\\C", "C:\\A"}},
+        // Compared as the file system names folders.
+        {{"c:\\tool", "C:\\TOOL\\Bin", "C:/Tool/doc."}, {"C:\\TOOL\\Bin", "C:/Tool/doc.", "c:\\tool"}},
+        // Names that only begin alike are not inside one another.
+        {{"C:\\a", "C:\\ab", "C:\\a b", "C:\\a\\x"}, {"C:\\ab", "C:\\a b", "C:\\a\\x", "C:\\a"}},
+        {{"C:\\ab\\x", "C:\\a", "C:\\a b\\x"}, {"C:\\ab\\x", "C:\\a", "C:\\a b\\x"}},
+        // Another drive, another share.
+        {{"D:\\a", "C:\\a\\b", "\\\\s\\x\\a", "\\\\s\\y\\a\\b"}, {"D:\\a", "C:\\a\\b", "\\\\s\\x\\a", "\\\\s\\y\\a\\b"}},
+        {{"\\\\s\\x\\a", "\\\\s\\x\\a\\b"}, {"\\\\s\\x\\a\\b", "\\\\s\\x\\a"}},
+        // A folder listed twice is not inside itself; each goes behind what is.
+        {{"C:\\a", "C:\\x", "C:\\a"}, {"C:\\a", "C:\\x", "C:\\a"}},
+        {{"C:\\a", "C:\\a\\b", "C:\\x", "C:\\a"}, {"C:\\a\\b", "C:\\a", "C:\\x", "C:\\a"}},
+    };
+    for (const auto& [folders, ordered] : cases) {
+        EXPECT_EQ(OrderDeepestFirst(folders), ordered) << (folders.empty() ? "(none)" : folders.front());
+    }
+}
+
+TEST(FolderOrder, ThousandsOfFoldersListedParentsFirstComeBackDeepestFirstAndStable) {
+    // Three levels of 24 folders, each parent listed before what it holds,
+    // with a folder of another tree after every one.
+    std::vector<std::string> folders;
+    for (int a = 0; a < 24; ++a) {
+        const std::string top = "C:\\P\\a" + std::to_string(a);
+        folders.push_back(top);
+        folders.push_back("D:\\other" + std::to_string(a));
+        for (int b = 0; b < 24; ++b) {
+            const std::string middle = top + "\\b" + std::to_string(b);
+            folders.push_back(middle);
+            for (int c = 0; c < 24; ++c) folders.push_back(middle + "\\c" + std::to_string(c));
+        }
+    }
+    folders.push_back("C:\\P");
+    const std::vector<std::string> ordered = OrderDeepestFirst(folders);
+    ASSERT_EQ(ordered.size(), folders.size());
+    std::map<std::string, std::size_t> place;
+    for (std::size_t i = 0; i < ordered.size(); ++i) place[ordered[i]] = i;
+    ASSERT_EQ(place.size(), folders.size());
+    for (const std::string& folder : folders) {
+        const std::string parent = folder.substr(0, folder.rfind('\\'));
+        if (place.count(parent)) {
+            EXPECT_LT(place[folder], place[parent]) << folder;
+        }
+    }
+    // Each top folder right behind its last folder, the other trees unmoved
+    // among themselves and behind the top folder before them.
+    EXPECT_EQ(ordered.front(), "D:\\other0");
+    EXPECT_EQ(ordered[1], "C:\\P\\a0\\b0\\c0");
+    EXPECT_EQ(place["C:\\P\\a0"] + 1, place["D:\\other1"]);
+    EXPECT_EQ(ordered.back(), "C:\\P");
+}
+
 // ---- protected folders ----
 
 TEST(ProtectedFolders, RootsSystemFoldersAndWhatHoldsThemAreProtected) {
@@ -706,11 +808,21 @@ TEST(UninstallKeyPath, NamesTheProductsKeyButNeverTheListItself) {
 
 // ---- self-delete batch ----
 
-TEST(SelfDeleteBatch, LiesBesideTheFolderAndNamesItWithoutTheBackslash) {
+TEST(SelfDeleteBatch, LiesInsideTheFolderNamedAfterIt) {
     EXPECT_EQ(BatchStem("C:\\TEMP\\~PB3F.TMP\\"), "C:\\TEMP\\~PB3F.TMP");
-    EXPECT_EQ(SelfDeleteBatchPath("C:\\TEMP\\~PB3F.TMP\\"), "C:\\TEMP\\~PB3F.TMP-del.bat");
-    EXPECT_EQ(FolderPart("C:\\TEMP\\~PB3F.TMP-del.bat"), "C:\\TEMP\\");
-    EXPECT_EQ(InterpreterParameters("C:\\a&b %x%\\~PB3F.TMP-del.bat"), "/C .\\~PB3F.TMP-del.bat");
+    EXPECT_EQ(TempFolderName("C:\\TEMP\\~PB3F.TMP\\"), "~PB3F.TMP");
+    EXPECT_EQ(SelfDeleteBatchPath("C:\\TEMP\\~PB3F.TMP\\"), "C:\\TEMP\\~PB3F.TMP\\~PB3F.TMP-del.bat");
+    EXPECT_EQ(FolderPart(SelfDeleteBatchPath("C:\\a&b %x%\\~PB3F.TMP\\")), "C:\\a&b %x%\\~PB3F.TMP\\");
+}
+
+TEST(SelfDeleteBatch, OnlyNamesAsTheTemporaryFoldersAreMadeCountAsMade) {
+    const std::pair<const char*, bool> cases[] = {
+        {"~PB3F.TMP", true},   {"~PB3f.tmp", true},    {"~PBFFFF.TMP", true}, {"~PBSWAP.TMP", true},
+        {"~PB", false},        {"PB3F.TMP", false},    {"~pb3F.TMP", false},  {"~PB3F TMP", false},
+        {"~PB3F&x.TMP", false}, {"~PB%x%.TMP", false}, {"~PB3F^.TMP", false}, {"~PB3F-del.bat", false},
+        {"~PB3F\\x", false},   {"", false},
+    };
+    for (const auto& [name, made] : cases) EXPECT_EQ(IsMadeTempFolderName(name), made) << name;
 }
 
 TEST(SelfDeleteBatch, PathsAreQuotedAndPercentSignsDoubled) {
@@ -723,38 +835,69 @@ TEST(SelfDeleteBatch, PathsAreQuotedAndPercentSignsDoubled) {
     for (const auto& [path, literal] : cases) EXPECT_EQ(BatchLiteral(path), literal) << path;
 }
 
-TEST(SelfDeleteBatch, DeletesBothCopiesInABoundedPausedLoopThenTheFolderWithRetriesThenItself) {
-    const std::string text = SelfDeleteBatchText("C:\\T %1 &!\\~PB3F.TMP\\", "UnInstall1.exe", "UnInstall1.INF");
+TEST(SelfDeleteBatch, FromInsideItsFolderDeletesBothCopiesInABoundedPausedLoopThenLeavesTheFolder) {
+    const std::string text = SelfDeleteBatchText("C:\\T %1 &!\\~PB3F.TMP\\", "UnInstall1.exe", "UnInstall1.INF",
+                                                 "C:\\WIN 100%\\system32\\");
     const std::string program = "\"C:\\T %%1 &!\\~PB3F.TMP\\UnInstall1.exe\"";
     const std::string log = "\"C:\\T %%1 &!\\~PB3F.TMP\\UnInstall1.INF\"";
-    const std::string stem = "\"C:\\T %%1 &!\\~PB3F.TMP\"";
     EXPECT_EQ(text,
               "@echo off\r\n"
-              "setlocal DisableDelayedExpansion\r\n"
+              "cd /d \"C:\\T %%1 &!\\~PB3F.TMP\"\r\n"
               "set round=0\r\n"
-              "set tries=0\r\n"
               ":marke\r\n"
               "del " + program + "\r\n"
               "del " + log + "\r\n"
               "if exist " + program + " goto warten\r\n"
               "if exist " + log + " goto warten\r\n"
-              "goto fertig\r\n"
+              "goto ende\r\n"
               ":warten\r\n"
               "set /a round+=1\r\n"
-              "if %round% GTR 300 goto fertig\r\n"
-              "ping -n 2 127.0.0.1 >nul\r\n"
+              "if %round% GTR 300 goto ende\r\n"
+              "\"C:\\WIN 100%%\\system32\\ping.exe\" -n 2 127.0.0.1 >nul\r\n"
               "goto marke\r\n"
-              ":fertig\r\n"
-              "rmdir /S /Q " + stem + "\r\n"
-              "deltree /Y " + stem + "\r\n"
-              "if not exist " + stem + " goto ende\r\n"
-              "set /a tries+=1\r\n"
-              "if %tries% GTR 10 goto ende\r\n"
-              "ping -n 2 127.0.0.1 >nul\r\n"
-              "goto fertig\r\n"
               ":ende\r\n"
-              "del \"C:\\T %%1 &!\\~PB3F.TMP-del.bat\"\r\n"
-              "exit\r\n");
+              "cd .. & exit /b\r\n");
+}
+
+TEST(SelfDeleteBatch, TheCommandLineNamesOnlyTheFoldersOwnNameAndTheSystemsPing) {
+    EXPECT_EQ(InterpreterParameters("C:\\a&b %x% !y!\\~PB3F.TMP\\", "C:\\WINDOWS\\system32\\"),
+              "/D /E:ON /V:OFF /C call ~PB3F.TMP\\~PB3F.TMP-del.bat & for /L %i in (1,1,10) do "
+              "(if exist ~PB3F.TMP (rmdir /S /Q ~PB3F.TMP & if exist ~PB3F.TMP "
+              "\"C:\\WINDOWS\\system32\\ping.exe\" -n 2 127.0.0.1 >nul ) )");
+    // Nothing that the command line would read as more than a name.
+    const std::pair<const char*, const char*> refused[] = {
+        {"C:\\TEMP\\x&y\\", "C:\\WINDOWS\\system32\\"},
+        {"C:\\TEMP\\~PB3F TMP\\", "C:\\WINDOWS\\system32\\"},
+        {"C:\\TEMP\\~PB3F.TMP\\", "C:\\WIN%x%\\system32\\"},
+        {"C:\\TEMP\\~PB3F.TMP\\", ""},
+        {"", "C:\\WINDOWS\\system32\\"},
+    };
+    for (const auto& [folder, systemFolder] : refused) {
+        EXPECT_EQ(InterpreterParameters(folder, systemFolder), "") << folder << " " << systemFolder;
+    }
+}
+
+TEST(SelfDeleteBatch, ABatchThatCannotStartLeavesWhatCannotGoNowForTheRestartInOrder) {
+    const std::string folder = "C:\\TEMP\\~PB3F.TMP\\";
+    for (const bool running : {false, true}) {
+        test::FakeFileSystem disk;
+        disk.takesRestartRemovals = true;
+        disk.AddFile(folder + "UnInstall1.exe", "program");
+        disk.AddFile(folder + "UnInstall1.INF", "log");
+        disk.AddFile(SelfDeleteBatchPath(folder), "batch");
+        // A running program's file cannot be deleted.
+        if (running) disk.RefuseDeletion(folder + "UnInstall1.exe", 1);
+        RemoveCopiesNowOrAtRestart(disk, folder, "UnInstall1.exe", "UnInstall1.INF");
+        if (running) {
+            EXPECT_EQ(disk.restartRemovals,
+                      (std::vector<std::string>{folder + "UnInstall1.exe", "C:\\TEMP\\~PB3F.TMP"}));
+            EXPECT_EQ(disk.AllPaths(), (std::vector<std::string>{"C:\\TEMP", "C:\\TEMP\\~PB3F.TMP",
+                                                                  folder + "UnInstall1.exe"}));
+        } else {
+            EXPECT_TRUE(disk.restartRemovals.empty());
+            EXPECT_EQ(disk.AllPaths(), std::vector<std::string>{"C:\\TEMP"});
+        }
+    }
 }
 
 }  // namespace

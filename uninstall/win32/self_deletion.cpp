@@ -1,5 +1,7 @@
 #include "uninstall/win32/self_deletion.h"
 
+#include <memory>
+
 #include "common/directories.h"
 #include "common/path_names.h"
 #include "common/win32/file_io.h"
@@ -9,6 +11,18 @@
 
 namespace suite {
 namespace {
+
+// How long the removal run holds its folder for an interpreter that has not
+// yet made it its current folder.
+constexpr DWORD InterpreterTakeOverMs = 10000;
+
+void WaitUntilGone(const std::string& path, DWORD timeoutMs) {
+    constexpr DWORD StepMs = 10;
+    for (DWORD waited = 0; waited < timeoutMs && GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+         waited += StepMs) {
+        Sleep(StepMs);
+    }
+}
 
 // Writes a new file (never over an existing one), then opens it again for
 // reading only, sharing nothing but reading, and checks through that handle
@@ -31,13 +45,6 @@ UniqueFile WriteHeldCopy(const std::string& path, const std::string& bytes) {
     std::string content;
     if (!ReadHeldFile(held.get(), content) || content != bytes) return UniqueFile();
     return held;
-}
-
-std::string SystemInterpreter() {
-    char buffer[MAX_PATH + 1] = {};
-    const UINT length = GetSystemDirectoryA(buffer, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return std::string();
-    return std::string(buffer, length) + "\\cmd.exe";
 }
 
 }  // namespace
@@ -74,10 +81,13 @@ SelfDeletionCopies PrepareSelfDeletion(SystemPort& system, const std::string& ow
     // Nothing is to be left behind by a run that changes nothing.
     ScopeExit discardOnFailure([&copies] { copies.Discard(); });
     const std::string& folder = copies.tempFolder_;
+    // A batch that could not be started is not written.
+    const std::string systemFolder = ResolveDirectory(system, DirSystem);
+    if (InterpreterParameters(folder, systemFolder).empty()) return SelfDeletionCopies();
     const std::pair<std::string, std::string> files[] = {
         {folder + logName, logBytes},
         {folder + ownFileName, program},
-        {SelfDeleteBatchPath(folder), SelfDeleteBatchText(folder, ownFileName, logName)},
+        {SelfDeleteBatchPath(folder), SelfDeleteBatchText(folder, ownFileName, logName, systemFolder)},
     };
     for (const auto& [path, bytes] : files) {
         copies.files_.push_back(path);
@@ -94,31 +104,40 @@ UniqueFile HoldSelfDeleteBatch(const std::string& tempFolder) {
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-void StartSelfDeletion(SystemPort& system, const UniqueFile& heldBatch, const std::string& ownFileName,
+void StartSelfDeletion(SystemPort& system, UniqueFile& heldBatch, const std::string& ownFileName,
                        const std::string& logName) {
     const std::string current = ResolveDirectory(system, DirCurrent);
-    if (current.empty() || !heldBatch) return;
+    // Only a temporary folder this program made, with its batch, is disposed of.
+    if (current.empty() || !heldBatch || !IsMadeTempFolderName(TempFolderName(current))) return;
+    const std::string systemFolder = ResolveDirectory(system, DirSystem);
+    const std::string parameters = InterpreterParameters(current, systemFolder);
     std::string content;
-    if (!ReadHeldFile(heldBatch.get(), content) || content != SelfDeleteBatchText(current, ownFileName, logName)) {
-        return;
+    const bool intact = ReadHeldFile(heldBatch.get(), content) &&
+                        content == SelfDeleteBatchText(current, ownFileName, logName, systemFolder);
+    Win32FileSystemPort files;
+    // Nobody renames or replaces the folder before the interpreter has made
+    // it its own current folder, which it does before it deletes the log's copy.
+    std::unique_ptr<HeldFolder> heldFolder = files.HoldFolder(current);
+    // The folder stops being this process's current folder, which would keep
+    // it from being removed; so is the interpreter's at its start (and so its
+    // console's, which lives as long as the interpreter).
+    const std::string parent = ParentFolder(current);
+    SetCurrentDirectoryA(parent.c_str());
+    if (intact && !parameters.empty() && heldFolder) {
+        ShellOpenOptions options;
+        options.parameters = parameters;
+        options.folder = parent;
+        options.hidden = true;
+        // The system's own interpreter by its full path: neither COMSPEC, which
+        // any program of the user may set, nor a search.
+        if (ShellOpen(systemFolder + "cmd.exe", options).started) {
+            WaitUntilGone(current + logName, InterpreterTakeOverMs);
+            return;
+        }
     }
-    const std::string batch = SelfDeleteBatchPath(current);
-    const std::string folder = FolderPart(batch);
-    // The temporary folder stops being this process's current folder, which
-    // would keep the batch from removing it while this process ends.
-    SetCurrentDirectoryA(folder.c_str());
-    // The system's own interpreter by its full path: neither COMSPEC, which
-    // any program of the user may set, nor a search.
-    const std::string interpreter = SystemInterpreter();
-    if (interpreter.empty()) return;
-
-    ShellOpenOptions options;
-    // The batch is named by its bare file name in its own folder, so no
-    // character of the temporary folder's path reaches a command line.
-    options.parameters = InterpreterParameters(batch);
-    options.folder = folder;
-    options.hidden = true;
-    ShellOpen(interpreter, options);
+    heldBatch.reset();
+    heldFolder.reset();
+    RemoveCopiesNowOrAtRestart(files, current, ownFileName, logName);
 }
 
 }  // namespace suite

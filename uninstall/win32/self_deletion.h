@@ -40,8 +40,8 @@ private:
 
 // Makes a fresh temporary folder (never one that exists; with rights for
 // administrators and the system only when this process is elevated), writes
-// the log's bytes and a copy of the program into it and the self-delete batch
-// beside it. TempFolder() is "" when any step failed; nothing is left then.
+// the log's bytes, a copy of the program and the self-delete batch into it.
+// TempFolder() is "" when any step failed; nothing is left then.
 SelfDeletionCopies PrepareSelfDeletion(SystemPort& system, const std::string& ownPath,
                                        const std::string& ownFileName, const std::string& logName,
                                        const std::string& logBytes);
@@ -55,9 +55,10 @@ UniqueFile HoldSelfDeleteBatch(const std::string& tempFolder);
 
 // Starts the held batch of the current folder (the temporary folder of the
 // removal run) with the system's own command interpreter, hidden and
-// without waiting, once its content is what this program writes. Failures
-// are silent.
-void StartSelfDeletion(SystemPort& system, const UniqueFile& heldBatch, const std::string& ownFileName,
+// without waiting, once its content is what this program writes. A batch
+// that cannot be started is let go, and the copies, the batch and the folder
+// are removed at once or at the next restart. Nothing is reported.
+void StartSelfDeletion(SystemPort& system, UniqueFile& heldBatch, const std::string& ownFileName,
                        const std::string& logName);
 
 }  // namespace suite

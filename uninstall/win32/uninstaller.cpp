@@ -209,7 +209,7 @@ void RemovalRun(const Program& program) {
     Win32FileSystemPort fileSystem;
     const std::string installedLogPath = fileSystem.FullLongPath(inPlace ? program.logName : program.arguments[3]);
     Win32SystemPort system;
-    const UniqueFile heldBatch = HoldSelfDeleteBatch(ResolveDirectory(system, DirCurrent));
+    UniqueFile heldBatch = HoldSelfDeleteBatch(ResolveDirectory(system, DirCurrent));
     ReadLog read = ReadLogOnce(program.logName, inPlace);
     if (!inPlace) read.digestPaths = DigestPathsOf(installedLogPath);
     const LogTrust trust = read.read ? JudgeLog(system.Registry(), fileSystem, read.digestPaths, read.bytes,
