@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "setup/install_choices.h"
 #include "setup/installer_ports.h"
 #include "setup/run_state.h"
 #include "setup/settings.h"
@@ -14,6 +15,8 @@ struct InstallContext {
     SetupSettings& settings;
     RunState& state;
     InstallerPorts ports;
+    // What the user chose, from the start of the installation on.
+    InstallChoices choices;
 
     // The current language's texts (an empty set when the index is out of range).
     const LanguageTexts& Texts() const;

@@ -23,11 +23,12 @@ InstallDriver::InstallDriver(SetupSettings& settings, RunState& state, const Ins
       shortcuts_(context_, entries_, journal_, fatalErrors_),
       logWriter_(context_, record_, entries_, journal_, shortcuts_, fatalErrors_) {}
 
-void InstallDriver::StartInstallation() {
+void InstallDriver::StartInstallation(const InstallChoices& choices) {
     SetupSettings& settings = context_.settings;
     RunState& state = context_.state;
-    InstallerUi& ui = context_.ports.ui;
-    state.directories.installDir = EndingInBackslash(TrimSpaces(ui.DirectoryFieldText()));
+    context_.choices = choices;
+    outcome_ = InstallOutcome();
+    state.directories.installDir = EndingInBackslash(TrimSpaces(choices.folder));
 
     settings.afterInstallParameters = context_.Expand(settings.afterInstallParameters);
     settings.afterInstallProgram = context_.Expand(settings.afterInstallProgram);
@@ -37,7 +38,7 @@ void InstallDriver::StartInstallation() {
     // A component that cannot be changed keeps the choice of the file.
     for (std::size_t i = 0; i < settings.components.size(); ++i) {
         ComponentEntry& component = settings.components[i];
-        if (component.changeable != 0) component.selected = ui.IsComponentChecked(i) ? 1 : 0;
+        if (component.changeable != 0) component.selected = choices.Component(i) ? 1 : 0;
     }
 
     if (settings.createUninstaller != 0) journal_.SaveRegistration(ProductUninstallKey(settings.productName));
@@ -200,15 +201,16 @@ void InstallDriver::FinishInstallation() {
     const LanguageTexts& texts = context_.Texts();
     SystemPort& system = context_.ports.system;
     InstallerUi& ui = context_.ports.ui;
-    if (ui.IsShortcutOptionChecked(ShortcutOption::Desktop)) {
+    const InstallChoices& choices = context_.choices;
+    if (choices.desktop) {
         shortcuts_.InstallShortcuts(texts.desktopOption, ResolveDirectory(system, ShellDesktop),
                                     settings.desktopShortcuts, true);
     }
-    if (ui.IsShortcutOptionChecked(ShortcutOption::QuickLaunch)) {
+    if (choices.quickLaunch) {
         shortcuts_.InstallShortcuts(texts.quickLaunchOption, ResolveDirectory(system, DirQuickLaunch),
                                     settings.quickLaunchShortcuts, true);
     }
-    if (ui.IsShortcutOptionChecked(ShortcutOption::ProgramGroup)) {
+    if (choices.programGroup) {
         shortcuts_.InstallShortcuts(texts.programGroupOption, shortcuts_.ProgramGroupFolder(),
                                     settings.programGroupShortcuts, false);
     }
@@ -219,6 +221,7 @@ void InstallDriver::FinishInstallation() {
     }
     // A forced end from here on leaves the installation as it is.
     if (!journal_.Write(JournalLine({"Complete"}))) return;
+    outcome_.end = InstallEnd::Completed;
     ui.ShowInstallationFinished();
     ui.PlayAsteriskSound();
     context_.state.installState = InstallState::Finished;
@@ -230,6 +233,8 @@ void InstallDriver::CancelInstallation() {
         packOpen_ = false;
     }
     RollbackInstallation();
+    outcome_.end = InstallEnd::CancelledAndRolledBack;
+    outcome_.rollbackComplete = !journal_.LeftFilesBehind();
 }
 
 void InstallDriver::DiscardKeptFiles() { journal_.Discard(); }
@@ -249,7 +254,13 @@ void InstallDriver::FatalErrorEnd::ReportFatalError(int code, const std::string&
     ui.ShowMessage(driver_.context_.settings.productName, FatalErrorText(code, path));
     driver_.RollbackInstallation();
     ended_ = true;
-    ui.EndInstaller();
+    InstallOutcome& outcome = driver_.outcome_;
+    outcome.end = InstallEnd::Failed;
+    outcome.errorCode = code;
+    outcome.errorPath = path;
+    outcome.rollbackComplete = !driver_.journal_.LeftFilesBehind();
+    // The program ends as after a cancellation, once this step returns.
+    driver_.context_.state.quitRequest = QuitRequest::Ended;
 }
 
 }  // namespace suite

@@ -10,7 +10,9 @@
 
 #include "setup/entry_installer.h"
 #include "setup/fatal_error.h"
+#include "setup/install_choices.h"
 #include "setup/install_context.h"
+#include "setup/install_outcome.h"
 #include "setup/installation_record.h"
 #include "setup/installer_ports.h"
 #include "setup/pack_reader.h"
@@ -28,8 +30,9 @@ public:
     InstallDriver(const InstallDriver&) = delete;
     InstallDriver& operator=(const InstallDriver&) = delete;
 
-    // The wizard has just shown the installation page.
-    void StartInstallation();
+    // The wizard has just shown the installation page; the choices hold
+    // from now on.
+    void StartInstallation(const InstallChoices& choices);
     // One step: one pack entry, one component start, or the finishing steps.
     void RunInstallStep();
     // The shortcuts the user chose, the uninstall log, the program to run
@@ -43,6 +46,8 @@ public:
 
     // True once a fatal error has ended the installation.
     bool Ended() const;
+    // How the installation ended (NotStarted until it did).
+    const InstallOutcome& Outcome() const { return outcome_; }
 
     const InstallationRecord& Record() const { return record_; }
     ShortcutMaker& Shortcuts() { return shortcuts_; }
@@ -80,6 +85,7 @@ private:
     EntryInstaller entries_;
     ShortcutMaker shortcuts_;
     UninstallLogWriter logWriter_;
+    InstallOutcome outcome_;
     std::size_t nextComponent_ = 0;
     bool packOpen_ = false;
     bool packsVerified_ = false;

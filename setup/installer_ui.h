@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/message_port.h"
+#include "setup/install_choices.h"
 #include "setup/overwrite_rule.h"
 
 namespace suite {
@@ -26,8 +27,6 @@ struct OverwriteQuestion {
     std::string cancelText;
 };
 
-enum class ShortcutOption { ProgramGroup, Desktop, QuickLaunch };
-
 // ShowMessage (from MessagePort) is a message box with one OK button.
 class InstallerUi : public MessagePort {
 public:
@@ -38,17 +37,11 @@ public:
     virtual void PlayAsteriskSound() = 0;
     virtual void StartProgram(const std::string& file, const std::string& parameters, const std::string& folder,
                               bool wait) = 0;
-    virtual std::string DirectoryFieldText() = 0;
     // The free bytes on a drive root for the calling user, asked as the
     // directory page asks them; false when they cannot be asked.
     virtual bool FreeSpaceOf(const std::string& root, std::uint64_t& freeBytes) = 0;
-    virtual bool IsComponentChecked(std::size_t index) = 0;
-    virtual bool IsShortcutOptionChecked(ShortcutOption option) = 0;
     // Next enabled with the caption that leads on, Back disabled for good.
     virtual void ShowInstallationFinished() = 0;
-    // Ends the process with exit code 0 after a fatal error. A test double
-    // returns; the installation then does nothing more.
-    virtual void EndInstaller() = 0;
 };
 
 }  // namespace suite

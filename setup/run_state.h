@@ -27,6 +27,9 @@ enum class QuitRequest : std::int32_t {
     KeepRunning = 0,
     CancelRequested = 1,
     Completed = 2,
+    // A fatal error ended the installation after its rollback: the program
+    // ends as after a cancellation.
+    Ended = 3,
 };
 
 struct RunState {

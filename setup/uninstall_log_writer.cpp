@@ -157,7 +157,7 @@ bool UninstallLogWriter::WriteUninstallLog() {
         return false;
     }
 
-    if (context_.ports.ui.IsShortcutOptionChecked(ShortcutOption::ProgramGroup)) {
+    if (context_.choices.programGroup) {
         const std::string target = "%install%\\" + base + ".exe";
         shortcuts_.InstallShortcut(target, shortcuts_.ProgramGroupFolder(),
                                    ReplaceAll(texts.uninstallShortcutName, ProductNamePlaceholder, product), target, 1);

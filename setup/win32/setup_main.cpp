@@ -92,7 +92,7 @@ void RunEventLoop(SetupParts& parts) {
     RunState& state = parts.state;
     Wizard& wizard = parts.wizard;
     while (state.quitRequest == QuitRequest::KeepRunning) {
-        if (wizard.HandleEvent(NextEvent(parts))) parts.driver.StartInstallation();
+        if (wizard.HandleEvent(NextEvent(parts))) parts.driver.StartInstallation(wizard.Choices());
         if (state.quitRequest != QuitRequest::CancelRequested) continue;
         wizard.ShowNewestProgress();
         if (!gadgets::MessageYesNo(wizard.MainWindow(), parts.settings.productName,

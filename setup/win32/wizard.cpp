@@ -298,9 +298,20 @@ void Wizard::StartProgram(const std::string& file, const std::string& parameters
     suite::StartProgram(file, parameters, folder, wait);
 }
 
-std::string Wizard::DirectoryFieldText() { return g::Text(ControlOf(DirectoryField)); }
+std::string Wizard::DirectoryFieldText() const { return g::Text(ControlOf(DirectoryField)); }
 
-bool Wizard::IsComponentChecked(std::size_t index) {
+InstallChoices Wizard::Choices() const {
+    InstallChoices choices;
+    choices.folder = DirectoryFieldText();
+    for (std::size_t i = 0; i < settings_.components.size(); ++i) choices.components.push_back(IsComponentChecked(i));
+    choices.programGroup = IsShortcutOptionChecked(ShortcutOption::ProgramGroup);
+    choices.desktop = IsShortcutOptionChecked(ShortcutOption::Desktop);
+    choices.quickLaunch = IsShortcutOptionChecked(ShortcutOption::QuickLaunch);
+    choices.language = state_.currentLanguage;
+    return choices;
+}
+
+bool Wizard::IsComponentChecked(std::size_t index) const {
     if (index >= componentBoxes_.size()) return false;
     // A component the user may not change keeps the state the settings give,
     // whatever reaches its disabled box.
@@ -309,7 +320,7 @@ bool Wizard::IsComponentChecked(std::size_t index) {
     return g::IsChecked(componentBoxes_[index]);
 }
 
-bool Wizard::IsShortcutOptionChecked(ShortcutOption option) {
+bool Wizard::IsShortcutOptionChecked(ShortcutOption option) const {
     int id = ProgramGroupBox;
     if (option == ShortcutOption::Desktop) id = DesktopBox;
     if (option == ShortcutOption::QuickLaunch) id = QuickLaunchBox;
@@ -326,6 +337,5 @@ void Wizard::ShowInstallationFinished() {
     g::SetText(next, t.finishText.empty() ? t.finishButtonText : t.nextText);
 }
 
-void Wizard::EndInstaller() { ExitProcess(0); }
 
 }  // namespace suite

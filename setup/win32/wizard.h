@@ -12,6 +12,7 @@
 
 #include "common/win32/gadgets.h"
 #include "common/win32/progress_lines.h"
+#include "setup/install_choices.h"
 #include "setup/installer_ui.h"
 #include "setup/run_state.h"
 #include "setup/settings.h"
@@ -38,6 +39,10 @@ public:
     // the installation page: the installation is to start.
     bool HandleEvent(const gadgets::Event& event);
     void Close();
+    // What the pages show chosen now: the folder as typed, the component
+    // boxes (a component the user may not change as the settings give it),
+    // the shortcut boxes and the language.
+    InstallChoices Choices() const;
 
     // The main window: owner of the question windows, which disable it
     // while they show. Null before it is open.
@@ -60,18 +65,15 @@ public:
     void PlayAsteriskSound() override;
     void StartProgram(const std::string& file, const std::string& parameters, const std::string& folder,
                       bool wait) override;
-    // The directory field's text as typed.
-    std::string DirectoryFieldText() override;
     bool FreeSpaceOf(const std::string& root, std::uint64_t& freeBytes) override;
-    // The state of component index's check box (0-based, list order).
-    bool IsComponentChecked(std::size_t index) override;
-    bool IsShortcutOptionChecked(ShortcutOption option) override;
     void ShowInstallationFinished() override;
-    // After a fatal error the installer ends at once; the rollback has
-    // already removed the copies of replaced files.
-    void EndInstaller() override;
 
 private:
+    // The directory field's text as typed.
+    std::string DirectoryFieldText() const;
+    // The state of component index's check box (0-based, list order).
+    bool IsComponentChecked(std::size_t index) const;
+    bool IsShortcutOptionChecked(ShortcutOption option) const;
     HWND ControlOf(int id) const;
     // Keeps a made control under its identifier; false when it could not be made.
     bool Keep(int id, HWND control);

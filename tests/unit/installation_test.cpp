@@ -69,7 +69,6 @@ public:
         events.push_back("program " + file + " | " + parameters + " | " + folder + (wait ? " | wait" : ""));
         if (onProgram) onProgram();
     }
-    std::string DirectoryFieldText() override { return directoryField; }
     bool FreeSpaceOf(const std::string& root, std::uint64_t& freeBytes) override {
         freeSpaceAsked.push_back(root);
         const auto it = freeSpace.find(root);
@@ -77,19 +76,21 @@ public:
         freeBytes = it->second;
         return true;
     }
-    bool IsComponentChecked(std::size_t index) override {
-        return index < componentChecks.size() ? componentChecks[index] : true;
-    }
-    bool IsShortcutOptionChecked(ShortcutOption option) override {
-        switch (option) {
-        case ShortcutOption::ProgramGroup: return programGroup;
-        case ShortcutOption::Desktop: return desktop;
-        case ShortcutOption::QuickLaunch: return quickLaunch;
-        }
-        return false;
-    }
     void ShowInstallationFinished() override { events.push_back("finished"); }
-    void EndInstaller() override { events.push_back("end"); }
+
+    // What the pages would show chosen: the fields below, every component
+    // checked unless componentChecks says otherwise.
+    InstallChoices Choices(std::size_t components) const {
+        InstallChoices choices;
+        choices.folder = directoryField;
+        for (std::size_t i = 0; i < components; ++i) {
+            choices.components.push_back(i < componentChecks.size() ? componentChecks[i] : true);
+        }
+        choices.programGroup = programGroup;
+        choices.desktop = desktop;
+        choices.quickLaunch = quickLaunch;
+        return choices;
+    }
 
     std::vector<std::string> events;   // every call, in order
     Lines progress;
@@ -216,7 +217,7 @@ public:
     InstallDriver& Start() {
         installation = std::make_unique<InstallDriver>(settings, state,
                                                       InstallerPorts{system, disk, disk, clock, ui, shortcuts});
-        installation->StartInstallation();
+        installation->StartInstallation(ui.Choices(settings.components.size()));
         return *installation;
     }
 
@@ -431,8 +432,8 @@ TEST(EntryInstaller, AnEntryThatCannotBeInstalledOrSkippedEndsTheInstallationWit
         bench.StartAndRun();
 
         ASSERT_TRUE(bench.installation->Ended());
-        EXPECT_EQ(bench.ui.events.back(), "end");
-        EXPECT_EQ(bench.ui.events[bench.ui.events.size() - 2],
+        EXPECT_EQ(bench.installation->Outcome().end, InstallEnd::Failed);
+        EXPECT_EQ(bench.ui.events.back(),
                   std::string("message Demo: Fatal Error!\n") + c.message + "\n" + Install + "two.txt\nInstall aborted.");
         EXPECT_EQ(bench.disk.AllPaths(), before);
         EXPECT_FALSE(bench.system.registry.HasKey(HkeyLocalMachine, Key));
@@ -485,8 +486,8 @@ TEST(EntryInstaller, APackWhoseSizesLieEndsTheInstallationBeforeTheFileIsWritten
         bench.StartAndRun();
 
         ASSERT_TRUE(bench.installation->Ended());
-        EXPECT_EQ(bench.ui.events.back(), "end");
-        EXPECT_EQ(bench.ui.events[bench.ui.events.size() - 2],
+        EXPECT_EQ(bench.installation->Outcome().end, InstallEnd::Failed);
+        EXPECT_EQ(bench.ui.events.back(),
                   std::string("message Demo: Fatal Error!\n") + c.message + "\n" + Install +
                       "sub\\big.bin\nInstall aborted.");
         const std::int64_t admitted = 100 + (c.declared == 1 ? 15 * 64 * 1024 : 0);
@@ -546,7 +547,7 @@ TEST(EntryInstaller, AnEntryNameThatLeavesItsFolderIsADamagedPack) {
         bench.StartAndRun();
 
         ASSERT_TRUE(bench.installation->Ended());
-        EXPECT_EQ(bench.ui.events[bench.ui.events.size() - 2],
+        EXPECT_EQ(bench.ui.events.back(),
                   "message Demo: Fatal Error!\nCorrupted file\n" + Install + name + "\nInstall aborted.");
         EXPECT_EQ(bench.disk.AllPaths(), before);
     }
@@ -739,7 +740,7 @@ TEST(RollbackJournal, AFileCutShortByAFullDiskIsRemovedBeforeTheFolders) {
         bench.disk.spaceLeft = 50;
         bench.disk.RefuseDeletion(Install + "sub\\big.bin", refusals);
         bench.StartAndRun();
-        EXPECT_EQ(bench.ui.events[bench.ui.events.size() - 2],
+        EXPECT_EQ(bench.ui.events.back(),
                   "message Demo: Fatal Error!\nCan't create file\n" + Install + "sub\\big.bin\nInstall aborted.");
         EXPECT_EQ(bench.disk.DeleteAttempts(Install + "sub\\big.bin"), refusals + 1);
         EXPECT_EQ(bench.disk.AllPaths(), before);
@@ -759,7 +760,7 @@ TEST(RollbackJournal, AFileThatCannotBeKeptAsideIsNotReplaced) {
     const Lines before = bench.disk.AllPaths();
     bench.disk.MakeUncreatable("D:\\ProgramData\\InstallSuite\\~PB1.TMP\\1");   // the first copy
     bench.StartAndRun();
-    EXPECT_EQ(bench.ui.events[bench.ui.events.size() - 2],
+    EXPECT_EQ(bench.ui.events.back(),
               "message Demo: Fatal Error!\nCan't create file\n" + Install + "a.txt\nInstall aborted.");
     EXPECT_EQ(bench.disk.AllPaths(), before);
     EXPECT_EQ(bench.disk.Bytes(Install + "a.txt"), "the user's");
@@ -801,7 +802,7 @@ TEST(EntryInstaller, AnExistingInstallationFolderThatOthersMayWriteIsSecuredFirs
             EXPECT_FALSE(bench.disk.OthersMayWrite(Install));
             continue;
         }
-        EXPECT_EQ(bench.ui.events[bench.ui.events.size() - 2],
+        EXPECT_EQ(bench.ui.events.back(),
                   "message Demo: Fatal Error!\nCan't create file\nC:\\Apps\\Demo\nInstall aborted.");
         EXPECT_EQ(bench.ui.progress, Lines{}) << "nothing was installed";
         bench.installation->DiscardKeptFiles();
@@ -1253,8 +1254,8 @@ TEST(InstallDriver, APackThatIsThereButDamagedIsAFatalErrorBeforeItsFirstFile) {
         }
         EXPECT_TRUE(bench.installation->Ended());
         ASSERT_FALSE(bench.ui.events.empty());
-        EXPECT_EQ(bench.ui.events[bench.ui.events.size() - 2], "message Demo: " + c.message);
-        EXPECT_EQ(bench.ui.events.back(), "end");
+        EXPECT_EQ(bench.ui.events.back(), "message Demo: " + c.message);
+        EXPECT_EQ(bench.installation->Outcome().end, InstallEnd::Failed);
         EXPECT_EQ(bench.disk.AllPaths(), before);
         EXPECT_FALSE(bench.system.registry.HasKey(HkeyLocalMachine, Key));
     }
@@ -1702,7 +1703,7 @@ TEST(EntryInstaller, APathThroughALinkIsRefusedAsAFileThatCannotBeCreated) {
         bench.Pack(1, pack);
         const Lines before = bench.disk.AllPaths();
         bench.StartAndRun();
-        EXPECT_EQ(bench.ui.events[bench.ui.events.size() - 2],
+        EXPECT_EQ(bench.ui.events.back(),
                   std::string("message Demo: Fatal Error!\nCan't create file\n") + c.failed + "\nInstall aborted.");
         EXPECT_EQ(bench.disk.AllPaths(), before);
     }
@@ -1763,9 +1764,9 @@ TEST(UninstallLogWriter, EveryWriteOfTheFinishIsCheckedAndAFailureRollsBack) {
         const Lines before = bench.disk.AllPaths();
         bench.StartAndRun();
         ASSERT_GE(bench.ui.events.size(), 2u);
-        EXPECT_EQ(bench.ui.events[bench.ui.events.size() - 2],
+        EXPECT_EQ(bench.ui.events.back(),
                   "message Demo: Fatal Error!\n" + c.message + "\nInstall aborted.");
-        EXPECT_EQ(bench.ui.events.back(), "end");
+        EXPECT_EQ(bench.installation->Outcome().end, InstallEnd::Failed);
         EXPECT_NE(bench.state.installState, InstallState::Finished);
         EXPECT_EQ(bench.disk.AllPaths(), before);
         EXPECT_FALSE(bench.system.registry.HasKey(HkeyLocalMachine, Key));
