@@ -20,4 +20,8 @@ struct InstallOutcome {
     bool rollbackComplete = true;   // false when the rollback left something to the next run
 };
 
+// The exit code of a start with switches for this end (exit_codes.h). A
+// cancellation whose rollback was complete changed nothing in the end.
+int ExitCodeOf(const InstallOutcome& outcome);
+
 }  // namespace suite

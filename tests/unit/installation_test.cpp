@@ -1176,6 +1176,48 @@ TEST(InstallationJournal, AJournalsFolderThatOthersMayWriteIsNotUsed) {
     EXPECT_EQ(inside, Lines{});
 }
 
+// ---- Outcome -----------------------------------------------------------------
+
+// Each end of an installation, as the driver reports it, and the exit code a
+// start with switches turns it into: completed, cancelled before the start
+// or after it, failed with a whole rollback, and one that left a file held
+// open to the next run.
+TEST(InstallOutcome, EachEndIsAValueWithItsExitCode) {
+    {
+        Bench bench;
+        test::PackBuilder pack;
+        Entry(pack, "a.txt", "a");
+        bench.Pack(1, pack);
+        EXPECT_EQ(ExitCodeOf(InstallOutcome()), 2) << "left before the installation began";
+        bench.StartAndRun();
+        EXPECT_EQ(bench.installation->Outcome().end, InstallEnd::Completed);
+        EXPECT_EQ(ExitCodeOf(bench.installation->Outcome()), 0);
+        bench.installation->CancelInstallation();   // the close box after the end, and Yes
+        EXPECT_EQ(bench.installation->Outcome().end, InstallEnd::CancelledAndRolledBack);
+        EXPECT_EQ(ExitCodeOf(bench.installation->Outcome()), 2);
+    }
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "a file held through the rollback" : "a whole rollback");
+        Bench bench;
+        test::PackBuilder pack;
+        Entry(pack, "a.txt", "a");
+        DamagedEntry(pack, "b.txt", "b");
+        bench.Pack(1, pack);
+        bench.disk.AddFolder(Install);
+        bench.Start();
+        bench.installation->RunInstallStep();
+        bench.installation->RunInstallStep();
+        if (held) bench.disk.RefuseDeletion(Install + "a.txt", 100);
+        bench.Run();
+        const InstallOutcome& outcome = bench.installation->Outcome();
+        EXPECT_EQ(outcome.end, InstallEnd::Failed);
+        EXPECT_EQ(outcome.errorPath, Install + "b.txt");
+        EXPECT_EQ(outcome.rollbackComplete, !held);
+        EXPECT_EQ(ExitCodeOf(outcome), held ? 4 : 3);
+        EXPECT_EQ(bench.state.quitRequest, QuitRequest::Ended);
+    }
+}
+
 // ---- Driver ------------------------------------------------------------------
 
 TEST(InstallDriver, AnUnselectedComponentOpensNothingAndAMissingPackShowsItsNameAndAnEmptyLine) {
