@@ -20,7 +20,8 @@ InterruptedInstallationAnswer UndoInterruptedInstallation(const std::string& pro
     const JournalPorts ports{files, filePort, system};
     const FoundJournal found = FindInstallJournal(productName, ports);
     switch (found.state) {
-    case JournalState::None: break;
+    case JournalState::None:
+    case JournalState::Live: break;
     case JournalState::Complete: UndoInstallJournal(found, ports); break;
     case JournalState::Gone: ForgetRefusedJournal(found, ports); break;
     case JournalState::Refused: {

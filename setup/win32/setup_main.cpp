@@ -11,16 +11,25 @@
 #include <new>
 #include <vector>
 
+#include "common/command_switches.h"
+#include "common/exit_codes.h"
+#include "common/run_log.h"
+#include "common/text.h"
 #include "common/win32/file_io.h"
 #include "common/win32/gadgets.h"
 #include "common/win32/interrupted_installation.h"
 #include "common/win32/system_library.h"
+#include "common/win32/text_encoding.h"
 #include "common/win32/win32_file_port.h"
 #include "common/win32/win32_file_system.h"
 #include "common/win32/win32_system.h"
 #include "setup/install_driver.h"
 #include "setup/macros.h"
+#include "setup/settings_format.h"
+#include "setup/unattended_run.h"
+#include "setup/win32/settings_file.h"
 #include "setup/win32/start_program.h"
+#include "setup/win32/unattended_installer.h"
 #include "setup/win32/win32_shortcut_writer.h"
 #include "setup/win32/wizard.h"
 #include "setup/wizard_pages.h"
@@ -41,13 +50,6 @@ struct SetupParts {
     Wizard wizard{settings, state};
     InstallDriver driver{settings, state, InstallerPorts{system, files, fileSystem, clock, wizard, shortcuts}};
 };
-
-// "Settings" is found by relative name, in the process's current folder.
-SettingsResult LoadSettings(SetupSettings& settings) {
-    std::vector<unsigned char> bytes;
-    if (!ReadWholeFile(SettingsFileName, bytes)) return SettingsResult::CannotOpen;
-    return ParseSettings(bytes.data(), bytes.size(), settings);
-}
 
 // text with the directory macros expanded for the language showing now.
 std::string Expand(SetupParts& parts, const std::string& text) {
@@ -105,15 +107,14 @@ void RunEventLoop(SetupParts& parts) {
     }
 }
 
-void RunInstaller(SetupParts& parts) {
+void RunInstaller(SetupParts& parts, const char* firstArgument) {
     RunState& state = parts.state;
     SetupSettings& settings = parts.settings;
-    const char* firstArgument = __argc > 1 ? __argv[1] : nullptr;
     state.directories = ResolveBaseDirectories(parts.system, firstArgument);
 
     // A file outside the format's limits gets the same message as a missing
     // one: the wizard could not show it, so nothing is installed from it.
-    if (LoadSettings(settings) != SettingsResult::Loaded) {
+    if (LoadSettingsFile(settings) != SettingsResult::Loaded) {
         parts.messages.ShowMessage(SettingsErrorTitle, SettingsErrorText);
         return;
     }
@@ -142,6 +143,53 @@ void RunInstaller(SetupParts& parts) {
     parts.driver.DiscardKeptFiles();
 }
 
+// The help text on the console that started Setup, when there is one, else
+// in a message box.
+void ShowHelp() {
+    const std::string text = UnattendedHelpText();
+    if (AttachConsole(ATTACH_PARENT_PROCESS)) {
+        HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+        DWORD written = 0;
+        const std::string lines = "\r\n" + ReplaceAll(text, "\n", "\r\n") + "\r\n";
+        if (out != nullptr && out != INVALID_HANDLE_VALUE &&
+            WriteFile(out, lines.data(), static_cast<DWORD>(lines.size()), &written, nullptr)) {
+            return;
+        }
+    }
+    MessageBoxA(nullptr, text.c_str(), SettingsErrorTitle, MB_OK);
+}
+
+// A start with switches: its exit code says how it ended.
+int RunWithSwitches(const CommandLineSwitches& switches, const char* firstArgument) {
+    const UnattendedMode mode = ModeOf(switches);
+    std::vector<std::string> faults = switches.errors;
+    if (faults.empty() && !switches.Has(SwitchName::Help) && mode == UnattendedMode::None) {
+        faults.push_back("the switches need /mode:silent or /mode:unattended");
+    }
+    if (!faults.empty()) {
+        std::string text;
+        for (const std::string& fault : faults) text += fault + "\n";
+        // Silent means no window: the log alone says why.
+        if (mode == UnattendedMode::Silent) {
+            RunLog log;
+            Win32FilePort files;
+            if (switches.Has(SwitchName::Log) && log.Open(files, switches.Value(SwitchName::Log), AnsiToUtf8)) {
+                log.Value("command line", GetCommandLineA());
+                for (const std::string& fault : faults) log.Line(fault);
+                log.Value("exit code", std::to_string(ExitBadStart));
+            }
+        } else {
+            MessageBoxA(nullptr, (text + "\n/help lists the switches.").c_str(), SettingsErrorTitle, MB_OK);
+        }
+        return ExitBadStart;
+    }
+    if (switches.Has(SwitchName::Help)) {
+        ShowHelp();
+        return ExitDone;
+    }
+    return RunSilentInstaller(switches, firstArgument);
+}
+
 }  // namespace
 }  // namespace suite
 
@@ -149,7 +197,13 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     // Before anything can load a library: the installer runs from download
     // folders, where a planted DLL must not be taken for a system one.
     suite::RestrictDllSearchToSystemDirectory();
+    const suite::CommandLineSwitches switches =
+        suite::ParseCommandLineSwitches(std::vector<std::string>(__argv + (__argc > 0 ? 1 : 0), __argv + __argc));
+    // The first argument that is no switch names "%Current%".
+    const char* firstArgument = switches.others.empty() ? nullptr : switches.others.front().c_str();
+    if (!switches.switches.empty() || !switches.errors.empty()) return suite::RunWithSwitches(switches, firstArgument);
+    // A start without any switch is the wizard's, and ends with 0 on every path.
     std::unique_ptr<suite::SetupParts> parts(new (std::nothrow) suite::SetupParts);
-    if (parts) suite::RunInstaller(*parts);
+    if (parts) suite::RunInstaller(*parts, firstArgument);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/path_names.h"
+#include "setup/win32/free_space.h"
 #include "setup/win32/overwrite_window.h"
 #include "setup/win32/start_program.h"
 
@@ -25,18 +26,6 @@ const std::string& NameIn(const std::vector<std::string>& names, std::int32_t la
     static const std::string none;
     return language >= 0 && static_cast<std::size_t>(language) < names.size() ? names[static_cast<std::size_t>(language)]
                                                                                : none;
-}
-
-bool QueryFreeSpace(const std::string& root, std::uint64_t& freeBytes) {
-    ULARGE_INTEGER available = {};
-    // An empty removable drive must answer "---", not with the system's
-    // "no disk" box.
-    const UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS);
-    const BOOL ok = GetDiskFreeSpaceExA(root.c_str(), &available, nullptr, nullptr);
-    SetErrorMode(oldMode);
-    if (!ok) return false;
-    freeBytes = available.QuadPart;
-    return true;
 }
 
 }  // namespace

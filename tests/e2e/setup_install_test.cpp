@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +52,26 @@ constexpr DWORD InstallTimeoutMs = 60000;
 // ---- The system around the installer ---------------------------------------
 
 std::string UninstallKey(const std::string& product) { return std::string(UninstallKeyPrefix) + product; }
+
+struct WindowSearch {
+    DWORD processId;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectWindowOfProcess(HWND window, LPARAM context) {
+    auto* search = reinterpret_cast<WindowSearch*>(context);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == search->processId) search->found.push_back(window);
+    return TRUE;
+}
+
+// Every top-level window of the process, shown or not.
+std::vector<HWND> TopLevelWindowsOf(DWORD processId) {
+    WindowSearch search{processId, {}};
+    EnumWindows(CollectWindowOfProcess, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
 
 // The values under a key of HKEY_LOCAL_MACHINE; empty when the key is missing.
 std::map<std::string, std::string> KeyValues(const std::string& path) {
@@ -317,6 +338,25 @@ public:
         ASSERT_TRUE(WriteBytes(setupFolder_ + std::to_string(number), bytes));
     }
     std::string PackPath(int number) const { return setupFolder_ + std::to_string(number); }
+    const std::string& setupFolder() const { return setupFolder_; }
+
+    // Starts Setup.exe with the arguments and waits for its end: the exit
+    // code, and in windowsSeen every top-level window it had meanwhile.
+    long RunWithArguments(const std::string& arguments, std::size_t* windowsSeen = nullptr) {
+        std::vector<unsigned char> bytes;
+        std::string error;
+        EXPECT_TRUE(WriteSettings(settings_, bytes, error)) << error;
+        EXPECT_TRUE(WriteBytes(setupFolder_ + "Settings", bytes));
+        process_ = TestProcess::Start(ProgramPath("Setup.exe"), arguments, setupFolder_);
+        EXPECT_TRUE(process_.started());
+        std::set<HWND> windows;
+        const DWORD start = GetTickCount();
+        while (!process_.HasExited() && GetTickCount() - start < InstallTimeoutMs) {
+            for (HWND window : TopLevelWindowsOf(process_.id())) windows.insert(window);
+        }
+        if (windowsSeen != nullptr) *windowsSeen = windows.size();
+        return process_.WaitForExit(InstallTimeoutMs);
+    }
 
     // Starts Setup.exe and walks the wizard up to the installation page:
     // the language of that index, the installation folder, and the shortcut
@@ -1125,6 +1165,132 @@ TEST(SetupInstall, TheEarlierLogCannotBeSwappedBetweenItsJudgementAndTheMerge) {
     // Once Setup has let go of it, the same attempts work.
     EXPECT_TRUE(TrySwap(logPath, plantedPath).replaced);
     DeleteLogDigest(registry, LogDigestPaths(nullptr, fileSystem, logPath));
+}
+
+// ---- Unattended runs -------------------------------------------------------------
+
+// Arguments that are switches, wrong switches, or what they always were: the
+// folder "%Current%" names.
+TEST(SetupSilent, EachArgumentIsASwitchAWrongSwitchOrTheFolderOfCurrent) {
+    SetupSettings s = Product("Install Switches", {"EN"});
+    s.createUninstaller = 0;
+    s.components.push_back(Component(s, "Program", "%Current%\\", 2));
+    SetupRun run("install-switches", s);
+    const std::string current = run.parent() + "Current folder\\";
+    CreateDirectoryA(current.c_str(), nullptr);
+    run.Pack(1, {{"here.txt", "here"}});
+    struct Case {
+        std::string arguments;
+        long exitCode;
+        bool installed;
+    };
+    const Case cases[] = {
+        // "%Current%" is the argument less its last character, a backslash; a
+        // doubled backslash before the closing quote ends the argument with one.
+        {"/mode:silent /log:" + run.parent() + "switches.log \"" + current + "\\\"", 0, true},
+        {"\"" + current + "\\\" /MODE:silent /dir:" + run.installDir(), 0, true},
+        {"/mode:silent /x:1", 1, false},
+        {"/mode:silent /dir:", 1, false},
+        {"/mode:silent /components:2", 1, false},
+        {"/mode:silent /lang:Klingon", 1, false},
+        {"/mode:silent /dir:C:\\a /dir:C:\\b", 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        std::size_t windows = 0;
+        EXPECT_EQ(run.RunWithArguments(c.arguments, &windows), c.exitCode) << ReadFile(run.parent() + "switches.log");
+        EXPECT_EQ(windows, 0u) << "a silent run shows no window";
+        EXPECT_EQ(FileExists(current + "here.txt"), c.installed);
+        DeleteFileA((current + "here.txt").c_str());
+        Unregister("Install Switches");
+    }
+
+    // A switch without a mode is refused in a message box; "/S" is no switch
+    // but a folder, as it always was, so the wizard shows.
+    TestProcess refused = TestProcess::Start(ProgramPath("Setup.exe"), "/dir:" + run.installDir(), run.setupFolder());
+    MessageBoxView box;
+    ASSERT_TRUE(WaitForMessageBox(box, refused.id(), InstallTimeoutMs));
+    EXPECT_EQ(box.title, "INSTALL");
+    EXPECT_EQ(box.text, "the switches need /mode:silent or /mode:unattended\n\n/help lists the switches.");
+    ASSERT_TRUE(AnswerMessageBox(box, IDOK));
+    EXPECT_EQ(refused.WaitForExit(), 1);
+    TestProcess wizard = TestProcess::Start(ProgramPath("Setup.exe"), "/S", run.setupFolder());
+    EXPECT_NE(WaitForWindow("Install Switches", wizard.id()), nullptr);
+    wizard.Kill();
+}
+
+// A silent installation with its choices and its log: only the chosen
+// component and shortcut, the registration, and a log of every choice, file
+// and the exit code; then the exit codes of a damaged pack and of a Setup of
+// the same product that is still running.
+TEST(SetupSilent, ASilentInstallationKeepsToItsSwitchesAndLogsThemAndEachEndHasItsExitCode) {
+    SetupSettings s = Product("Install Silent", {"EN"});
+    s.components.push_back(Component(s, "Program", "%Install%\\", 0));
+    s.components.push_back(Component(s, "Extras", "%Install%\\extras\\", 2));
+    s.desktopShortcuts.push_back(Shortcut(s, "App", "%Install%\\app.txt"));
+    s.programGroupShortcuts.push_back(Shortcut(s, "App", "%Install%\\app.txt"));
+    s.programGroupDefault = 1;
+    SetupRun run("install-silent", s);
+    run.Pack(1, {{"app.txt", "app"}});
+    run.Pack(2, {{"extra.txt", "extra"}});
+    const std::string log = run.parent() + "setup.log";
+    std::size_t windows = 0;
+    ASSERT_EQ(run.RunWithArguments("/mode:silent /dir:" + run.installDir() +
+                                       " /components:1 /shortcuts:desktop /log:" + log,
+                                   &windows),
+              0);
+    EXPECT_EQ(windows, 0u);
+    EXPECT_EQ(ReadFile(run.installDir() + "app.txt"), "app");
+    EXPECT_FALSE(FileExists(run.installDir() + "extras\\extra.txt"));
+    const std::string desktopLink = SpecialFolder(0) + "App.LNK";
+    EXPECT_TRUE(FileExists(desktopLink));
+    EXPECT_FALSE(FolderExists(run.ProgramGroup()));
+    EXPECT_NE(Registration("Install Silent")["UninstallString"].find(run.installDir() + "UnInstall.EXE"),
+              std::string::npos);
+    std::string text;
+    ASSERT_TRUE(ReadText(log, text));
+    for (const std::string& line : {std::string("product: Install Silent"), "folder: " + run.installDir() + " (from /dir)",
+                                    std::string("components: 1 (from /components)"),
+                                    std::string("shortcuts: program group no, desktop yes, Quick Launch no (from /shortcuts)"),
+                                    run.installDir() + "app.txt", desktopLink, std::string("exit code: 0")}) {
+        EXPECT_NE(text.find(line + "\r\n"), std::string::npos) << line << "\n" << text;
+    }
+    EXPECT_EQ(text.rfind("exit code: 0\r\n"), text.size() - 14) << "the exit code comes last";
+    DeleteFileA(desktopLink.c_str());
+
+    // The same again with "/overwrite:keep": the existing file stays.
+    ASSERT_TRUE(WriteText(run.installDir() + "app.txt", "the user's"));
+    EXPECT_EQ(run.RunWithArguments("/mode:silent /dir:" + run.installDir() + " /components:1 /shortcuts:none"), 0);
+    EXPECT_EQ(ReadFile(run.installDir() + "app.txt"), "the user's");
+    EXPECT_EQ(run.RunWithArguments("/mode:silent /overwrite:replace /dir:" + run.installDir() +
+                                   " /components:1 /shortcuts:none"),
+              0);
+    EXPECT_EQ(ReadFile(run.installDir() + "app.txt"), "app");
+
+    // A damaged pack: the rollback is whole.
+    auto withoutLog = [&](std::map<std::string, std::string> tree) {
+        tree.erase(log);
+        return tree;
+    };
+    const auto treeBefore = withoutLog(Snapshot(run.parent()));
+    std::string pack;
+    ASSERT_TRUE(ReadText(run.PackPath(2), pack));
+    pack.back() ^= 0x01;
+    run.PackBytes(2, std::vector<unsigned char>(pack.begin(), pack.end()));
+    EXPECT_EQ(run.RunWithArguments("/mode:silent /dir:" + run.installDir() + " /components:all /shortcuts:none /log:" + log), 3);
+    ASSERT_TRUE(ReadText(log, text));
+    EXPECT_NE(text.find("message (Install Silent): Fatal Error! | CRC-Checksum error"), std::string::npos) << text;
+    EXPECT_EQ(withoutLog(Snapshot(run.parent())), treeBefore);
+
+    // A Setup of the product that is still running (the wizard held at its
+    // overwrite question): the silent one ends at once with 5.
+    run.Pack(2, {{"extra.txt", "extra"}});
+    ASSERT_TRUE(WriteText(run.installDir() + "app.txt", "the user's"));
+    run.StartInstalling();
+    ASSERT_NE(run.WaitForQuestion(), nullptr);
+    TestProcess second = TestProcess::Start(ProgramPath("Setup.exe"), "/mode:silent /dir:" + run.installDir(),
+                                            run.setupFolder());
+    EXPECT_EQ(second.WaitForExit(InstallTimeoutMs), 5);
 }
 
 // ---- A forced end ---------------------------------------------------------------------

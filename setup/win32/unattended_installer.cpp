@@ -1,0 +1,181 @@
+#include "setup/win32/unattended_installer.h"
+
+#include <windows.h>
+
+#include <memory>
+#include <new>
+
+#include "common/exit_codes.h"
+#include "common/install_journal.h"
+#include "common/run_log.h"
+#include "common/text.h"
+#include "common/uninstall_log.h"
+#include "common/win32/text_encoding.h"
+#include "common/win32/unique_handle.h"
+#include "common/win32/win32_file_port.h"
+#include "common/win32/win32_file_system.h"
+#include "common/win32/win32_system.h"
+#include "setup/install_driver.h"
+#include "setup/macros.h"
+#include "setup/unattended_run.h"
+#include "setup/win32/free_space.h"
+#include "setup/win32/settings_file.h"
+#include "setup/win32/start_program.h"
+#include "setup/win32/win32_shortcut_writer.h"
+#include "setup/wizard_pages.h"
+
+namespace suite {
+namespace {
+
+// The unattended answers, with the system's programs and drives.
+class SilentInstallerUi final : public UnattendedUi {
+public:
+    using UnattendedUi::UnattendedUi;
+    void StartProgram(const std::string& file, const std::string& parameters, const std::string& folder,
+                      bool wait) override {
+        LogLine("program: " + file + " " + parameters);
+        suite::StartProgram(file, parameters, folder, wait);
+    }
+    bool FreeSpaceOf(const std::string& root, std::uint64_t& freeBytes) override {
+        return QueryFreeSpace(root, freeBytes);
+    }
+};
+
+// The process's parts, made in this order and gone in the reverse one.
+struct SilentParts {
+    Win32SystemPort system;
+    Win32FilePort files;
+    Win32FileSystemPort fileSystem;
+    Win32ClockPort clock;
+    Win32ShortcutWriter shortcuts;
+    SetupSettings settings;
+    RunState state;
+    RunLog log;
+    SilentInstallerUi ui{log, OverwriteAnswer::NoToAll};
+    InstallDriver driver{settings, state, InstallerPorts{system, files, fileSystem, clock, ui, shortcuts}};
+};
+
+const std::string& LanguageName(const SetupSettings& settings, std::int32_t language) {
+    static const std::string none;
+    return language >= 0 && static_cast<std::size_t>(language) < settings.languages.size()
+               ? settings.languages[static_cast<std::size_t>(language)].languageName
+               : none;
+}
+
+// Whether this process may write below HKEY_LOCAL_MACHINE, where every
+// installation registers itself.
+bool MayWriteMachineKeys() {
+    HKEY opened = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software", 0, KEY_CREATE_SUB_KEY | KEY_SET_VALUE, &opened) !=
+        ERROR_SUCCESS) {
+        return false;
+    }
+    RegCloseKey(opened);
+    return true;
+}
+
+// An interrupted installation of the product is undone first, answered yes;
+// a running one of the same product ends this one. False after the log says
+// why the run ends.
+bool FinishEarlierInstallation(SilentParts& parts, int& exitCode) {
+    const JournalPorts ports{parts.fileSystem, parts.files, parts.system};
+    const FoundJournal found = FindInstallJournal(parts.settings.productName, ports);
+    RunLog& log = parts.log;
+    switch (found.state) {
+    case JournalState::None: return true;
+    case JournalState::Live:
+        log.Line("another installation of " + parts.settings.productName + " is running");
+        exitCode = ExitAlreadyRunning;
+        return false;
+    case JournalState::Complete: UndoInstallJournal(found, ports); return true;
+    case JournalState::Gone: ForgetRefusedJournal(found, ports); return true;
+    case JournalState::Refused:
+        log.Line(ReplaceAll(RefusedJournalText, ProductNamePlaceholder, parts.settings.productName));
+        ForgetRefusedJournal(found, ports);
+        return true;
+    case JournalState::Interrupted: {
+        log.Line(ReplaceAll(InterruptedInstallationQuestion(found), "\n", " | ") + " yes");
+        const InterruptedInstallation undone = UndoInstallJournal(found, ports);
+        log.Line(undone == InterruptedInstallation::LeftOver
+                     ? "undone, but for files held open, which go at the next restart"
+                     : "undone");
+        return true;
+    }
+    }
+    return true;
+}
+
+int RunSilently(SilentParts& parts, const CommandLineSwitches& switches, const char* firstArgument) {
+    RunLog& log = parts.log;
+    RunState& state = parts.state;
+    SetupSettings& settings = parts.settings;
+    state.directories = ResolveBaseDirectories(parts.system, firstArgument);
+    log.Value("command line", GetCommandLineA());
+    if (LoadSettingsFile(settings) != SettingsResult::Loaded) {
+        log.Line(std::string(SettingsErrorTitle) + ": " + SettingsErrorText);
+        return ExitBadStart;
+    }
+    log.Value("product", settings.productName);
+    std::string languages;
+    for (const LanguageTexts& language : settings.languages) {
+        languages += (languages.empty() ? "" : ", ") + language.languageName;
+    }
+    log.Value("languages", languages);
+    if (!MayWriteMachineKeys()) {
+        log.Line("the installation needs the rights of an administrator");
+        return ExitNeedsRights;
+    }
+
+    state.currentLanguage = settings.defaultLanguage;
+    // As at the wizard's start: "%Language%" names the file's default language.
+    state.directories.installDir = ExpandMacros(settings.installDirectory, parts.system, state.directories,
+                                                LanguageName(settings, state.currentLanguage));
+    const std::int32_t preselected = PreselectLanguage(state.currentLanguage, GetUserDefaultLangID(), settings.languages);
+    const UnattendedChoices unattended =
+        ChoicesFromSwitches(switches, settings, preselected, state.directories.installDir);
+    if (!unattended.error.empty()) {
+        log.Line(unattended.error);
+        return ExitBadStart;
+    }
+    for (const std::string& reason : unattended.reasons) log.Line(reason);
+
+    int exitCode = ExitDone;
+    if (!FinishEarlierInstallation(parts, exitCode)) return exitCode;
+
+    state.currentLanguage = unattended.choices.language;
+    parts.ui.SetOverwriteAnswer(unattended.overwrite);
+    state.page = WizardPage::Install;
+    parts.driver.StartInstallation(unattended.choices);
+    while (state.installState != InstallState::Finished && state.quitRequest == QuitRequest::KeepRunning) {
+        parts.driver.RunInstallStep();
+    }
+    const InstallOutcome& outcome = parts.driver.Outcome();
+    if (outcome.end == InstallEnd::Completed && !settings.finalProgram.empty()) {
+        const std::string& language = LanguageName(settings, state.currentLanguage);
+        const std::string program = ExpandMacros(settings.finalProgram, parts.system, state.directories, language);
+        const std::string parameters = ExpandMacros(settings.finalParameters, parts.system, state.directories, language);
+        log.Line("program: " + program + " " + parameters);
+        StartProgram(program, parameters, "", false);
+    }
+    // The copies of replaced files go with the run.
+    parts.driver.DiscardKeptFiles();
+    if (outcome.end == InstallEnd::Failed) {
+        log.Line(outcome.rollbackComplete ? "rolled back" : "rolled back but for files held open, which go at the next restart");
+    }
+    return ExitCodeOf(outcome);
+}
+
+}  // namespace
+
+int RunSilentInstaller(const CommandLineSwitches& switches, const char* firstArgument) {
+    std::unique_ptr<SilentParts> parts(new (std::nothrow) SilentParts);
+    if (!parts) return ExitFailedUndone;
+    if (switches.Has(SwitchName::Log) && !parts->log.Open(parts->files, switches.Value(SwitchName::Log), AnsiToUtf8)) {
+        return ExitBadStart;
+    }
+    const int exitCode = RunSilently(*parts, switches, firstArgument);
+    parts->log.Value("exit code", std::to_string(exitCode));
+    return exitCode;
+}
+
+}  // namespace suite
