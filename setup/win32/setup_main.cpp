@@ -187,7 +187,7 @@ int RunWithSwitches(const CommandLineSwitches& switches, const char* firstArgume
         ShowHelp();
         return ExitDone;
     }
-    return RunSilentInstaller(switches, firstArgument);
+    return RunUnattendedInstaller(switches, firstArgument);
 }
 
 }  // namespace

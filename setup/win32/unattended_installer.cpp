@@ -10,6 +10,7 @@
 #include "common/run_log.h"
 #include "common/text.h"
 #include "common/uninstall_log.h"
+#include "common/win32/gadgets.h"
 #include "common/win32/text_encoding.h"
 #include "common/win32/unique_handle.h"
 #include "common/win32/win32_file_port.h"
@@ -21,28 +22,40 @@
 #include "setup/win32/free_space.h"
 #include "setup/win32/settings_file.h"
 #include "setup/win32/start_program.h"
+#include "setup/win32/wizard.h"
 #include "setup/win32/win32_shortcut_writer.h"
 #include "setup/wizard_pages.h"
 
 namespace suite {
 namespace {
 
-// The unattended answers, with the system's programs and drives.
-class SilentInstallerUi final : public UnattendedUi {
+// The unattended answers, with the system's programs and drives, and the
+// progress also in the installation page when one shows.
+class UnattendedInstallerUi final : public UnattendedUi {
 public:
     using UnattendedUi::UnattendedUi;
+    void ShowProgressIn(Wizard* window) { window_ = window; }
+
+    void AppendProgressLine(const std::string& text) override {
+        UnattendedUi::AppendProgressLine(text);
+        if (window_ != nullptr) window_->AppendProgressLine(text);
+    }
     void StartProgram(const std::string& file, const std::string& parameters, const std::string& folder,
                       bool wait) override {
         LogLine("program: " + file + " " + parameters);
+        if (window_ != nullptr) window_->ShowNewestProgress();
         suite::StartProgram(file, parameters, folder, wait);
     }
     bool FreeSpaceOf(const std::string& root, std::uint64_t& freeBytes) override {
         return QueryFreeSpace(root, freeBytes);
     }
+
+private:
+    Wizard* window_ = nullptr;
 };
 
 // The process's parts, made in this order and gone in the reverse one.
-struct SilentParts {
+struct UnattendedParts {
     Win32SystemPort system;
     Win32FilePort files;
     Win32FileSystemPort fileSystem;
@@ -51,8 +64,9 @@ struct SilentParts {
     SetupSettings settings;
     RunState state;
     RunLog log;
-    SilentInstallerUi ui{log, OverwriteAnswer::NoToAll};
+    UnattendedInstallerUi ui{log, OverwriteAnswer::NoToAll};
     InstallDriver driver{settings, state, InstallerPorts{system, files, fileSystem, clock, ui, shortcuts}};
+    Wizard wizard{settings, state};   // only its installation page, and only with "/mode:unattended"
 };
 
 const std::string& LanguageName(const SetupSettings& settings, std::int32_t language) {
@@ -77,7 +91,7 @@ bool MayWriteMachineKeys() {
 // An interrupted installation of the product is undone first, answered yes;
 // a running one of the same product ends this one. False after the log says
 // why the run ends.
-bool FinishEarlierInstallation(SilentParts& parts, int& exitCode) {
+bool FinishEarlierInstallation(UnattendedParts& parts, int& exitCode) {
     const JournalPorts ports{parts.fileSystem, parts.files, parts.system};
     const FoundJournal found = FindInstallJournal(parts.settings.productName, ports);
     RunLog& log = parts.log;
@@ -105,7 +119,35 @@ bool FinishEarlierInstallation(SilentParts& parts, int& exitCode) {
     return true;
 }
 
-int RunSilently(SilentParts& parts, const CommandLineSwitches& switches, const char* firstArgument) {
+// The installation's steps to its end; with the window, its events between
+// them, where Cancel, Escape and the close box stop the installation without
+// a question.
+void RunSteps(UnattendedParts& parts, bool window) {
+    RunState& state = parts.state;
+    constexpr DWORD StepBudgetMs = 10;
+    while (state.installState != InstallState::Finished && state.quitRequest == QuitRequest::KeepRunning) {
+        if (window) {
+            const gadgets::Event event = gadgets::PollEvent();
+            if (event.kind != gadgets::EventKind::None) {
+                parts.wizard.HandleEvent(event);
+                if (state.quitRequest == QuitRequest::CancelRequested) {
+                    parts.log.Line("cancelled");
+                    parts.driver.CancelInstallation();
+                    return;
+                }
+                continue;
+            }
+        }
+        const DWORD start = GetTickCount();
+        do {
+            parts.driver.RunInstallStep();
+        } while (state.installState != InstallState::Finished && state.quitRequest == QuitRequest::KeepRunning &&
+                 GetTickCount() - start < StepBudgetMs);
+        if (window) parts.wizard.ShowProgressWhenDue();
+    }
+}
+
+int RunUnattended(UnattendedParts& parts, const CommandLineSwitches& switches, const char* firstArgument) {
     RunLog& log = parts.log;
     RunState& state = parts.state;
     SetupSettings& settings = parts.settings;
@@ -144,10 +186,22 @@ int RunSilently(SilentParts& parts, const CommandLineSwitches& switches, const c
 
     state.currentLanguage = unattended.choices.language;
     parts.ui.SetOverwriteAnswer(unattended.overwrite);
+    const bool window = ModeOf(switches) == UnattendedMode::Unattended;
+    if (window) {
+        if (!parts.wizard.Open()) {
+            log.Line("the installation's window cannot be made");
+            return ExitFailedUndone;
+        }
+        parts.wizard.ShowInstallationPage(unattended.choices.language);
+        parts.ui.ShowProgressIn(&parts.wizard);
+    }
     state.page = WizardPage::Install;
     parts.driver.StartInstallation(unattended.choices);
-    while (state.installState != InstallState::Finished && state.quitRequest == QuitRequest::KeepRunning) {
-        parts.driver.RunInstallStep();
+    RunSteps(parts, window);
+    if (window) {
+        parts.wizard.ShowNewestProgress();
+        parts.ui.ShowProgressIn(nullptr);
+        parts.wizard.Close();
     }
     const InstallOutcome& outcome = parts.driver.Outcome();
     if (outcome.end == InstallEnd::Completed && !settings.finalProgram.empty()) {
@@ -167,13 +221,13 @@ int RunSilently(SilentParts& parts, const CommandLineSwitches& switches, const c
 
 }  // namespace
 
-int RunSilentInstaller(const CommandLineSwitches& switches, const char* firstArgument) {
-    std::unique_ptr<SilentParts> parts(new (std::nothrow) SilentParts);
+int RunUnattendedInstaller(const CommandLineSwitches& switches, const char* firstArgument) {
+    std::unique_ptr<UnattendedParts> parts(new (std::nothrow) UnattendedParts);
     if (!parts) return ExitFailedUndone;
     if (switches.Has(SwitchName::Log) && !parts->log.Open(parts->files, switches.Value(SwitchName::Log), AnsiToUtf8)) {
         return ExitBadStart;
     }
-    const int exitCode = RunSilently(*parts, switches, firstArgument);
+    const int exitCode = RunUnattended(*parts, switches, firstArgument);
     parts->log.Value("exit code", std::to_string(exitCode));
     return exitCode;
 }

@@ -215,6 +215,14 @@ void Wizard::ShowFirstPage() {
     g::Activate(MainWindow());
 }
 
+void Wizard::ShowInstallationPage(std::int32_t language) {
+    state_.currentLanguage = language;
+    ChangeLanguageTexts();
+    ShowPage(WizardPage::Install);
+    g::Show(MainWindow(), true);
+    g::Activate(MainWindow());
+}
+
 void Wizard::ShowPage(WizardPage page) {
     state_.page = page;
     for (int id = LanguageLabel; id <= QuickLaunchBox; ++id) g::Show(ControlOf(id), false);

@@ -34,6 +34,9 @@ public:
     bool Open();
     // The first page in place, then the window shown and made active.
     void ShowFirstPage();
+    // For an unattended run: the installation page alone in the language
+    // chosen, shown and active.
+    void ShowInstallationPage(std::int32_t language);
     // One event from the main loop (kind None: no event); may change the
     // page, the language and quitRequest. True when Next has just entered
     // the installation page: the installation is to start.

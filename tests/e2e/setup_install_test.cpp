@@ -1293,6 +1293,42 @@ TEST(SetupSilent, ASilentInstallationKeepsToItsSwitchesAndLogsThemAndEachEndHasI
     EXPECT_EQ(second.WaitForExit(InstallTimeoutMs), 5);
 }
 
+// "/mode:unattended": the installation page alone, its progress and Cancel,
+// no question; the window goes when the installation is done (exit code 0),
+// and Cancel undoes what was done without asking (exit code 2).
+TEST(SetupSilent, AnUnattendedInstallationShowsOnlyItsProgressAndCancelUndoesItWithoutAQuestion) {
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "to its end");
+        SetupSettings s = Product("Install Unattended", {"EN"});
+        s.components.push_back(Component(s, "Program", "%Install%\\", 2));
+        SetupRun run("install-unattended", s);
+        const auto treeBefore = Snapshot(run.parent());
+        std::vector<FileSpec> files;
+        for (int i = 0; i < (cancel ? 1000 : 3); ++i) files.push_back({"file" + std::to_string(i) + ".txt", "file"});
+        run.Pack(1, files);
+        std::vector<unsigned char> bytes;
+        std::string error;
+        ASSERT_TRUE(WriteSettings(run.settings(), bytes, error)) << error;
+        ASSERT_TRUE(WriteBytes(run.setupFolder() + "Settings", bytes));
+        TestProcess setup = TestProcess::Start(ProgramPath("Setup.exe"), "/mode:unattended /dir:" + run.installDir(),
+                                               run.setupFolder());
+        HWND window = WaitForWindow("Install Unattended", setup.id());
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return setup.HasExited() || IsShown(FindControl(window, ProgressList)); }));
+        if (!cancel) {
+            EXPECT_EQ(setup.WaitForExit(InstallTimeoutMs), 0);
+            EXPECT_EQ(ReadFile(run.installDir() + "file2.txt"), "file");
+            continue;
+        }
+        EXPECT_FALSE(IsShown(FindControl(window, DirectoryField))) << "only the installation page";
+        ASSERT_TRUE(WaitUntil([&] { return ListBoxCount(FindControl(window, ProgressList)) > 10; }, InstallTimeoutMs));
+        Click(FindControl(window, Back));
+        EXPECT_EQ(setup.WaitForExit(InstallTimeoutMs), 2);
+        EXPECT_EQ(Snapshot(run.parent()), treeBefore);
+        EXPECT_TRUE(Registration("Install Unattended").empty());
+    }
+}
+
 // ---- A forced end ---------------------------------------------------------------------
 
 // An earlier installation's app.exe and registration in the folder; the new
