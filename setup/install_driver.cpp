@@ -234,7 +234,8 @@ void InstallDriver::CancelInstallation() {
     }
     RollbackInstallation();
     outcome_.end = InstallEnd::CancelledAndRolledBack;
-    outcome_.rollbackComplete = !journal_.LeftFilesBehind();
+    outcome_.leftBehind = journal_.FilesLeftBehind();
+    outcome_.rollbackComplete = outcome_.leftBehind.empty();
 }
 
 void InstallDriver::DiscardKeptFiles() { journal_.Discard(); }
@@ -258,7 +259,8 @@ void InstallDriver::FatalErrorEnd::ReportFatalError(int code, const std::string&
     outcome.end = InstallEnd::Failed;
     outcome.errorCode = code;
     outcome.errorPath = path;
-    outcome.rollbackComplete = !driver_.journal_.LeftFilesBehind();
+    outcome.leftBehind = driver_.journal_.FilesLeftBehind();
+    outcome.rollbackComplete = outcome.leftBehind.empty();
     // The program ends as after a cancellation, once this step returns.
     driver_.context_.state.quitRequest = QuitRequest::Ended;
 }

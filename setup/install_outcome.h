@@ -3,6 +3,7 @@
 // program's entry point alone turns it into an exit code.
 
 #include <string>
+#include <vector>
 
 namespace suite {
 
@@ -18,6 +19,7 @@ struct InstallOutcome {
     int errorCode = 0;              // the fatal-error report's code
     std::string errorPath;          // and the path it names
     bool rollbackComplete = true;   // false when the rollback left something to the next run
+    std::vector<std::string> leftBehind;   // the files it left, held open elsewhere
 };
 
 // The exit code of a start with switches for this end (exit_codes.h). A

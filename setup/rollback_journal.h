@@ -78,9 +78,9 @@ public:
     // Removes the copies of replaced files once they can no longer be
     // needed: at the end of the process, or by the rollback.
     void Discard();
-    // True after a rollback that left files another program held open to
-    // the next run and the next restart.
-    bool LeftFilesBehind() const { return !leftOver_.empty(); }
+    // The files a rollback left to the next run and the next restart, as
+    // another program held them open.
+    const std::vector<std::string>& FilesLeftBehind() const { return leftOver_; }
 
 private:
     bool JournalMissingFolders(const std::string& folder, std::size_t start);

@@ -213,8 +213,9 @@ int RunUnattended(UnattendedParts& parts, const CommandLineSwitches& switches, c
     }
     // The copies of replaced files go with the run.
     parts.driver.DiscardKeptFiles();
-    if (outcome.end == InstallEnd::Failed) {
-        log.Line(outcome.rollbackComplete ? "rolled back" : "rolled back but for files held open, which go at the next restart");
+    if (outcome.end == InstallEnd::Failed || outcome.end == InstallEnd::CancelledAndRolledBack) {
+        log.Line(outcome.rollbackComplete ? "rolled back" : "rolled back but for files held open, which go at the next restart:");
+        for (const std::string& file : outcome.leftBehind) log.Line("-- " + file);
     }
     return ExitCodeOf(outcome);
 }

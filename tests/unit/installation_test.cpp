@@ -1213,6 +1213,7 @@ TEST(InstallOutcome, EachEndIsAValueWithItsExitCode) {
         EXPECT_EQ(outcome.end, InstallEnd::Failed);
         EXPECT_EQ(outcome.errorPath, Install + "b.txt");
         EXPECT_EQ(outcome.rollbackComplete, !held);
+        EXPECT_EQ(outcome.leftBehind, held ? Lines{Install + "a.txt"} : Lines{});
         EXPECT_EQ(ExitCodeOf(outcome), held ? 4 : 3);
         EXPECT_EQ(bench.state.quitRequest, QuitRequest::Ended);
     }
