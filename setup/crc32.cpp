@@ -8,27 +8,36 @@ namespace {
 constexpr std::uint32_t Polynomial = 0xEDB88320u;
 constexpr int Slices = 16;
 
+// The polynomial as the tables' filling reads it: through a volatile, so
+// that the compiler cannot compute the tables beforehand and store them.
+volatile std::uint32_t polynomialAtRunTime = Polynomial;
+
 // Table k gives the CRC of a byte followed by k zero bytes, so sixteen input
-// bytes fold into the CRC with sixteen independent look-ups per step.
-struct CrcTables {
-    std::uint32_t t[Slices][256];
-    constexpr CrcTables() : t() {
+// bytes fold into the CRC with sixteen independent look-ups per step. They
+// are filled when the program starts, before any thread (some microseconds),
+// rather than stored: sixteen kilobytes that the programs' files need not
+// carry.
+std::uint32_t Tables[Slices][256];
+
+struct TableFiller {
+    TableFiller() {
+        const std::uint32_t polynomial = polynomialAtRunTime;
         for (std::uint32_t i = 0; i < 256; ++i) {
             std::uint32_t c = i;
-            for (int bit = 0; bit < 8; ++bit) c = (c & 1) ? (c >> 1) ^ Polynomial : c >> 1;
-            t[0][i] = c;
+            for (int bit = 0; bit < 8; ++bit) c = (c & 1) ? (c >> 1) ^ polynomial : c >> 1;
+            Tables[0][i] = c;
         }
         for (std::uint32_t i = 0; i < 256; ++i)
-            for (int k = 1; k < Slices; ++k) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
+            for (int k = 1; k < Slices; ++k) Tables[k][i] = (Tables[k - 1][i] >> 8) ^ Tables[0][Tables[k - 1][i] & 0xFF];
     }
 };
 
-constexpr CrcTables Tables{};
+const TableFiller FillTables;
 
 }  // namespace
 
 std::uint32_t Crc32(const unsigned char* data, std::size_t size, std::uint32_t crc) {
-    const auto& t = Tables.t;
+    const auto& t = Tables;
     std::uint32_t c = ~crc;
     if (data == nullptr) return crc;
     while (size >= Slices) {

@@ -29,6 +29,7 @@
 #include "setup/unattended_run.h"
 #include "setup/win32/settings_file.h"
 #include "setup/win32/start_program.h"
+#include "setup/win32/setup_parts.h"
 #include "setup/win32/unattended_installer.h"
 #include "setup/win32/win32_shortcut_writer.h"
 #include "setup/win32/wizard.h"
@@ -36,20 +37,6 @@
 
 namespace suite {
 namespace {
-
-// The process's parts, made in this order and gone in the reverse one.
-struct SetupParts {
-    Win32SystemPort system;
-    Win32MessagePort messages;
-    Win32FilePort files;
-    Win32FileSystemPort fileSystem;
-    Win32ClockPort clock;
-    Win32ShortcutWriter shortcuts;
-    SetupSettings settings;
-    RunState state;
-    Wizard wizard{settings, state};
-    InstallDriver driver{settings, state, InstallerPorts{system, files, fileSystem, clock, wizard, shortcuts}};
-};
 
 // text with the directory macros expanded for the language showing now.
 std::string Expand(SetupParts& parts, const std::string& text) {
@@ -187,7 +174,8 @@ int RunWithSwitches(const CommandLineSwitches& switches, const char* firstArgume
         ShowHelp();
         return ExitDone;
     }
-    return RunUnattendedInstaller(switches, firstArgument);
+    std::unique_ptr<SetupParts> parts(new (std::nothrow) SetupParts);
+    return parts ? RunUnattendedInstaller(*parts, switches, firstArgument) : ExitFailedUndone;
 }
 
 }  // namespace

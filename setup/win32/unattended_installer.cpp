@@ -29,46 +29,6 @@
 namespace suite {
 namespace {
 
-// The unattended answers, with the system's programs and drives, and the
-// progress also in the installation page when one shows.
-class UnattendedInstallerUi final : public UnattendedUi {
-public:
-    using UnattendedUi::UnattendedUi;
-    void ShowProgressIn(Wizard* window) { window_ = window; }
-
-    void AppendProgressLine(const std::string& text) override {
-        UnattendedUi::AppendProgressLine(text);
-        if (window_ != nullptr) window_->AppendProgressLine(text);
-    }
-    void StartProgram(const std::string& file, const std::string& parameters, const std::string& folder,
-                      bool wait) override {
-        LogLine("program: " + file + " " + parameters);
-        if (window_ != nullptr) window_->ShowNewestProgress();
-        suite::StartProgram(file, parameters, folder, wait);
-    }
-    bool FreeSpaceOf(const std::string& root, std::uint64_t& freeBytes) override {
-        return QueryFreeSpace(root, freeBytes);
-    }
-
-private:
-    Wizard* window_ = nullptr;
-};
-
-// The process's parts, made in this order and gone in the reverse one.
-struct UnattendedParts {
-    Win32SystemPort system;
-    Win32FilePort files;
-    Win32FileSystemPort fileSystem;
-    Win32ClockPort clock;
-    Win32ShortcutWriter shortcuts;
-    SetupSettings settings;
-    RunState state;
-    RunLog log;
-    UnattendedInstallerUi ui{log, OverwriteAnswer::NoToAll};
-    InstallDriver driver{settings, state, InstallerPorts{system, files, fileSystem, clock, ui, shortcuts}};
-    Wizard wizard{settings, state};   // only its installation page, and only with "/mode:unattended"
-};
-
 const std::string& LanguageName(const SetupSettings& settings, std::int32_t language) {
     static const std::string none;
     return language >= 0 && static_cast<std::size_t>(language) < settings.languages.size()
@@ -91,7 +51,7 @@ bool MayWriteMachineKeys() {
 // An interrupted installation of the product is undone first, answered yes;
 // a running one of the same product ends this one. False after the log says
 // why the run ends.
-bool FinishEarlierInstallation(UnattendedParts& parts, int& exitCode) {
+bool FinishEarlierInstallation(SetupParts& parts, int& exitCode) {
     const JournalPorts ports{parts.fileSystem, parts.files, parts.system};
     const FoundJournal found = FindInstallJournal(parts.settings.productName, ports);
     RunLog& log = parts.log;
@@ -122,7 +82,7 @@ bool FinishEarlierInstallation(UnattendedParts& parts, int& exitCode) {
 // The installation's steps to its end; with the window, its events between
 // them, where Cancel, Escape and the close box stop the installation without
 // a question.
-void RunSteps(UnattendedParts& parts, bool window) {
+void RunSteps(SetupParts& parts, bool window) {
     RunState& state = parts.state;
     constexpr DWORD StepBudgetMs = 10;
     while (state.installState != InstallState::Finished && state.quitRequest == QuitRequest::KeepRunning) {
@@ -147,7 +107,7 @@ void RunSteps(UnattendedParts& parts, bool window) {
     }
 }
 
-int RunUnattended(UnattendedParts& parts, const CommandLineSwitches& switches, const char* firstArgument) {
+int RunUnattended(SetupParts& parts, const CommandLineSwitches& switches, const char* firstArgument) {
     RunLog& log = parts.log;
     RunState& state = parts.state;
     SetupSettings& settings = parts.settings;
@@ -185,7 +145,7 @@ int RunUnattended(UnattendedParts& parts, const CommandLineSwitches& switches, c
     if (!FinishEarlierInstallation(parts, exitCode)) return exitCode;
 
     state.currentLanguage = unattended.choices.language;
-    parts.ui.SetOverwriteAnswer(unattended.overwrite);
+    parts.unattended.SetOverwriteAnswer(unattended.overwrite);
     const bool window = ModeOf(switches) == UnattendedMode::Unattended;
     if (window) {
         if (!parts.wizard.Open()) {
@@ -193,14 +153,14 @@ int RunUnattended(UnattendedParts& parts, const CommandLineSwitches& switches, c
             return ExitFailedUndone;
         }
         parts.wizard.ShowInstallationPage(unattended.choices.language);
-        parts.ui.ShowProgressIn(&parts.wizard);
+        parts.unattended.ShowProgressIn(&parts.wizard);
     }
     state.page = WizardPage::Install;
     parts.driver.StartInstallation(unattended.choices);
     RunSteps(parts, window);
     if (window) {
         parts.wizard.ShowNewestProgress();
-        parts.ui.ShowProgressIn(nullptr);
+        parts.unattended.ShowProgressIn(nullptr);
         parts.wizard.Close();
     }
     const InstallOutcome& outcome = parts.driver.Outcome();
@@ -222,14 +182,29 @@ int RunUnattended(UnattendedParts& parts, const CommandLineSwitches& switches, c
 
 }  // namespace
 
-int RunUnattendedInstaller(const CommandLineSwitches& switches, const char* firstArgument) {
-    std::unique_ptr<UnattendedParts> parts(new (std::nothrow) UnattendedParts);
-    if (!parts) return ExitFailedUndone;
-    if (switches.Has(SwitchName::Log) && !parts->log.Open(parts->files, switches.Value(SwitchName::Log), AnsiToUtf8)) {
+void UnattendedInstallerUi::AppendProgressLine(const std::string& text) {
+    UnattendedUi::AppendProgressLine(text);
+    if (window_ != nullptr) window_->AppendProgressLine(text);
+}
+
+void UnattendedInstallerUi::StartProgram(const std::string& file, const std::string& parameters,
+                                         const std::string& folder, bool wait) {
+    LogLine("program: " + file + " " + parameters);
+    if (window_ != nullptr) window_->ShowNewestProgress();
+    suite::StartProgram(file, parameters, folder, wait);
+}
+
+bool UnattendedInstallerUi::FreeSpaceOf(const std::string& root, std::uint64_t& freeBytes) {
+    return QueryFreeSpace(root, freeBytes);
+}
+
+int RunUnattendedInstaller(SetupParts& parts, const CommandLineSwitches& switches, const char* firstArgument) {
+    if (switches.Has(SwitchName::Log) && !parts.log.Open(parts.files, switches.Value(SwitchName::Log), AnsiToUtf8)) {
         return ExitBadStart;
     }
-    const int exitCode = RunUnattended(*parts, switches, firstArgument);
-    parts->log.Value("exit code", std::to_string(exitCode));
+    parts.ui.Select(parts.unattended);
+    const int exitCode = RunUnattended(parts, switches, firstArgument);
+    parts.log.Value("exit code", std::to_string(exitCode));
     return exitCode;
 }
 

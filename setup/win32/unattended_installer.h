@@ -5,11 +5,12 @@
 // in the log of "/log:FILE", its end as the exit code.
 
 #include "common/command_switches.h"
+#include "setup/win32/setup_parts.h"
 
 namespace suite {
 
 // The exit code (common/exit_codes.h). firstArgument: the first argument that
 // is no switch, for "%Current%", or null.
-int RunUnattendedInstaller(const CommandLineSwitches& switches, const char* firstArgument);
+int RunUnattendedInstaller(SetupParts& parts, const CommandLineSwitches& switches, const char* firstArgument);
 
 }  // namespace suite
