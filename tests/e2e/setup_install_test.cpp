@@ -1422,6 +1422,29 @@ TEST(SetupJournal, TheNextSetupUndoesAnInstallationEndedByForceThenInstallsAsUsu
     }
 }
 
+// A silent Setup after a forced end: the interrupted installation is undone
+// first, answered in the log instead of a window, then the installation runs.
+TEST(SetupSilent, AnInterruptedInstallationIsUndoneFirstWithoutAWindowAndLogged) {
+    ForcedEnd product("Install Silent Forced");
+    SetupRun run("install-silent-forced", product.settings);
+    run.settings().languages[0].finishText.clear();
+    run.Pack(1, {{"app.exe", "new app", 2000000000}});
+    run.Pack(2, product.Files());
+    run.StartInstalling();
+    KillAfterFiles(run, 10);
+    ASSERT_TRUE(HasMachineKey(InstallJournalKeyPath("Install Silent Forced")));
+    const std::string log = run.setupFolder() + "silent.log";
+    std::size_t windows = 0;
+    EXPECT_EQ(run.RunWithArguments("/mode:silent /components:all /dir:" + run.installDir() + " /log:" + log, &windows),
+              0);
+    EXPECT_EQ(windows, 0u);
+    std::string text;
+    ASSERT_TRUE(ReadText(log, text));
+    EXPECT_NE(text.find(InterruptedText("Install Silent Forced") + " yes\r\nundone\r\n"), std::string::npos) << text;
+    EXPECT_EQ(ReadFile(run.installDir() + "data\\file299.txt"), "file 299");
+    EXPECT_FALSE(HasMachineKey(InstallJournalKeyPath("Install Silent Forced")));
+}
+
 // A second Setup of the product started while the first one works (held
 // at its overwrite question) finds a live journal, not an interrupted one:
 // it undoes nothing and says nothing.
