@@ -20,6 +20,7 @@
 #include "common/text.h"
 #include "tools/builder/script_reader.h"
 #include "tools/builder/setupbuild.h"
+#include "tools/builder/unclosed_string.h"
 #include "tools/posix/posix_system.h"
 
 namespace suite {
@@ -269,9 +270,40 @@ logo = "logo.bmp"
      {"{}:8:10: warning: source \"{dir}/files\" is an absolute path: the script builds only where that folder is; "
       "name it relative to the script"},
      ExitDone},
+    {"unclosed_string", "[product]\nname = \"Demo\ninstall_directory = \"%ProgramFiles%\\\\Demo\\\\\"\n",
+     {"{}:2:8: error: a string is not closed: end it with \" on its line, or open it with \"\"\" for a text of several "
+      "lines"}},
+    {"unclosed_text", Product + Files + "[language.English]\nintro = \"\"\"Welcome.\n\nClick Next.\n",
+     {"{}:10:9: error: a string is not closed: end it with \"\"\""}},
+    {"empty_script", "", {"{}:1:1: error: the script has no [product] table"}},
+    {"nearly_empty_script", "[build]\nlevel = 5\n" + Files,
+     {"{}:1:1: error: the script has no [product] table"}},
+    {"product_not_a_table", "product = \"Demo\"\n", {"{}:1:11: error: product must be a table: [product]"}},
+    {"product_without_name", "[product]\ninstall_directory = \"C:\\\\Demo\\\\\"\n" + Files,
+     {"{}:1:1: error: [product] needs a name: it names the registration and the log"}},
+    {"same_component_name", Product + Files + Files,
+     {"{}:11:8: error: component 2 has the same name as component 1: the directory page shows two check boxes "
+      "alike; give each component a name of its own"}},
+    {"same_name_in_one_language", Product + R"([languages]
+use = ["English", "Deutsch"]
+[[component]]
+name = { English = "Program", Deutsch = "Programm" }
+source = "files"
+destination = "%Install%\\"
+[[component]]
+name = { English = "Program", Deutsch = "Programmdateien" }
+source = "files"
+destination = "%Install%\\more\\"
+)",
+     {"{}:11:8: warning: component 2 has the same name as component 1 in English: the directory page shows two "
+      "check boxes alike; give each component a name of its own"},
+     ExitDone},
+    {"sign_without_file", Product + Files + "[build]\nsign = \"echo hi\"\n",
+     {"{}:10:8: error: sign in [build] has no {file}: the command would not know which program to sign; write "
+      "{file} where the path goes"}},
     {"too_many_components", Product + [] {
          std::string many;
-         for (int i = 0; i < 102; ++i) many += Files;
+         for (int i = 0; i < 102; ++i) many += ReplaceAll(Files, "\"Program\"", "\"Program " + std::to_string(i) + "\"");
          return many;
      }(),
      {"{}:510:1: error: a setup holds at most 101 components"}},
@@ -296,6 +328,7 @@ TEST(SetupBuildCommandLine, WrongCommandLinesExitWithTwoAndHelpWithZero) {
         {"build", "--colour"},
         {"build", "a.toml", "b.toml"},
         {"build", "-D", "NOVALUE"},
+        {"build", "--sign", "echo hi"},
         {"check"},
         {"check", "a.toml", "-o", "out"},
         {"dump", "folder"},
@@ -422,6 +455,38 @@ TEST(SetupBuildPaths, LiesWithinComparesWholeParts) {
     for (const Case& c : cases) EXPECT_EQ(LiesWithin(c.folder, c.path, c.ignoreCase), c.within) << c.folder << " " << c.path;
     for (const char* absolute : {"/etc", "\\\\server\\share", "C:\\x", "c:relative"}) EXPECT_TRUE(IsAbsolutePath(absolute)) << absolute;
     for (const char* relative : {"files", "../files", "./a/b", ""}) EXPECT_FALSE(IsAbsolutePath(relative)) << relative;
+}
+
+TEST(SetupBuildText, TheFirstUnclosedStringIsFoundWhereItOpens) {
+    struct Case {
+        const char* text;
+        bool unclosed;
+        int line, column;
+        bool multiLine;
+    };
+    const Case cases[] = {
+        {"a = \"x\"\nb = 'y'\nc = \"\"\"\nz\"\"\"\nd = '''w'''\ne = \"\"\n", false, 0, 0, false},
+        {"# it's a comment with \" in it\na = \"x\" # and \" here\n", false, 0, 0, false},
+        {"a = \"say \\\"hi\\\"\"\nb = 'C:\\'\n", false, 0, 0, false},
+        {"a = \"\"\"one \"\"quote\"\" \\\"\"\" \"\"\"\"\nb = '''x'''''\n", false, 0, 0, false},
+        {"a = \"x\"", false, 0, 0, false},
+        {"a = \"x\nb = \"y\"\n", true, 1, 5, false},
+        {"a = [\"x\", \"\xc3\xa4\xc3\xa4 y]\n", true, 1, 11, false},
+        {"a = 'it\"s\n", true, 1, 5, false},
+        {"a = \"x \\\nnext\"\n", true, 1, 5, false},
+        {"a = 1\n\"key = 2\n", true, 2, 1, false},
+        {"a = \"x", true, 1, 5, false},
+        {"a = \"\"\"x\"\"\nmore\n", true, 1, 5, true},
+        {"a = \"ok\"\nb = '''x\n'' y\n", true, 2, 5, true},
+    };
+    for (const Case& c : cases) {
+        UnclosedString found;
+        ASSERT_EQ(FindUnclosedString(c.text, found), c.unclosed) << c.text;
+        if (!c.unclosed) continue;
+        EXPECT_EQ(found.line, c.line) << c.text;
+        EXPECT_EQ(found.column, c.column) << c.text;
+        EXPECT_EQ(found.multiLine, c.multiLine) << c.text;
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "common/byte_order.h"
+#include "common/text.h"
 #include "setup/crc32.h"
 #include "tools/builder/code_page.h"
 #include "tools/builder/glob_pattern.h"
@@ -506,8 +507,7 @@ bool FolderBuilder::WriteFolder(const std::string& folder) {
         const std::string to = JoinPath(folder, name);
         if (!system_.ReadWhole(from, program, error) || !system_.WriteWhole(to, program, error)) return Fail(error);
         if (sign.empty()) continue;
-        std::string command = sign;
-        for (std::size_t at; (at = command.find("{file}")) != std::string::npos;) command.replace(at, 6, to);
+        const std::string command = ReplaceAll(sign, SignedFileMark, to);
         if (options_.verbosity != Verbosity::Quiet) err_ << "signing " << name << "\n";
         const int code = system_.RunCommand(command);
         if (code != 0) return Fail("the signing command failed with exit code " + std::to_string(code) + " on " + name);

@@ -111,6 +111,8 @@ int Build(const std::vector<std::string>& args, bool checkOnly, BuilderSystem& s
             options.followLinks = true;
         } else if (a == "--sign" && hasValue && !checkOnly) {
             options.signCommand = args[++i];
+            if (!NamesSignedFile(*options.signCommand))
+                return UsageError(err, "--sign takes a command with {file} where the program's path goes");
         } else if (a == "--setup-exe" && hasValue) {
             setupExe = args[++i];
         } else if (a == "--uninstall-exe" && hasValue) {
