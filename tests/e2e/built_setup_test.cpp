@@ -310,6 +310,30 @@ TEST_F(BuiltSetup, StarterScriptOfInitBuildsASetupThatInstalls) {
     EXPECT_TRUE(FileExists(installDir_ + "UnInstall.inf"));
 }
 
+// init writes the script into the folder it scans, as a newcomer does: two
+// builds there install the product's files only, and the program in a
+// subfolder gets the shortcut.
+TEST_F(BuiltSetup, StarterScriptInTheFolderItScansBuildsTwiceWithTheProductsFilesOnly) {
+    product_ = "OwnTool";
+    MakeFile("OwnTool\\bin\\owntool.exe", "MZ tool");
+    MakeFile("OwnTool\\readme.txt", "read me");
+    Build("init OwnTool -o OwnTool\\setup.toml");
+    Build("build OwnTool\\setup.toml -q");
+    Build("build OwnTool\\setup.toml -q");
+    const std::string out = work_ + "OwnTool\\OwnTool Setup\\";
+    ASSERT_TRUE(FileExists(out + "Settings"));
+
+    StartSetup(out);
+    ASSERT_TRUE(WaitUntil([&] { return IsShown(Control(IntroBox)); }));
+    ClickNext();
+    InstallFromDirectoryPage(false);
+    EXPECT_EQ(FileText(installDir_ + "bin\\owntool.exe"), "MZ tool");
+    EXPECT_EQ(FileText(installDir_ + "readme.txt"), "read me");
+    for (const char* left : {"setup.toml", "OwnTool Setup\\Settings", "OwnTool Setup\\1"})
+        EXPECT_FALSE(FileExists(installDir_ + left)) << left;
+    EXPECT_TRUE(FileExists(SpecialFolder(2) + "OwnTool\\OwnTool.LNK"));
+}
+
 // A setup signed by setupbuild's --sign, laid out by the signing test that
 // runs this one (setupbuild_signing.sh): the signed Setup.exe installs, and
 // the installation's UnInstall.exe is the signed copy byte for byte.

@@ -7,6 +7,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "tools/builder/code_page.h"
 #include "tools/builder/script_reader.h"
 #include "tools/builder/setupbuild.h"
 #include "tools/builder/unclosed_string.h"
@@ -49,6 +51,27 @@ struct BadScript {
 };
 
 void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// The files of a setup folder's first pack, read back through dump into
+// `dumpFolder`: each one's path (with "/") and text.
+std::map<std::string, std::string> PackedFiles(BuilderSystem& system, const std::string& setupFolder,
+                                               const std::string& dumpFolder) {
+    std::map<std::string, std::string> files;
+    std::ostringstream out, err;
+    if (RunSetupBuild({"dump", setupFolder, "-o", dumpFolder}, system, out, err) != ExitDone) {
+        ADD_FAILURE() << "no dump of " << setupFolder << ": " << err.str();
+        return files;
+    }
+    const std::filesystem::path root = dumpFolder + "/files/1";
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        files[entry.path().lexically_relative(root).generic_string()] =
+            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::filesystem::remove_all(dumpFolder);
+    return files;
+}
 
 // Source folders with links: "linked" holds only links that stay within it
 // (a file link, folder links back to itself and to its parent, a pair of
@@ -90,6 +113,11 @@ protected:
         mkdir((folder_ + "/parts").c_str(), 0777);
         Write("parts/part.toml", "include = \"../level.toml\"\n");
         mkdir((folder_ + "/scripts").c_str(), 0777);
+        // Names that Windows takes for one: within a folder, and against files/doc/b.txt.
+        for (const char* folder : {"cased", "upper", "upper/DOC"}) mkdir((folder_ + "/" + folder).c_str(), 0777);
+        Write("cased/License.TXT", "L");
+        Write("cased/license.txt", "l");
+        Write("upper/DOC/B.TXT", "B");
         MakeLinkedSources(folder_);
         // A file dated 2039, after the last date a pack can hold.
         mkdir((folder_ + "/late").c_str(), 0777);
@@ -298,6 +326,32 @@ destination = "%Install%\\more\\"
      {"{}:11:8: warning: component 2 has the same name as component 1 in English: the directory page shows two "
       "check boxes alike; give each component a name of its own"},
      ExitDone},
+    {"names_differ_in_case", Product + Component + "source = \"cased\"\n",
+     {"{}:8:10: error: \"license.txt\" and \"License.TXT\" go to one file, %Install%\\License.TXT: on Windows names "
+      "that differ only in case are the same, so one would overwrite the other; rename or leave out one of them"}},
+    {"names_differ_in_case_across_components", Product + Files + "[[component]]\nname = \"Upper\"\nsource = \"upper\"\n"
+                                                "files = [\"DOC/B.TXT\"]\ndestination = \"%INSTALL%\\\\\"\n",
+     {"{}:12:10: error: \"DOC/B.TXT\" and \"doc/b.txt\" of component 1 go to one file, %Install%\\doc\\b.txt: on "
+      "Windows names that differ only in case are the same, so one would overwrite the other; rename or leave out "
+      "one of them"}},
+    {"same_file_in_two_components", Product + Files + "[[component]]\nname = \"Again\"\nsource = \"files\"\n"
+                                     "include = [\"doc/*\"]\ndestination = \"%Install%\\\\\"\n", {}, ExitDone},
+    {"shortcut_to_no_file", Product + Files + R"([[program_group]]
+name = "Readme"
+target = "%Install%\\doc\\readme.txt"
+[[desktop]]
+name = "A"
+target = "%install%\\A.TXT"
+[[desktop]]
+name = "Documents"
+target = "%Install%\\Doc\\"
+[[quick_launch]]
+name = "Windows"
+target = "%Windows%\\notepad.exe"
+)",
+     {"{}:11:10: warning: target in program_group shortcut 1: %Install%\\doc\\readme.txt is no file this setup "
+      "installs, so the shortcut would lead nowhere"},
+     ExitDone},
     {"sign_without_file", Product + Files + "[build]\nsign = \"echo hi\"\n",
      {"{}:10:8: error: sign in [build] has no {file}: the command would not know which program to sign; write "
       "{file} where the path goes"}},
@@ -382,21 +436,12 @@ protected:
 
     // Every packed file's path (with "/") and text.
     std::map<std::string, std::string> Packed(const std::string& source, const std::vector<std::string>& options) {
-        std::map<std::string, std::string> files;
-        std::ostringstream out, err;
-        if (Run("build", source, options) != ExitDone ||
-            RunSetupBuild({"dump", folder_ + "/out", "-o", folder_ + "/dumped"}, *system_, out, err) != ExitDone) {
-            ADD_FAILURE() << "no setup built from " << source << ": " << err.str();
-            return files;
+        if (Run("build", source, options) != ExitDone) {
+            ADD_FAILURE() << "no setup built from " << source;
+            return {};
         }
-        const std::filesystem::path root = folder_ + "/dumped/files/1";
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-            if (!entry.is_regular_file()) continue;
-            std::ifstream in(entry.path(), std::ios::binary);
-            files[entry.path().lexically_relative(root).generic_string()] =
-                std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        }
-        std::system(("rm -rf '" + folder_ + "/out' '" + folder_ + "/dumped'").c_str());
+        std::map<std::string, std::string> files = PackedFiles(*system_, folder_ + "/out", folder_ + "/dumped");
+        std::system(("rm -rf '" + folder_ + "/out'").c_str());
         return files;
     }
 
@@ -488,6 +533,197 @@ TEST(SetupBuildText, TheFirstUnclosedStringIsFoundWhereItOpens) {
         EXPECT_EQ(found.multiLine, c.multiLine) << c.text;
     }
 }
+
+TEST(SetupBuildText, FileNamesFoldAsWindowsComparesThem) {
+    struct Case {
+        int codePage;
+        const char* a;
+        const char* b;
+        bool same;
+    };
+    const Case cases[] = {
+        {1252, "License.TXT", "license.txt", true},
+        {1252, "\xc4rger.txt", "\xe4rger.txt", true},     // Latin-1 letters
+        {1252, "\x8a.txt", "\x9a.txt", true},             // S with caron, where 1252 keeps it
+        {1252, "\x9f", "\xff", true},                     // Y with diaeresis
+        {1252, "\xd7", "\xf7", false},                    // the multiplication and division signs
+        {1252, "\xdf", "ss", false},                      // sharp s is a letter of its own
+        {1250, "\xa3\xf3" "d\xbf", "\xb3\xd3" "D\xaf", true},   // Polish: L with stroke, o acute, z with dot
+        {1251, "\xc4\xee\xea", "\xe4\xce\xca", true},     // Cyrillic
+        {1251, "\xa8", "\xb8", true},                     // Cyrillic Io
+        {1253, "\xd3\xe9\xe3\xec\xe1", "\xf3\xc9\xc3\xcc\xc1", true},   // Greek
+        {1253, "\xf2", "\xf3", true},                     // final sigma
+        {1258, "\xd5", "\xf5", true},                     // Vietnamese O with horn
+        {1252, "a.txt", "b.txt", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FoldedFileName(c.codePage, c.a) == FoldedFileName(c.codePage, c.b), c.same)
+            << c.codePage << " " << c.a << " " << c.b;
+    }
+    EXPECT_EQ(FoldedFileName(1252, "Doc\\\xc4.TXT"), "doc\\\xc3\xa4.txt");
+}
+
+}  // namespace
+}  // namespace suite
+
+namespace suite {
+namespace {
+
+// A script in the folder it packs: the builds never pack the script or a
+// setup folder of their own, whatever the patterns say.
+class SetupBuildOwnFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/setupbuild-own-XXXXXX";
+        folder_ = mkdtemp(pattern);
+        product_ = folder_ + "/Viewer";
+        for (const char* sub : {"", "/bin", "/Demo Setup.partial"}) mkdir((product_ + sub).c_str(), 0777);
+        WriteText(product_ + "/readme.txt", "read me");
+        WriteText(product_ + "/bin/viewer.exe", "MZ viewer");
+        // What an interrupted build leaves beside its setup folder.
+        WriteText(product_ + "/Demo Setup.partial/Settings", "cut short");
+        WriteText(folder_ + "/S.exe", "MZ");
+    }
+    void TearDown() override { std::system(("rm -rf " + folder_).c_str()); }
+
+    // Builds Viewer/setup.toml, with `lines` in its component, into "Demo Setup" beside it.
+    int Build(const std::string& lines, const std::vector<std::string>& options, std::string& err) {
+        WriteText(product_ + "/setup.toml", Product + "\n[[component]]\nname = \"Program\"\nsource = \".\"\n" + lines +
+                                                "destination = \"%Install%\\\\\"\n[build]\noutput = \"Demo Setup\"\n");
+        std::vector<std::string> args = {"build", product_ + "/setup.toml", "--setup-exe", folder_ + "/S.exe",
+                                         "--uninstall-exe", folder_ + "/S.exe"};
+        args.insert(args.end(), options.begin(), options.end());
+        std::ostringstream out, messages;
+        const int code = RunSetupBuild(args, *system_, out, messages);
+        err = messages.str();
+        return code;
+    }
+    std::map<std::string, std::string> Packed() {
+        return PackedFiles(*system_, product_ + "/Demo Setup", folder_ + "/dumped");
+    }
+
+    std::string folder_, product_;
+    std::unique_ptr<BuilderSystem> system_ = MakePosixSystem();
+};
+
+const std::map<std::string, std::string> ProductFiles = {{"bin/viewer.exe", "MZ viewer"}, {"readme.txt", "read me"}};
+
+// The notes of a build's messages, each without its place.
+std::vector<std::string> Notes(const std::string& err) {
+    std::vector<std::string> notes;
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t at = line.find(": note: ");
+        if (at != std::string::npos) notes.push_back(line.substr(at + 8));
+    }
+    return notes;
+}
+
+TEST_F(SetupBuildOwnFiles, ASecondBuildPacksNeitherTheScriptNorTheFirstBuildsFolder) {
+    // -v names what is left out, once each, at the component's source.
+    const std::string script = "\"setup.toml\" in . is this build's script; it is left out";
+    std::string err;
+    ASSERT_EQ(Build("", {"-v"}, err), ExitDone) << err;
+    EXPECT_EQ(Packed(), ProductFiles);
+    EXPECT_EQ(Notes(err), (std::vector<std::string>{"\"Demo Setup.partial\" in . is a folder this build writes "
+                                                    "beside its setup folder; it is left out",
+                                                    script}));
+    EXPECT_NE(err.find(product_ + "/setup.toml:7:10: note: " + script + "\n"), std::string::npos) << err;
+    ASSERT_EQ(Build("", {"-v"}, err), ExitDone) << err;
+    EXPECT_EQ(Packed(), ProductFiles);
+    EXPECT_EQ(Notes(err), (std::vector<std::string>{
+                              "\"Demo Setup\" in . is the setup folder this build writes; it is left out", script}));
+    // Without -v the build says nothing of it.
+    ASSERT_EQ(Build("", {"-q"}, err), ExitDone) << err;
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(Packed(), ProductFiles);
+}
+
+TEST_F(SetupBuildOwnFiles, AnExcludeOfTheSetupFolderIsNoWarningBeforeTheFolderIsThere) {
+    std::string err;
+    ASSERT_EQ(Build("exclude = [\"Demo Setup/**\", \"setup.toml\"]\n", {"-q"}, err), ExitDone);
+    EXPECT_EQ(err, "");
+    ASSERT_EQ(Build("exclude = [\"Demo Setup/**\", \"setup.toml\"]\n", {"-v"}, err), ExitDone);
+    EXPECT_EQ(err.find(": note: \"Demo Setup\""), std::string::npos) << err;
+    EXPECT_EQ(Packed(), ProductFiles);
+    // Another folder the exclude names is looked for as before.
+    ASSERT_EQ(Build("exclude = [\"Old Setup/**\"]\n", {"-q"}, err), ExitDone);
+    EXPECT_EQ(err, product_ + "/setup.toml:8:12: warning: \"Old Setup/**\" leaves out no file of .\n");
+}
+
+TEST_F(SetupBuildOwnFiles, AListedScriptIsPackedAndAListedFileOfTheSetupFolderIsAnError) {
+    std::string err;
+    ASSERT_EQ(Build("files = [\"readme.txt\", \"setup.toml\"]\n", {"-q"}, err), ExitDone) << err;
+    const std::map<std::string, std::string> packed = Packed();
+    EXPECT_EQ(packed.count("setup.toml"), 1u);
+    EXPECT_EQ(packed.count("readme.txt"), 1u);
+    EXPECT_EQ(Build("files = [\"readme.txt\", \"Demo Setup/Settings\"]\n", {"-q"}, err), ExitFailed);
+    EXPECT_EQ(err, product_ + "/setup.toml:8:24: error: \"Demo Setup/Settings\" lies in the setup folder this build "
+                              "writes, \"Demo Setup\"; list no file of it\n");
+}
+
+// init: the program of its shortcut, and what a script inside the folder it
+// scans leaves out.
+struct InitCase {
+    const char* name;
+    std::vector<std::string> files;   // below the product folder "Viewer"
+    bool scriptInside;                // the script goes into Viewer/, else beside it
+    std::string target;               // the shortcut's target line; "" for none
+    std::string exclude;              // the exclude line
+};
+
+const InitCase InitCases[] = {
+    {"program_at_the_top", {"tool.exe", "bin/a.exe", "readme.txt"}, false, "target = \"%Install%\\\\tool.exe\"",
+     "exclude = []"},
+    {"shallowest_then_first_by_name", {"z/deep/a.exe", "tools/x.EXE", "bin/y.exe", "readme.txt"}, false,
+     "target = \"%Install%\\\\bin\\\\y.exe\"", "exclude = []"},
+    {"no_program", {"readme.txt", "doc/manual.txt"}, false, "", "exclude = []"},
+    {"inside_the_folder", {"doc/readme.txt", "bin/viewer.exe", "Viewer Setup/Setup.exe"}, true,
+     "target = \"%Install%\\\\bin\\\\viewer.exe\"", "exclude = [\"setup.toml\", \"Viewer Setup/**\"]"},
+    {"only_an_earlier_setup_inside", {"readme.txt", "Viewer Setup/Setup.exe"}, true, "",
+     "exclude = [\"setup.toml\", \"Viewer Setup/**\"]"},
+};
+
+class SetupBuildInit : public ::testing::TestWithParam<InitCase> {};
+
+TEST_P(SetupBuildInit, FindsTheProgramAndLeavesItsOwnFilesOut) {
+    const InitCase& c = GetParam();
+    char pattern[] = "/tmp/setupbuild-init-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    const std::string product = folder + "/Viewer";
+    for (const std::string& file : c.files) {
+        std::filesystem::create_directories(std::filesystem::path(product + "/" + file).parent_path());
+        WriteText(product + "/" + file, file);
+    }
+    const std::string script = (c.scriptInside ? product : folder) + "/setup.toml";
+    auto system = MakePosixSystem();
+    std::ostringstream out, err;
+    ASSERT_EQ(RunSetupBuild({"init", product, "-o", script}, *system, out, err), ExitDone) << err.str();
+    std::ifstream in(script);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> lines;
+    std::istringstream split(text);
+    for (std::string line; std::getline(split, line);) lines.push_back(line);
+    const auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
+    EXPECT_TRUE(has(c.exclude)) << text;
+    if (c.target.empty()) {
+        EXPECT_TRUE(has("# No program (.exe) was found among the files, so there is no shortcut yet.")) << text;
+        EXPECT_FALSE(has("[[program_group]]")) << text;
+    } else {
+        EXPECT_TRUE(has("[[program_group]]")) << text;
+        EXPECT_TRUE(has(c.target)) << text;
+    }
+    // The script checks as it stands, without a word.
+    std::ostringstream checkOut, checkErr;
+    EXPECT_EQ(RunSetupBuild({"check", script, "--setup-exe", script, "--uninstall-exe", script}, *system, checkOut,
+                            checkErr),
+              ExitDone);
+    EXPECT_EQ(checkErr.str(), "");
+    std::system(("rm -rf " + folder).c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Init, SetupBuildInit, ::testing::ValuesIn(InitCases),
+                         [](const ::testing::TestParamInfo<InitCase>& c) { return std::string(c.param.name); });
 
 }  // namespace
 }  // namespace suite
