@@ -22,6 +22,7 @@
 #include "tools/builder/code_page.h"
 #include "tools/builder/script_reader.h"
 #include "tools/builder/setupbuild.h"
+#include "tools/builder/tool_version.h"
 #include "tools/builder/unclosed_string.h"
 #include "tools/posix/posix_system.h"
 
@@ -383,11 +384,11 @@ TEST(SetupBuildCommandLine, WrongCommandLinesExitWithTwoAndHelpWithZero) {
         {"build", "a.toml", "b.toml"},
         {"build", "-D", "NOVALUE"},
         {"build", "--sign", "echo hi"},
-        {"check"},
         {"check", "a.toml", "-o", "out"},
         {"dump", "folder"},
         {"init"},
         {"languages", "extra"},
+        {"--version", "extra"},
     };
     auto system = MakePosixSystem();
     for (const auto& args : wrong) {
@@ -404,6 +405,40 @@ TEST(SetupBuildCommandLine, WrongCommandLinesExitWithTwoAndHelpWithZero) {
     std::ostringstream missingOut, missingErr;
     EXPECT_EQ(RunSetupBuild({"check", "/nonexistent/setup.toml"}, *system, missingOut, missingErr), ExitFailed);
     EXPECT_EQ(missingErr.str().rfind("/nonexistent/setup.toml: error: cannot read the script: ", 0), 0u) << missingErr.str();
+}
+
+TEST(SetupBuildCommandLine, VersionNamesTheCommit) {
+    auto system = MakePosixSystem();
+    std::ostringstream out, err;
+    EXPECT_EQ(RunSetupBuild({"--version"}, *system, out, err), ExitDone);
+    EXPECT_EQ(out.str(), std::string("setupbuild ") + ToolVersion + " (commit " + ToolCommit + ")\n");
+    EXPECT_NE(std::string(ToolCommit), "");
+    EXPECT_EQ(err.str(), "");
+}
+
+// check and build both read setup.toml of the current folder by default;
+// a count of one is said in the singular.
+TEST(SetupBuildCommandLine, CheckAndBuildReadSetupTomlByDefault) {
+    char pattern[] = "/tmp/setupbuild-default-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    mkdir((folder + "/files").c_str(), 0777);
+    WriteText(folder + "/files/a.txt", "a");
+    WriteText(folder + "/S.exe", "MZ");
+    WriteText(folder + "/setup.toml", Product + Files + "exclude = [\"*.bak\"]\n");
+    const std::string before = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    auto system = MakePosixSystem();
+    std::ostringstream checkOut, checkErr, buildOut, buildErr;
+    EXPECT_EQ(RunSetupBuild({"check"}, *system, checkOut, checkErr), ExitDone);
+    EXPECT_EQ(checkOut.str(), "setup.toml: 1 component, 1 file, 1 warning\n");
+    EXPECT_EQ(checkErr.str(), "setup.toml:9:12: warning: \"*.bak\" leaves out no file of files\n");
+    EXPECT_EQ(RunSetupBuild({"build", "--setup-exe", "S.exe", "--uninstall-exe", "S.exe"}, *system, buildOut, buildErr),
+              ExitDone);
+    EXPECT_EQ(buildOut.str().rfind("Setup: 1 component, 1 file, ", 0), 0u) << buildOut.str();
+    EXPECT_EQ(buildErr.str(), checkErr.str() + "pack 1: 1 file, 0.0 MB -> 0.0 MB\n");
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder + "/Setup/Settings"));
+    std::filesystem::current_path(before);
+    std::system(("rm -rf " + folder).c_str());
 }
 
 }  // namespace

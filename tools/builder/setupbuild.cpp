@@ -9,6 +9,7 @@
 #include "tools/builder/setup_dumper.h"
 #include "tools/builder/setup_folder_builder.h"
 #include "tools/builder/starter_script.h"
+#include "tools/builder/tool_version.h"
 
 namespace suite {
 namespace {
@@ -34,8 +35,8 @@ constexpr const char* Usage =
     "      leads out of it is an error; --follow-links packs what such links name\n"
     "      instead, with a warning each. --sign runs COMMAND on Setup.exe and\n"
     "      UnInstall.exe, with {file} for the path, before they are placed.\n"
-    "  setupbuild check SCRIPT [-D NAME=VALUE]... [--werror] [--follow-links]\n"
-    "      Everything build checks, writing nothing.\n"
+    "  setupbuild check [SCRIPT] [-D NAME=VALUE]... [--werror] [--follow-links]\n"
+    "      Everything build checks, writing nothing (SCRIPT: default setup.toml).\n"
     "  setupbuild init DIR [-o FILE]\n"
     "      Writes a starter script (default setup.toml) for the files in DIR.\n"
     "      A script inside DIR leaves itself and its setup folder out.\n"
@@ -45,6 +46,8 @@ constexpr const char* Usage =
     "  setupbuild languages\n"
     "      Lists the built-in languages: name, primary language number, code page.\n"
     "  setupbuild --help\n"
+    "  setupbuild --version\n"
+    "      The version and the commit it is built from.\n"
     "\n"
     "Faults read FILE:LINE:COLUMN: error: ... (or warning:).\n"
     "Pack dates follow [build] time_zone; SOURCE_DATE_EPOCH, when set, is the\n"
@@ -126,7 +129,7 @@ int Build(const std::vector<std::string>& args, bool checkOnly, BuilderSystem& s
         }
     }
     if (levelGiven && options.store) return UsageError(err, "--level and --store exclude each other");
-    if (plain.size() > 1 || (checkOnly && plain.empty())) return UsageError(err, "one script, please");
+    if (plain.size() > 1) return UsageError(err, "one script, please");
     options.scriptPath = plain.empty() ? "setup.toml" : plain[0];
     const std::string epoch = system.Environment("SOURCE_DATE_EPOCH");
     if (!epoch.empty()) {
@@ -177,6 +180,10 @@ int RunSetupBuild(const std::vector<std::string>& args, BuilderSystem& system, s
     const std::string& command = args[0];
     if (command == "--help" || command == "-h" || command == "help") {
         out << Usage;
+        return ExitDone;
+    }
+    if (command == "--version" && args.size() == 1) {
+        out << "setupbuild " << ToolVersion << " (commit " << ToolCommit << ")\n";
         return ExitDone;
     }
     if (command == "build") return Build(args, false, system, out, err);
