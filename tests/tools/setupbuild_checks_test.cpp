@@ -538,31 +538,34 @@ TEST(SetupBuildPaths, LiesWithinComparesWholeParts) {
 }
 
 TEST(SetupBuildText, TheFirstUnclosedStringIsFoundWhereItOpens) {
+    // Quotes in comments, escaped quotes, backslashes in literal strings and
+    // up to two quotes before a multi-line string's end close nothing.
+    for (const char* closed : {"a = \"x\"\nb = 'y'\nc = \"\"\"\nz\"\"\"\nd = '''w'''\ne = \"\"\n",
+                               "# it's a comment with \" in it\na = \"x\" # and \" here\n",
+                               "a = \"say \\\"hi\\\"\"\nb = 'C:\\'\n",
+                               "a = \"\"\"one \"\"quote\"\" \\\"\"\" \"\"\"\"\nb = '''x'''''\n", "a = \"x\""}) {
+        UnclosedString found;
+        EXPECT_FALSE(FindUnclosedString(closed, found)) << closed;
+    }
     struct Case {
         const char* text;
-        bool unclosed;
         int line, column;
         bool multiLine;
     };
     const Case cases[] = {
-        {"a = \"x\"\nb = 'y'\nc = \"\"\"\nz\"\"\"\nd = '''w'''\ne = \"\"\n", false, 0, 0, false},
-        {"# it's a comment with \" in it\na = \"x\" # and \" here\n", false, 0, 0, false},
-        {"a = \"say \\\"hi\\\"\"\nb = 'C:\\'\n", false, 0, 0, false},
-        {"a = \"\"\"one \"\"quote\"\" \\\"\"\" \"\"\"\"\nb = '''x'''''\n", false, 0, 0, false},
-        {"a = \"x\"", false, 0, 0, false},
-        {"a = \"x\nb = \"y\"\n", true, 1, 5, false},
-        {"a = [\"x\", \"\xc3\xa4\xc3\xa4 y]\n", true, 1, 11, false},
-        {"a = 'it\"s\n", true, 1, 5, false},
-        {"a = \"x \\\nnext\"\n", true, 1, 5, false},
-        {"a = 1\n\"key = 2\n", true, 2, 1, false},
-        {"a = \"x", true, 1, 5, false},
-        {"a = \"\"\"x\"\"\nmore\n", true, 1, 5, true},
-        {"a = \"ok\"\nb = '''x\n'' y\n", true, 2, 5, true},
+        {"a = \"x\nb = \"y\"\n", 1, 5, false},
+        {"a = [\"x\", \"\xc3\xa4\xc3\xa4 y]\n", 1, 11, false},   // columns count characters
+        {"a = 'it\"s\n", 1, 5, false},
+        {"a = \"x \\\nnext\"\n", 1, 5, false},                   // no line-ending backslash in one line
+        {"a = 1\n\"key = 2\n", 2, 1, false},
+        {"a = \"x", 1, 5, false},
+        // A multi-line string runs to the end of the text.
+        {"a = \"\"\"x\"\"\nmore\n", 1, 5, true},
+        {"a = \"ok\"\nb = '''x\n'' y\n", 2, 5, true},
     };
     for (const Case& c : cases) {
         UnclosedString found;
-        ASSERT_EQ(FindUnclosedString(c.text, found), c.unclosed) << c.text;
-        if (!c.unclosed) continue;
+        ASSERT_TRUE(FindUnclosedString(c.text, found)) << c.text;
         EXPECT_EQ(found.line, c.line) << c.text;
         EXPECT_EQ(found.column, c.column) << c.text;
         EXPECT_EQ(found.multiLine, c.multiLine) << c.text;
@@ -597,12 +600,6 @@ TEST(SetupBuildText, FileNamesFoldAsWindowsComparesThem) {
     }
     EXPECT_EQ(FoldedFileName(1252, "Doc\\\xc4.TXT"), "doc\\\xc3\xa4.txt");
 }
-
-}  // namespace
-}  // namespace suite
-
-namespace suite {
-namespace {
 
 // A script in the folder it packs: the builds never pack the script or a
 // setup folder of their own, whatever the patterns say.
