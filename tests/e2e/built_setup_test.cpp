@@ -135,6 +135,15 @@ protected:
         ASSERT_NE(window_, nullptr);
     }
 
+    // A setup of one language from its start: the introduction, then the
+    // directory page on, as below, without the desktop shortcut.
+    void InstallFromTheStart(const std::string& folder) {
+        ASSERT_NO_FATAL_FAILURE(StartSetup(folder));
+        ASSERT_TRUE(WaitUntil([&] { return IsShown(Control(IntroBox)); }));
+        ClickNext();
+        InstallFromDirectoryPage(false);
+    }
+
     // From the directory page: the folder typed in, then Next and, on the
     // shortcut page, the desktop box as given and Install.
     void InstallFromDirectoryPage(bool desktop) {
@@ -300,14 +309,35 @@ TEST_F(BuiltSetup, StarterScriptOfInitBuildsASetupThatInstalls) {
     const std::string out = work_ + "MyTool Setup\\";
     ASSERT_TRUE(FileExists(out + "Settings"));
 
-    StartSetup(out);
-    ASSERT_TRUE(WaitUntil([&] { return IsShown(Control(IntroBox)); }));
-    ClickNext();
-    InstallFromDirectoryPage(false);
+    ASSERT_NO_FATAL_FAILURE(InstallFromTheStart(out));
     EXPECT_EQ(FileText(installDir_ + "mytool.exe"), "MZ tool");
     EXPECT_EQ(FileText(installDir_ + "data\\table.csv"), "a,b");
     EXPECT_TRUE(FileExists(SpecialFolder(2) + "MyTool\\MyTool.LNK"));
     EXPECT_TRUE(FileExists(installDir_ + "UnInstall.inf"));
+}
+
+// init writes the script into the folder it scans, as a newcomer does: two
+// builds there install the product's files only, and the program in a
+// subfolder gets the shortcut.
+TEST_F(BuiltSetup, StarterScriptInTheFolderItScansBuildsTwiceWithTheProductsFilesOnly) {
+    product_ = "OwnTool";
+    MakeFile("OwnTool\\bin\\owntool.exe", "MZ tool");
+    MakeFile("OwnTool\\readme.txt", "read me");
+    Build("init OwnTool -o OwnTool\\setup.toml");
+    for (int run = 0; run < 2; ++run) Build("build OwnTool\\setup.toml -q");
+    // The second build's pack, read back: the product's two files alone.
+    Build("dump \"OwnTool\\OwnTool Setup\" -o dumped");
+    const std::string dumped = work_ + "dumped\\files\\1\\";
+    EXPECT_TRUE(FileExists(dumped + "readme.txt"));
+    EXPECT_FALSE(FileExists(dumped + "setup.toml"));
+    EXPECT_FALSE(FileExists(dumped + "OwnTool Setup\\Settings"));
+
+    ASSERT_NO_FATAL_FAILURE(InstallFromTheStart(work_ + "OwnTool\\OwnTool Setup\\"));
+    EXPECT_EQ(FileText(installDir_ + "bin\\owntool.exe"), "MZ tool");
+    EXPECT_EQ(FileText(installDir_ + "readme.txt"), "read me");
+    for (const char* left : {"setup.toml", "OwnTool Setup\\Settings", "OwnTool Setup\\1"})
+        EXPECT_FALSE(FileExists(installDir_ + left)) << left;
+    EXPECT_TRUE(FileExists(SpecialFolder(2) + "OwnTool\\OwnTool.LNK"));
 }
 
 // A setup signed by setupbuild's --sign, laid out by the signing test that
@@ -322,10 +352,7 @@ TEST_F(SignedSetup, SignedSetupInstallsAndItsUninstallerStaysSigned) {
     std::string setupFolder = folder;
     if (setupFolder.back() != '\\') setupFolder += '\\';
     product_ = "Signed Viewer";
-    StartSetup(setupFolder);
-    ASSERT_TRUE(WaitUntil([&] { return IsShown(Control(IntroBox)); }));
-    ClickNext();
-    InstallFromDirectoryPage(false);
+    ASSERT_NO_FATAL_FAILURE(InstallFromTheStart(setupFolder));
     EXPECT_EQ(FileText(installDir_ + "viewer.txt"), "signed product");
     const std::string installed = FileText(installDir_ + "UnInstall.exe");
     EXPECT_EQ(installed, FileText(setupFolder + "UnInstall.exe"));

@@ -7,6 +7,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,8 +19,11 @@
 #include <vector>
 
 #include "common/text.h"
+#include "tools/builder/code_page.h"
 #include "tools/builder/script_reader.h"
 #include "tools/builder/setupbuild.h"
+#include "tools/builder/tool_version.h"
+#include "tools/builder/unclosed_string.h"
 #include "tools/posix/posix_system.h"
 
 namespace suite {
@@ -48,6 +52,27 @@ struct BadScript {
 };
 
 void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// The files of a setup folder's first pack, read back through dump into
+// `dumpFolder`: each one's path (with "/") and text.
+std::map<std::string, std::string> PackedFiles(BuilderSystem& system, const std::string& setupFolder,
+                                               const std::string& dumpFolder) {
+    std::map<std::string, std::string> files;
+    std::ostringstream out, err;
+    if (RunSetupBuild({"dump", setupFolder, "-o", dumpFolder}, system, out, err) != ExitDone) {
+        ADD_FAILURE() << "no dump of " << setupFolder << ": " << err.str();
+        return files;
+    }
+    const std::filesystem::path root = dumpFolder + "/files/1";
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        files[entry.path().lexically_relative(root).generic_string()] =
+            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::filesystem::remove_all(dumpFolder);
+    return files;
+}
 
 // Source folders with links: "linked" holds only links that stay within it
 // (a file link, folder links back to itself and to its parent, a pair of
@@ -89,6 +114,11 @@ protected:
         mkdir((folder_ + "/parts").c_str(), 0777);
         Write("parts/part.toml", "include = \"../level.toml\"\n");
         mkdir((folder_ + "/scripts").c_str(), 0777);
+        // Names that Windows takes for one: within a folder, and against files/doc/b.txt.
+        for (const char* folder : {"cased", "upper", "upper/DOC"}) mkdir((folder_ + "/" + folder).c_str(), 0777);
+        Write("cased/License.TXT", "L");
+        Write("cased/license.txt", "l");
+        Write("upper/DOC/B.TXT", "B");
         MakeLinkedSources(folder_);
         // A file dated 2039, after the last date a pack can hold.
         mkdir((folder_ + "/late").c_str(), 0777);
@@ -269,9 +299,66 @@ logo = "logo.bmp"
      {"{}:8:10: warning: source \"{dir}/files\" is an absolute path: the script builds only where that folder is; "
       "name it relative to the script"},
      ExitDone},
+    {"unclosed_string", "[product]\nname = \"Demo\ninstall_directory = \"%ProgramFiles%\\\\Demo\\\\\"\n",
+     {"{}:2:8: error: a string is not closed: end it with \" on its line, or open it with \"\"\" for a text of several "
+      "lines"}},
+    {"unclosed_text", Product + Files + "[language.English]\nintro = \"\"\"Welcome.\n\nClick Next.\n",
+     {"{}:10:9: error: a string is not closed: end it with \"\"\""}},
+    {"empty_script", "", {"{}:1:1: error: the script has no [product] table"}},
+    {"nearly_empty_script", "[build]\nlevel = 5\n" + Files,
+     {"{}:1:1: error: the script has no [product] table"}},
+    {"product_not_a_table", "product = \"Demo\"\n", {"{}:1:11: error: product must be a table: [product]"}},
+    {"product_without_name", "[product]\ninstall_directory = \"C:\\\\Demo\\\\\"\n" + Files,
+     {"{}:1:1: error: [product] needs a name: it names the registration and the log"}},
+    {"same_component_name", Product + Files + Files,
+     {"{}:11:8: error: component 2 has the same name as component 1: the directory page shows two check boxes "
+      "alike; give each component a name of its own"}},
+    {"same_name_in_one_language", Product + R"([languages]
+use = ["English", "Deutsch"]
+[[component]]
+name = { English = "Program", Deutsch = "Programm" }
+source = "files"
+destination = "%Install%\\"
+[[component]]
+name = { English = "Program", Deutsch = "Programmdateien" }
+source = "files"
+destination = "%Install%\\more\\"
+)",
+     {"{}:11:8: warning: component 2 has the same name as component 1 in English: the directory page shows two "
+      "check boxes alike; give each component a name of its own"},
+     ExitDone},
+    {"names_differ_in_case", Product + Component + "source = \"cased\"\n",
+     {"{}:8:10: error: \"license.txt\" and \"License.TXT\" go to one file, %Install%\\License.TXT: on Windows names "
+      "that differ only in case are the same, so one would overwrite the other; rename or leave out one of them"}},
+    {"names_differ_in_case_across_components", Product + Files + "[[component]]\nname = \"Upper\"\nsource = \"upper\"\n"
+                                                "files = [\"DOC/B.TXT\"]\ndestination = \"%INSTALL%\\\\\"\n",
+     {"{}:12:10: error: \"DOC/B.TXT\" and \"doc/b.txt\" of component 1 go to one file, %Install%\\doc\\b.txt: on "
+      "Windows names that differ only in case are the same, so one would overwrite the other; rename or leave out "
+      "one of them"}},
+    {"same_file_in_two_components", Product + Files + "[[component]]\nname = \"Again\"\nsource = \"files\"\n"
+                                     "include = [\"doc/*\"]\ndestination = \"%Install%\\\\\"\n", {}, ExitDone},
+    {"shortcut_to_no_file", Product + Files + R"([[program_group]]
+name = "Readme"
+target = "%Install%\\doc\\readme.txt"
+[[desktop]]
+name = "A"
+target = "%install%\\A.TXT"
+[[desktop]]
+name = "Documents"
+target = "%Install%\\Doc\\"
+[[quick_launch]]
+name = "Windows"
+target = "%Windows%\\notepad.exe"
+)",
+     {"{}:11:10: warning: target in program_group shortcut 1: %Install%\\doc\\readme.txt is no file this setup "
+      "installs, so the shortcut would lead nowhere"},
+     ExitDone},
+    {"sign_without_file", Product + Files + "[build]\nsign = \"echo hi\"\n",
+     {"{}:10:8: error: sign in [build] has no {file}: the command would not know which program to sign; write "
+      "{file} where the path goes"}},
     {"too_many_components", Product + [] {
          std::string many;
-         for (int i = 0; i < 102; ++i) many += Files;
+         for (int i = 0; i < 102; ++i) many += ReplaceAll(Files, "\"Program\"", "\"Program " + std::to_string(i) + "\"");
          return many;
      }(),
      {"{}:510:1: error: a setup holds at most 101 components"}},
@@ -296,11 +383,12 @@ TEST(SetupBuildCommandLine, WrongCommandLinesExitWithTwoAndHelpWithZero) {
         {"build", "--colour"},
         {"build", "a.toml", "b.toml"},
         {"build", "-D", "NOVALUE"},
-        {"check"},
+        {"build", "--sign", "echo hi"},
         {"check", "a.toml", "-o", "out"},
         {"dump", "folder"},
         {"init"},
         {"languages", "extra"},
+        {"--version", "extra"},
     };
     auto system = MakePosixSystem();
     for (const auto& args : wrong) {
@@ -317,6 +405,40 @@ TEST(SetupBuildCommandLine, WrongCommandLinesExitWithTwoAndHelpWithZero) {
     std::ostringstream missingOut, missingErr;
     EXPECT_EQ(RunSetupBuild({"check", "/nonexistent/setup.toml"}, *system, missingOut, missingErr), ExitFailed);
     EXPECT_EQ(missingErr.str().rfind("/nonexistent/setup.toml: error: cannot read the script: ", 0), 0u) << missingErr.str();
+}
+
+TEST(SetupBuildCommandLine, VersionNamesTheCommit) {
+    auto system = MakePosixSystem();
+    std::ostringstream out, err;
+    EXPECT_EQ(RunSetupBuild({"--version"}, *system, out, err), ExitDone);
+    EXPECT_EQ(out.str(), std::string("setupbuild ") + ToolVersion + " (commit " + ToolCommit + ")\n");
+    EXPECT_NE(std::string(ToolCommit), "");
+    EXPECT_EQ(err.str(), "");
+}
+
+// check and build both read setup.toml of the current folder by default;
+// a count of one is said in the singular.
+TEST(SetupBuildCommandLine, CheckAndBuildReadSetupTomlByDefault) {
+    char pattern[] = "/tmp/setupbuild-default-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    mkdir((folder + "/files").c_str(), 0777);
+    WriteText(folder + "/files/a.txt", "a");
+    WriteText(folder + "/S.exe", "MZ");
+    WriteText(folder + "/setup.toml", Product + Files + "exclude = [\"*.bak\"]\n");
+    const std::string before = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    auto system = MakePosixSystem();
+    std::ostringstream checkOut, checkErr, buildOut, buildErr;
+    EXPECT_EQ(RunSetupBuild({"check"}, *system, checkOut, checkErr), ExitDone);
+    EXPECT_EQ(checkOut.str(), "setup.toml: 1 component, 1 file, 1 warning\n");
+    EXPECT_EQ(checkErr.str(), "setup.toml:9:12: warning: \"*.bak\" leaves out no file of files\n");
+    EXPECT_EQ(RunSetupBuild({"build", "--setup-exe", "S.exe", "--uninstall-exe", "S.exe"}, *system, buildOut, buildErr),
+              ExitDone);
+    EXPECT_EQ(buildOut.str().rfind("Setup: 1 component, 1 file, ", 0), 0u) << buildOut.str();
+    EXPECT_EQ(buildErr.str(), checkErr.str() + "pack 1: 1 file, 0.0 MB -> 0.0 MB\n");
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder + "/Setup/Settings"));
+    std::filesystem::current_path(before);
+    std::system(("rm -rf " + folder).c_str());
 }
 
 }  // namespace
@@ -349,21 +471,12 @@ protected:
 
     // Every packed file's path (with "/") and text.
     std::map<std::string, std::string> Packed(const std::string& source, const std::vector<std::string>& options) {
-        std::map<std::string, std::string> files;
-        std::ostringstream out, err;
-        if (Run("build", source, options) != ExitDone ||
-            RunSetupBuild({"dump", folder_ + "/out", "-o", folder_ + "/dumped"}, *system_, out, err) != ExitDone) {
-            ADD_FAILURE() << "no setup built from " << source << ": " << err.str();
-            return files;
+        if (Run("build", source, options) != ExitDone) {
+            ADD_FAILURE() << "no setup built from " << source;
+            return {};
         }
-        const std::filesystem::path root = folder_ + "/dumped/files/1";
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-            if (!entry.is_regular_file()) continue;
-            std::ifstream in(entry.path(), std::ios::binary);
-            files[entry.path().lexically_relative(root).generic_string()] =
-                std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        }
-        std::system(("rm -rf '" + folder_ + "/out' '" + folder_ + "/dumped'").c_str());
+        std::map<std::string, std::string> files = PackedFiles(*system_, folder_ + "/out", folder_ + "/dumped");
+        std::system(("rm -rf '" + folder_ + "/out'").c_str());
         return files;
     }
 
@@ -423,6 +536,226 @@ TEST(SetupBuildPaths, LiesWithinComparesWholeParts) {
     for (const char* absolute : {"/etc", "\\\\server\\share", "C:\\x", "c:relative"}) EXPECT_TRUE(IsAbsolutePath(absolute)) << absolute;
     for (const char* relative : {"files", "../files", "./a/b", ""}) EXPECT_FALSE(IsAbsolutePath(relative)) << relative;
 }
+
+TEST(SetupBuildText, TheFirstUnclosedStringIsFoundWhereItOpens) {
+    // Quotes in comments, escaped quotes, backslashes in literal strings and
+    // up to two quotes before a multi-line string's end close nothing.
+    for (const char* closed : {"a = \"x\"\nb = 'y'\nc = \"\"\"\nz\"\"\"\nd = '''w'''\ne = \"\"\n",
+                               "# it's a comment with \" in it\na = \"x\" # and \" here\n",
+                               "a = \"say \\\"hi\\\"\"\nb = 'C:\\'\n",
+                               "a = \"\"\"one \"\"quote\"\" \\\"\"\" \"\"\"\"\nb = '''x'''''\n", "a = \"x\""}) {
+        UnclosedString found;
+        EXPECT_FALSE(FindUnclosedString(closed, found)) << closed;
+    }
+    struct Case {
+        const char* text;
+        int line, column;
+        bool multiLine;
+    };
+    const Case cases[] = {
+        {"a = \"x\nb = \"y\"\n", 1, 5, false},
+        {"a = [\"x\", \"\xc3\xa4\xc3\xa4 y]\n", 1, 11, false},   // columns count characters
+        {"a = 'it\"s\n", 1, 5, false},
+        {"a = \"x \\\nnext\"\n", 1, 5, false},                   // no line-ending backslash in one line
+        {"a = 1\n\"key = 2\n", 2, 1, false},
+        {"a = \"x", 1, 5, false},
+        // A multi-line string runs to the end of the text.
+        {"a = \"\"\"x\"\"\nmore\n", 1, 5, true},
+        {"a = \"ok\"\nb = '''x\n'' y\n", 2, 5, true},
+    };
+    for (const Case& c : cases) {
+        UnclosedString found;
+        ASSERT_TRUE(FindUnclosedString(c.text, found)) << c.text;
+        EXPECT_EQ(found.line, c.line) << c.text;
+        EXPECT_EQ(found.column, c.column) << c.text;
+        EXPECT_EQ(found.multiLine, c.multiLine) << c.text;
+    }
+}
+
+TEST(SetupBuildText, FileNamesFoldAsWindowsComparesThem) {
+    struct Case {
+        int codePage;
+        const char* a;
+        const char* b;
+        bool same;
+    };
+    const Case cases[] = {
+        {1252, "License.TXT", "license.txt", true},
+        {1252, "\xc4rger.txt", "\xe4rger.txt", true},     // Latin-1 letters
+        {1252, "\x8a.txt", "\x9a.txt", true},             // S with caron, where 1252 keeps it
+        {1252, "\x9f", "\xff", true},                     // Y with diaeresis
+        {1252, "\xd7", "\xf7", false},                    // the multiplication and division signs
+        {1252, "\xdf", "ss", false},                      // sharp s is a letter of its own
+        {1250, "\xa3\xf3" "d\xbf", "\xb3\xd3" "D\xaf", true},   // Polish: L with stroke, o acute, z with dot
+        {1251, "\xc4\xee\xea", "\xe4\xce\xca", true},     // Cyrillic
+        {1251, "\xa8", "\xb8", true},                     // Cyrillic Io
+        {1253, "\xd3\xe9\xe3\xec\xe1", "\xf3\xc9\xc3\xcc\xc1", true},   // Greek
+        {1253, "\xf2", "\xf3", true},                     // final sigma
+        {1258, "\xd5", "\xf5", true},                     // Vietnamese O with horn
+        {1252, "a.txt", "b.txt", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FoldedFileName(c.codePage, c.a) == FoldedFileName(c.codePage, c.b), c.same)
+            << c.codePage << " " << c.a << " " << c.b;
+    }
+    EXPECT_EQ(FoldedFileName(1252, "Doc\\\xc4.TXT"), "doc\\\xc3\xa4.txt");
+}
+
+// A script in the folder it packs: the builds never pack the script or a
+// setup folder of their own, whatever the patterns say.
+class SetupBuildOwnFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/setupbuild-own-XXXXXX";
+        folder_ = mkdtemp(pattern);
+        product_ = folder_ + "/Viewer";
+        for (const char* sub : {"", "/bin", "/Demo Setup.partial"}) mkdir((product_ + sub).c_str(), 0777);
+        WriteText(product_ + "/readme.txt", "read me");
+        WriteText(product_ + "/bin/viewer.exe", "MZ viewer");
+        // What an interrupted build leaves beside its setup folder.
+        WriteText(product_ + "/Demo Setup.partial/Settings", "cut short");
+        WriteText(folder_ + "/S.exe", "MZ");
+    }
+    void TearDown() override { std::system(("rm -rf " + folder_).c_str()); }
+
+    // Builds Viewer/setup.toml, with `lines` in its component, into "Demo Setup" beside it.
+    int Build(const std::string& lines, const std::vector<std::string>& options, std::string& err) {
+        WriteText(product_ + "/setup.toml", Product + "\n[[component]]\nname = \"Program\"\nsource = \".\"\n" + lines +
+                                                "destination = \"%Install%\\\\\"\n[build]\noutput = \"Demo Setup\"\n");
+        std::vector<std::string> args = {"build", product_ + "/setup.toml", "--setup-exe", folder_ + "/S.exe",
+                                         "--uninstall-exe", folder_ + "/S.exe"};
+        args.insert(args.end(), options.begin(), options.end());
+        std::ostringstream out, messages;
+        const int code = RunSetupBuild(args, *system_, out, messages);
+        err = messages.str();
+        return code;
+    }
+    std::map<std::string, std::string> Packed() {
+        return PackedFiles(*system_, product_ + "/Demo Setup", folder_ + "/dumped");
+    }
+
+    std::string folder_, product_;
+    std::unique_ptr<BuilderSystem> system_ = MakePosixSystem();
+};
+
+const std::map<std::string, std::string> ProductFiles = {{"bin/viewer.exe", "MZ viewer"}, {"readme.txt", "read me"}};
+
+// The notes of a build's messages, each without its place.
+std::vector<std::string> Notes(const std::string& err) {
+    std::vector<std::string> notes;
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t at = line.find(": note: ");
+        if (at != std::string::npos) notes.push_back(line.substr(at + 8));
+    }
+    return notes;
+}
+
+TEST_F(SetupBuildOwnFiles, ASecondBuildPacksNeitherTheScriptNorTheFirstBuildsFolder) {
+    // -v names what is left out, once each, at the component's source.
+    const std::string script = "\"setup.toml\" in . is this build's script; it is left out";
+    std::string err;
+    ASSERT_EQ(Build("", {"-v"}, err), ExitDone) << err;
+    EXPECT_EQ(Packed(), ProductFiles);
+    EXPECT_EQ(Notes(err), (std::vector<std::string>{"\"Demo Setup.partial\" in . is a folder this build writes "
+                                                    "beside its setup folder; it is left out",
+                                                    script}));
+    EXPECT_NE(err.find(product_ + "/setup.toml:7:10: note: " + script + "\n"), std::string::npos) << err;
+    ASSERT_EQ(Build("", {"-v"}, err), ExitDone) << err;
+    EXPECT_EQ(Packed(), ProductFiles);
+    EXPECT_EQ(Notes(err), (std::vector<std::string>{
+                              "\"Demo Setup\" in . is the setup folder this build writes; it is left out", script}));
+    // Without -v the build says nothing of it.
+    ASSERT_EQ(Build("", {"-q"}, err), ExitDone) << err;
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(Packed(), ProductFiles);
+}
+
+TEST_F(SetupBuildOwnFiles, AnExcludeOfTheSetupFolderIsNoWarningBeforeTheFolderIsThere) {
+    std::string err;
+    ASSERT_EQ(Build("exclude = [\"Demo Setup/**\", \"setup.toml\"]\n", {"-q"}, err), ExitDone);
+    EXPECT_EQ(err, "");
+    ASSERT_EQ(Build("exclude = [\"Demo Setup/**\", \"setup.toml\"]\n", {"-v"}, err), ExitDone);
+    EXPECT_EQ(err.find(": note: \"Demo Setup\""), std::string::npos) << err;
+    EXPECT_EQ(Packed(), ProductFiles);
+    // Another folder the exclude names is looked for as before.
+    ASSERT_EQ(Build("exclude = [\"Old Setup/**\"]\n", {"-q"}, err), ExitDone);
+    EXPECT_EQ(err, product_ + "/setup.toml:8:12: warning: \"Old Setup/**\" leaves out no file of .\n");
+}
+
+TEST_F(SetupBuildOwnFiles, AListedScriptIsPackedAndAListedFileOfTheSetupFolderIsAnError) {
+    std::string err;
+    ASSERT_EQ(Build("files = [\"readme.txt\", \"setup.toml\"]\n", {"-q"}, err), ExitDone) << err;
+    const std::map<std::string, std::string> packed = Packed();
+    EXPECT_EQ(packed.count("setup.toml"), 1u);
+    EXPECT_EQ(packed.count("readme.txt"), 1u);
+    EXPECT_EQ(Build("files = [\"readme.txt\", \"Demo Setup/Settings\"]\n", {"-q"}, err), ExitFailed);
+    EXPECT_EQ(err, product_ + "/setup.toml:8:24: error: \"Demo Setup/Settings\" lies in the setup folder this build "
+                              "writes, \"Demo Setup\"; list no file of it\n");
+}
+
+// init: the program of its shortcut, and what a script inside the folder it
+// scans leaves out.
+struct InitCase {
+    const char* name;
+    std::vector<std::string> files;   // below the product folder "Viewer"
+    bool scriptInside;                // the script goes into Viewer/, else beside it
+    std::string target;               // the shortcut's target line; "" for none
+    std::string exclude;              // the exclude line
+};
+
+const InitCase InitCases[] = {
+    {"program_at_the_top", {"tool.exe", "bin/a.exe", "readme.txt"}, false, "target = \"%Install%\\\\tool.exe\"",
+     "exclude = []"},
+    {"shallowest_then_first_by_name", {"z/deep/a.exe", "tools/x.EXE", "bin/y.exe", "readme.txt"}, false,
+     "target = \"%Install%\\\\bin\\\\y.exe\"", "exclude = []"},
+    {"no_program", {"readme.txt", "doc/manual.txt"}, false, "", "exclude = []"},
+    {"inside_the_folder", {"doc/readme.txt", "bin/viewer.exe", "Viewer Setup/Setup.exe"}, true,
+     "target = \"%Install%\\\\bin\\\\viewer.exe\"", "exclude = [\"setup.toml\", \"Viewer Setup/**\"]"},
+    {"only_an_earlier_setup_inside", {"readme.txt", "Viewer Setup/Setup.exe"}, true, "",
+     "exclude = [\"setup.toml\", \"Viewer Setup/**\"]"},
+};
+
+class SetupBuildInit : public ::testing::TestWithParam<InitCase> {};
+
+TEST_P(SetupBuildInit, FindsTheProgramAndLeavesItsOwnFilesOut) {
+    const InitCase& c = GetParam();
+    char pattern[] = "/tmp/setupbuild-init-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    const std::string product = folder + "/Viewer";
+    for (const std::string& file : c.files) {
+        std::filesystem::create_directories(std::filesystem::path(product + "/" + file).parent_path());
+        WriteText(product + "/" + file, file);
+    }
+    const std::string script = (c.scriptInside ? product : folder) + "/setup.toml";
+    auto system = MakePosixSystem();
+    std::ostringstream out, err;
+    ASSERT_EQ(RunSetupBuild({"init", product, "-o", script}, *system, out, err), ExitDone) << err.str();
+    std::ifstream in(script);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> lines;
+    std::istringstream split(text);
+    for (std::string line; std::getline(split, line);) lines.push_back(line);
+    const auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
+    EXPECT_TRUE(has(c.exclude)) << text;
+    if (c.target.empty()) {
+        EXPECT_TRUE(has("# No program (.exe) was found among the files, so there is no shortcut yet.")) << text;
+        EXPECT_FALSE(has("[[program_group]]")) << text;
+    } else {
+        EXPECT_TRUE(has("[[program_group]]")) << text;
+        EXPECT_TRUE(has(c.target)) << text;
+    }
+    // The script checks as it stands, without a word.
+    std::ostringstream checkOut, checkErr;
+    EXPECT_EQ(RunSetupBuild({"check", script, "--setup-exe", script, "--uninstall-exe", script}, *system, checkOut,
+                            checkErr),
+              ExitDone);
+    EXPECT_EQ(checkErr.str(), "");
+    std::system(("rm -rf " + folder).c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Init, SetupBuildInit, ::testing::ValuesIn(InitCases),
+                         [](const ::testing::TestParamInfo<InitCase>& c) { return std::string(c.param.name); });
 
 }  // namespace
 }  // namespace suite

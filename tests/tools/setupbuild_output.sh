@@ -3,7 +3,8 @@
 # time zones, on one thread and on eight gives the same bytes; SOURCE_DATE_EPOCH
 # clamps the dates; the dump of the folder builds the same Settings and packs
 # again; init writes a script that builds as it stands; a failed build leaves
-# the earlier folder in place.
+# the earlier folder in place; a script in the folder it packs leaves itself
+# and its setup folder out.
 #   setupbuild_output.sh WORK_DIR SETUPBUILD PACKTOOL
 set -euo pipefail
 work="$1"; tool="$2"; packtool="$3"
@@ -115,6 +116,26 @@ grep -q "cut/1: .*: CRC-Checksum error" "$work/cut.err" || fail "the cut pack's 
 "$tool" build "$work/starter.toml" -o "$work/starter" -q --setup-exe "$a/Setup.exe" --uninstall-exe "$a/UnInstall.exe"
 [ -s "$work/starter/Settings" ] && [ -s "$work/starter/1" ] || fail "init's script did not build"
 
+# init in the folder it scans, then two builds there: the second packs the
+# product's files only, neither the script nor the first build's folder.
+mkdir -p "$work/own/Viewer/bin"
+printf 'MZ viewer' > "$work/own/Viewer/bin/viewer.exe"
+printf 'read me' > "$work/own/Viewer/readme.txt"
+(
+    cd "$work/own/Viewer"
+    "$tool" init . > /dev/null
+    for run in 1 2; do
+        "$tool" build -q --setup-exe "$a/Setup.exe" --uninstall-exe "$a/UnInstall.exe" 2> "$work/own/build$run.err"
+    done
+)
+for run in 1 2; do
+    [ ! -s "$work/own/build$run.err" ] || fail "init's script, build $run: $(cat "$work/own/build$run.err")"
+done
+grep -qx 'target = "%Install%\\\\bin\\\\viewer.exe"' "$work/own/Viewer/setup.toml" ||
+    fail "init's shortcut: $(grep target "$work/own/Viewer/setup.toml")"
+packed=$("$packtool" list "$work/own/Viewer/Viewer Setup/1" | awk '/^[0-9][0-9][0-9][0-9]-/ { print $NF }' | tr '\n' ' ')
+[ "$packed" = 'bin\viewer.exe readme.txt ' ] || fail "the second build in the folder packed: $packed"
+
 # A failing signing command fails the build and leaves the earlier folder.
 before=$(hashes "$a/out")
 if "$tool" build "$a/setup.toml" -o "$a/out" -q --sign "false {file}" 2> "$work/sign.err"; then
@@ -127,4 +148,4 @@ grep -q 'the signing command failed with exit code 1 on Setup.exe' "$work/sign.e
 # Progress: plain lines when not on a terminal, nothing with -q.
 "$tool" build "$a/setup.toml" -o "$work/plain" 2> "$work/progress.txt" > /dev/null
 grep -qx 'pack 1: 41 files, .*' "$work/progress.txt" || fail "no plain progress line: $(cat "$work/progress.txt")"
-echo "setupbuild output: reproducible, clamped, dumped and rebuilt, init builds"
+echo "setupbuild output: reproducible, clamped, dumped and rebuilt, init builds, also in its own folder"

@@ -31,6 +31,17 @@ struct ComponentSource {
     PackWriteOptions options;
 };
 
+// Where a shortcut leads, to be checked against the files the setup installs.
+struct ShortcutTarget {
+    std::string where;      // "program_group shortcut 1"
+    std::string target;     // expanded, in the code page of file names
+    SourcePlace place;
+};
+
+// The signing command's stand-in for the path of the program it signs.
+constexpr const char* SignedFileMark = "{file}";
+inline bool NamesSignedFile(const std::string& command) { return command.find(SignedFileMark) != std::string::npos; }
+
 struct TimeZone {
     bool local = true;
     std::int32_t offsetSeconds = 0;     // east of UTC, when not local
@@ -47,6 +58,8 @@ struct BuildPlan {
     TimeZone timeZone;
     std::string signCommand;
     int nameCodePage = 1252;                   // file names and the texts shared by all languages
+    std::vector<std::string> scriptFiles;      // the script and the files it includes, as the system opens them
+    std::vector<ShortcutTarget> shortcutTargets;   // of all three lists
 };
 
 }  // namespace suite

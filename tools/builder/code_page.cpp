@@ -59,6 +59,40 @@ void AppendUtf8(std::string& out, unsigned cp) {
     }
 }
 
+// The lower-case letter of an upper-case one in the scripts the code pages
+// hold (Latin, Greek, Cyrillic); any other code point as it is.
+unsigned LowerCodePoint(unsigned cp) {
+    const auto in = [cp](unsigned low, unsigned high) { return cp >= low && cp <= high; };
+    // Latin Extended-A pairs an upper-case letter with the lower-case one
+    // after it, from an even code point here and from an odd one there.
+    const bool evenPairs = in(0x0100, 0x012F) || in(0x0132, 0x0137) || in(0x014A, 0x0177) || in(0x0460, 0x0481) ||
+                           in(0x048A, 0x04BF) || cp == 0x01A0;
+    const bool oddPairs = in(0x0139, 0x0148) || in(0x0179, 0x017E);
+    if (in('A', 'Z') || (in(0x00C0, 0x00DE) && cp != 0x00D7)) return cp + 0x20;
+    if ((evenPairs && cp % 2 == 0) || (oddPairs && cp % 2 == 1)) return cp + 1;
+    if (cp == 0x01AF) return 0x01B0;
+    if (cp == 0x0178) return 0x00FF;
+    if ((in(0x0391, 0x03AB) && cp != 0x03A2) || in(0x0410, 0x042F)) return cp + 0x20;
+    if (cp == 0x03C2) return 0x03C3;   // the final sigma is a sigma
+    if (cp == 0x0386) return 0x03AC;
+    if (in(0x0388, 0x038A)) return cp + 0x25;
+    if (cp == 0x038C) return 0x03CC;
+    if (in(0x038E, 0x038F)) return cp + 0x3F;
+    if (in(0x0400, 0x040F)) return cp + 0x50;
+    return cp;
+}
+
+std::string Decoded(int codePage, std::string_view bytes, bool lowerCase) {
+    const CodePageTable* table = Table(codePage);
+    std::string out;
+    for (char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        const unsigned cp = b < 0x80 || table == nullptr ? b : table->high[b - 0x80];
+        AppendUtf8(out, lowerCase ? LowerCodePoint(cp) : cp);
+    }
+    return out;
+}
+
 }  // namespace
 
 bool IsKnownCodePage(int codePage) { return Table(codePage) != nullptr; }
@@ -109,19 +143,9 @@ bool EncodeToCodePage(int codePage, std::string_view utf8, std::string& bytes, s
     return true;
 }
 
-std::string DecodeFromCodePage(int codePage, std::string_view bytes) {
-    const CodePageTable* table = Table(codePage);
-    std::string out;
-    for (char ch : bytes) {
-        const auto b = static_cast<unsigned char>(ch);
-        if (b < 0x80 || table == nullptr) {
-            AppendUtf8(out, b);
-        } else {
-            AppendUtf8(out, table->high[b - 0x80]);
-        }
-    }
-    return out;
-}
+std::string DecodeFromCodePage(int codePage, std::string_view bytes) { return Decoded(codePage, bytes, false); }
+
+std::string FoldedFileName(int codePage, std::string_view bytes) { return Decoded(codePage, bytes, true); }
 
 std::string SystemNameToUtf8(int systemCodePage, const std::string& name) {
     return IsKnownCodePage(systemCodePage) ? DecodeFromCodePage(systemCodePage, name) : name;

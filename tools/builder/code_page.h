@@ -21,6 +21,11 @@ bool EncodeToCodePage(int codePage, std::string_view utf8, std::string& bytes, s
 // The code page's bytes as UTF-8; every byte has a character.
 std::string DecodeFromCodePage(int codePage, std::string_view bytes);
 
+// The code page's bytes as UTF-8 with every letter in lower case, for
+// comparing file names as Windows does: "License.TXT" and "license.txt" name
+// one file there, and so do "\xc4" and "\xe4" in code page 1252.
+std::string FoldedFileName(int codePage, std::string_view bytes);
+
 // A file name as the system gives it (code page 0: UTF-8 already) in UTF-8,
 // and back. A code page the builder does not know is taken as UTF-8.
 std::string SystemNameToUtf8(int systemCodePage, const std::string& name);

@@ -15,6 +15,7 @@
 #include "tools/builder/code_page.h"
 #include "tools/builder/language_catalog.h"
 #include "tools/builder/rich_text.h"
+#include "tools/builder/unclosed_string.h"
 #include "tools/jc_encoder.h"
 
 namespace suite {
@@ -129,7 +130,12 @@ private:
     bool ReadLanguageText(const toml::node& node, const LanguageTextRow& row, int codePage,
                           const std::string& where, std::string& out);
     void ReadComponents(const toml::table& top, BuildPlan& plan);
-    void ReadShortcuts(const toml::table& top, const char* key, std::vector<ShortcutEntry>& list);
+    // A component's caption that an earlier one has in every language (an
+    // error) or in some (a warning).
+    void CheckComponentName(const std::vector<std::string>& name, const SourcePlace& place, const std::string& where,
+                            const std::vector<std::vector<std::string>>& earlier);
+    void ReadShortcuts(const toml::table& top, const char* key, std::vector<ShortcutEntry>& list,
+                       std::vector<ShortcutTarget>& targets);
     bool ReadNames(const toml::table& t, const std::string& where, std::vector<std::string>& names);
     // A text shared by all languages, expanded and encoded: empty when absent.
     std::string SharedText(const toml::table& t, const char* key, const std::string& where, bool macros,
@@ -177,7 +183,15 @@ bool ScriptReader::Load(const std::string& path, const SourcePlace& from, int de
         const toml::parse_error& e = parsed.error();
         SourcePlace p = Place(e.source());
         if (p.file.empty()) p.file = path;
-        Error(p, std::string(e.description()));
+        // The parser gives up where an unclosed string runs out, at the end
+        // of its line or of the file: name the string where it opens.
+        UnclosedString open;
+        if (FindUnclosedString(text, open) &&
+            (p.line > open.line || (p.line == open.line && p.column >= open.column))) {
+            Error(SourcePlace{p.file, open.line, open.column}, UnclosedStringMessage(open));
+        } else {
+            Error(p, std::string(e.description()));
+        }
         return false;
     }
     toml::table document = std::move(parsed.table());
@@ -500,7 +514,12 @@ void ScriptReader::ReadBuild(const toml::table& top, BuildPlan& plan) {
     if (String(*t, "output", where, text)) plan.outputFolder = PathFrom(text);
     if (String(*t, "setup_exe", where, text)) plan.setupExe = PathFrom(text);
     if (String(*t, "uninstall_exe", where, text)) plan.uninstallExe = PathFrom(text);
-    if (String(*t, "sign", where, text)) plan.signCommand = text.text;
+    if (String(*t, "sign", where, text)) {
+        plan.signCommand = text.text;
+        if (!text.text.empty() && !NamesSignedFile(text.text))
+            Error(text.place, "sign in [build] has no {file}: the command would not know which program to sign; "
+                              "write {file} where the path goes");
+    }
     if (String(*t, "time_zone", where, text)) {
         const std::string& z = text.text;
         if (z == "local") {
@@ -534,12 +553,8 @@ void ScriptReader::ReadBuild(const toml::table& top, BuildPlan& plan) {
 
 void ScriptReader::ReadProduct(const toml::table& top, BuildPlan& plan) {
     SetupSettings& s = plan.settings;
+    // Read() has made sure that there is one.
     const toml::table* t = top.get_as<toml::table>("product");
-    if (t == nullptr) {
-        Error(SourcePlace{mainPath_, 1, 1},
-              "the script has no [product] table");
-        return;
-    }
     const std::string where = "[product]";
     CheckKeys(*t, where, {"name", "install_directory", "uninstaller", "logo", "program_group", "desktop",
                           "quick_launch"});
@@ -763,8 +778,10 @@ void ScriptReader::ReadLanguages(const toml::table& top, BuildPlan& plan) {
             if (const toml::node* n = own->get(key)) {
                 ReadLanguageText(*n, row, codePage, where, out);
             } else if (base != nullptr) {
-                // The built-in texts are UTF-8 values too, with ${PRODUCT} in them.
-                PlacedText text{Expand(base->texts.*row.member, u.place), u.place};
+                // The built-in texts are UTF-8 values too, with ${PRODUCT} in
+                // them; a product without a name is reported at [product] alone.
+                const std::string& builtinText = base->texts.*row.member;
+                PlacedText text{defines_.count("PRODUCT") != 0 ? Expand(builtinText, u.place) : builtinText, u.place};
                 const std::string what = key + " of the built-in " + base->name;
                 if (Encode(text, codePage, what, out)) {
                     if (row.richText && !IsRichText(out)) out = PlainToRichText(out, codePage);
@@ -871,6 +888,7 @@ void ScriptReader::ReadComponents(const toml::table& top, BuildPlan& plan) {
         return;
     }
     int number = 0;
+    std::vector<std::vector<std::string>> names;   // each component's, one per language
     for (const toml::node& element : *list) {
         ++number;
         const toml::table& t = *element.as_table();
@@ -882,7 +900,8 @@ void ScriptReader::ReadComponents(const toml::table& top, BuildPlan& plan) {
         ComponentEntry c;
         ComponentSource source;
         source.place = Place(t);
-        ReadNames(t, where, c.name);
+        if (ReadNames(t, where, c.name)) CheckComponentName(c.name, Place(*t.get("name")), where, names);
+        names.push_back(c.name);
         if (String(t, "source", where, source.source)) {
             source.folder = PathFrom(source.source);
             if (IsAbsolutePath(source.source.text))
@@ -984,7 +1003,30 @@ void ScriptReader::ReadComponents(const toml::table& top, BuildPlan& plan) {
     }
 }
 
-void ScriptReader::ReadShortcuts(const toml::table& top, const char* key, std::vector<ShortcutEntry>& list) {
+void ScriptReader::CheckComponentName(const std::vector<std::string>& name, const SourcePlace& place,
+                                      const std::string& where, const std::vector<std::vector<std::string>>& earlier) {
+    for (std::size_t other = 0; other < earlier.size(); ++other) {
+        std::string languages;   // those in which the two captions are one
+        std::size_t same = 0;
+        for (std::size_t l = 0; l < name.size() && l < earlier[other].size(); ++l) {
+            if (name[l].empty() || name[l] != earlier[other][l]) continue;
+            languages += (languages.empty() ? "" : ", ") + languages_[l].key;
+            ++same;
+        }
+        if (same == 0) continue;
+        const std::string like = where + " has the same name as component " + std::to_string(other + 1);
+        const std::string fix = ": the directory page shows two check boxes alike; give each component a name of its own";
+        if (same == languages_.size()) {
+            Error(place, like + fix);
+        } else {
+            Warning(place, like + " in " + languages + fix);
+        }
+        return;
+    }
+}
+
+void ScriptReader::ReadShortcuts(const toml::table& top, const char* key, std::vector<ShortcutEntry>& list,
+                                 std::vector<ShortcutTarget>& targets) {
     const toml::node* n = top.get(key);
     if (n == nullptr) return;
     const toml::array* items = n->as_array();
@@ -1001,8 +1043,10 @@ void ScriptReader::ReadShortcuts(const toml::table& top, const char* key, std::v
         CheckKeys(t, where, {"name", "target", "icon_file", "icon_number"});
         ShortcutEntry e;
         ReadNames(t, where, e.name);
-        e.target = SharedText(t, "target", where, true, false);
+        PlacedText target;
+        e.target = SharedText(t, "target", where, true, false, &target);
         if (!t.get("target")) Error(Place(t), where + " needs a target");
+        if (!e.target.empty()) targets.push_back({where, e.target, target.place});
         e.iconFile = SharedText(t, "icon_file", where, true, false);
         e.iconNumber = 1;
         std::int64_t icon = 0;
@@ -1015,9 +1059,18 @@ bool ScriptReader::Read(const std::string& path, BuildPlan& plan) {
     const std::size_t before = diagnostics_.ErrorCount();
     mainPath_ = path;
     mainFolder_ = FolderOf(system_.AbsolutePath(path));
-    if (!Load(path, SourcePlace{}, 0, top_)) return false;
+    const bool loaded = Load(path, SourcePlace{}, 0, top_);
+    for (const auto& [file, text] : sources_) plan.scriptFiles.push_back(file);
+    if (!loaded) return false;
     CheckKeys(top_, "the script", {"defines", "product", "programs", "languages", "language", "component",
                                    "program_group", "desktop", "quick_launch", "build"});
+    // Every other table takes the product's name: without [product] the one
+    // fault to report is that.
+    if (const toml::node* product = top_.get("product"); product == nullptr || !product->is_table()) {
+        Error(product != nullptr ? Place(*product) : SourcePlace{mainPath_, 1, 1},
+              product != nullptr ? "product must be a table: [product]" : "the script has no [product] table");
+        return false;
+    }
     ReadDefines(top_);
     // The product's name is known to every text as ${PRODUCT}.
     if (const toml::table* product = top_.get_as<toml::table>("product")) {
@@ -1029,9 +1082,9 @@ bool ScriptReader::Read(const std::string& path, BuildPlan& plan) {
     ReadProduct(top_, plan);
     ReadPrograms(top_, plan);
     ReadComponents(top_, plan);
-    ReadShortcuts(top_, "program_group", plan.settings.programGroupShortcuts);
-    ReadShortcuts(top_, "desktop", plan.settings.desktopShortcuts);
-    ReadShortcuts(top_, "quick_launch", plan.settings.quickLaunchShortcuts);
+    ReadShortcuts(top_, "program_group", plan.settings.programGroupShortcuts, plan.shortcutTargets);
+    ReadShortcuts(top_, "desktop", plan.settings.desktopShortcuts, plan.shortcutTargets);
+    ReadShortcuts(top_, "quick_launch", plan.settings.quickLaunchShortcuts, plan.shortcutTargets);
     return diagnostics_.ErrorCount() == before;
 }
 

@@ -8,12 +8,15 @@
 #include <map>
 #include <mutex>
 #include <ostream>
+#include <set>
 #include <thread>
 
 #include "common/byte_order.h"
+#include "common/text.h"
 #include "setup/crc32.h"
 #include "tools/builder/code_page.h"
 #include "tools/builder/glob_pattern.h"
+#include "tools/builder/own_files.h"
 #include "tools/builder/script_reader.h"
 #include "tools/builder/source_links.h"
 #include "tools/pack_writer.h"
@@ -36,6 +39,7 @@ struct Entry {
     std::string path;          // as the system opens it
     std::uint64_t size = 0;
     PackEntryInfo info;
+    const SourcePlace* place = nullptr;   // where the script chose it, in the plan
 };
 
 std::string ForwardSlashes(std::string name) {
@@ -47,6 +51,24 @@ std::string Megabytes(std::uint64_t bytes) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
     return text;
+}
+
+// What one of the build's own names below a source folder is.
+std::string OwnNameMeaning(OwnKind kind) {
+    switch (kind) {
+    case OwnKind::Script: return "this build's script";
+    case OwnKind::Output: return "the setup folder this build writes";
+    case OwnKind::OutputTwin: break;
+    }
+    return "a folder this build writes beside its setup folder";
+}
+
+// Whether an exclude pattern names the setup folder, which it finds nothing
+// in before the first build.
+bool ExcludesOutput(const std::string& pattern, const std::vector<OwnName>& own, int systemCodePage) {
+    return std::any_of(own.begin(), own.end(), [&](const OwnName& o) {
+        return o.kind == OwnKind::Output && MatchesPattern(pattern, SystemNameToUtf8(systemCodePage, o.name) + "/Settings");
+    });
 }
 
 std::string Clock(double seconds) {
@@ -78,7 +100,8 @@ public:
     void PackDone(std::size_t number, std::size_t files, std::uint64_t in, std::uint64_t packed) {
         if (verbosity_ == Verbosity::Quiet) return;
         ClearBar();
-        err_ << "pack " << number << ": " << files << " files, " << Megabytes(in) << " -> " << Megabytes(packed) << "\n";
+        err_ << "pack " << number << ": " << Counted(files, "file") << ", " << Megabytes(in) << " -> "
+             << Megabytes(packed) << "\n";
         if (terminal_) DrawBar(true);
     }
 
@@ -133,7 +156,12 @@ private:
     std::string ScriptPath(const std::string& systemName) {
         return ForwardSlashes(SystemNameToUtf8(system_.NameCodePage(), systemName));
     }
+    // The setup folder: -o, else [build] output, else "Setup" beside the script.
+    std::string OutputFolder() const;
     void SelectFiles();
+    // Files that differ only in case but go to one place, and shortcuts to
+    // files under %Install% that no component installs.
+    void CheckInstalledNames();
     // The files below a component's source and its links that lead out of
     // it; with --follow-links a linked folder's files join the list below the
     // link's name. False (with the error at `place`) when the folder cannot be read.
@@ -170,6 +198,8 @@ private:
     std::string setupExe_;
     std::string uninstallExe_;
     std::uint64_t totalBytes_ = 0;
+    std::string output_;
+    bool allListed_ = true;          // every component's source could be read
 };
 
 std::int64_t FolderBuilder::DateValue(std::int64_t modified) {
@@ -222,7 +252,16 @@ bool FolderBuilder::ListSource(const ComponentSource& source, const SourcePlace&
     return true;
 }
 
+std::string FolderBuilder::OutputFolder() const {
+    std::string output = options_.outputFolder;
+    if (output.empty()) output = plan_.outputFolder;
+    if (output.empty()) output = JoinPath(FolderOf(options_.scriptPath), "Setup");
+    while (output.size() > 1 && (output.back() == '/' || output.back() == '\\')) output.pop_back();
+    return output;
+}
+
 void FolderBuilder::SelectFiles() {
+    const bool ignoreCase = system_.NameCodePage() != 0;
     for (std::size_t c = 0; c < plan_.components.size(); ++c) {
         const ComponentSource& source = plan_.components[c];
         ComponentEntry& component = plan_.settings.components[c];
@@ -230,9 +269,19 @@ void FolderBuilder::SelectFiles() {
         std::vector<ToolFile> files;
         std::vector<SourceLink> linksOut;
         entryCounts_.push_back(0);
-        if (source.folder.empty()) continue;
-        if (!ListSource(source, place, files, linksOut)) continue;
+        if (source.folder.empty() || !ListSource(source, place, files, linksOut)) {
+            allListed_ = false;
+            continue;
+        }
+        // The script and the setup folder may lie in the source: they are
+        // never packed, or a second build would pack the first one's output.
+        const std::vector<OwnName> own = OwnNamesWithin(system_, source.folder, plan_.scriptFiles, output_);
+        const auto ownOf = [&](const ToolFile& f) { return OwnNameOf(own, ForwardSlashes(f.name), ignoreCase); };
+        const auto ownText = [&](const OwnName& o) {
+            return "\"" + SystemNameToUtf8(system_.NameCodePage(), o.name) + "\"";
+        };
         std::vector<const ToolFile*> chosen;
+        std::vector<const SourcePlace*> chosenPlaces;
         if (source.listed) {
             // Only the files listed are read, so only their links count,
             // each named once, at the first file that comes through it.
@@ -247,16 +296,23 @@ void FolderBuilder::SelectFiles() {
                     if (!options_.followLinks) continue;
                 }
                 const auto found = byPath.find(name.text);
+                const OwnName* o = found != byPath.end() ? ownOf(*found->second) : nullptr;
                 if (found == byPath.end()) {
                     diagnostics_.Error(name.place, "\"" + name.text + "\" is not in " + source.source.text);
+                } else if (o != nullptr && o->kind != OwnKind::Script) {
+                    // A script listed by name is packed as asked; a setup folder is rewritten by the build.
+                    diagnostics_.Error(name.place, "\"" + name.text + "\" lies in " + OwnNameMeaning(o->kind) + ", " +
+                                                       ownText(*o) + "; list no file of it");
                 } else {
                     chosen.push_back(found->second);
+                    chosenPlaces.push_back(&name.place);
                 }
             }
         } else {
             // The patterns take from the whole folder: every link out of it counts.
             for (const SourceLink& link : linksOut) ReportLink(link, source, place);
             std::vector<std::size_t> includeHits(source.include.size()), excludeHits(source.exclude.size());
+            std::vector<bool> noted(own.size());
             for (const ToolFile& f : files) {
                 const std::string path = ScriptPath(f.name);
                 bool in = false;
@@ -274,25 +330,39 @@ void FolderBuilder::SelectFiles() {
                         out = true;
                     }
                 }
-                if (!out) chosen.push_back(&f);
+                if (out) continue;
+                // The patterns counted it as they see the folder; it is left
+                // out all the same, named once in a note.
+                if (const OwnName* o = ownOf(f)) {
+                    const std::size_t i = static_cast<std::size_t>(o - own.data());
+                    if (!noted[i])
+                        diagnostics_.Note(place, ownText(*o) + " in " + source.source.text + " is " +
+                                                     OwnNameMeaning(o->kind) + "; it is left out");
+                    noted[i] = true;
+                    continue;
+                }
+                chosen.push_back(&f);
             }
+            chosenPlaces.assign(chosen.size(), &place);
             for (std::size_t i = 0; i < source.include.size(); ++i) {
                 if (includeHits[i] == 0)
                     diagnostics_.Error(source.include[i].place,
                                        "\"" + source.include[i].text + "\" matches no file in " + source.source.text);
             }
             for (std::size_t i = 0; i < source.exclude.size(); ++i) {
-                if (excludeHits[i] == 0)
+                if (excludeHits[i] == 0 && !ExcludesOutput(source.exclude[i].text, own, system_.NameCodePage()))
                     diagnostics_.Warning(source.exclude[i].place, "\"" + source.exclude[i].text +
                                                                       "\" leaves out no file of " + source.source.text);
             }
         }
         std::uint64_t size = 0;
-        for (const ToolFile* f : chosen) {
+        for (std::size_t n = 0; n < chosen.size(); ++n) {
+            const ToolFile* f = chosen[n];
             Entry e;
             e.component = c;
             e.path = f->path;
             e.size = f->size;
+            e.place = chosenPlaces[n];
             const std::string utf8 = SystemNameToUtf8(system_.NameCodePage(), f->name);
             e.info.name = f->name;
             if (system_.NameCodePage() != plan_.nameCodePage) {
@@ -326,6 +396,42 @@ void FolderBuilder::SelectFiles() {
                 component.size = static_cast<std::int32_t>(size);
             }
         }
+    }
+}
+
+void FolderBuilder::CheckInstalledNames() {
+    const int codePage = plan_.nameCodePage;
+    const auto shown = [&](const std::string& bytes) { return ForwardSlashes(DecodeFromCodePage(codePage, bytes)); };
+    std::map<std::string, const Entry*> installed;   // the first entry for each place, by its folded path
+    std::set<std::string> folders;                   // the folders they go into, folded, without a last backslash
+    for (const Entry& e : entries_) {
+        const std::string path = plan_.settings.components[e.component].destination + e.info.name;
+        const std::string folded = FoldedFileName(codePage, path);
+        for (std::size_t at = folded.find('\\'); at != std::string::npos; at = folded.find('\\', at + 1))
+            folders.insert(folded.substr(0, at));
+        const auto [first, added] = installed.emplace(folded, &e);
+        if (added) continue;
+        const Entry& other = *first->second;
+        const std::string otherPath = plan_.settings.components[other.component].destination + other.info.name;
+        // The same spelling twice is one file replacing another, as two
+        // components may mean it to; another case is a name Windows mixes up.
+        if (otherPath == path) continue;
+        const std::string of = other.component == e.component ? "" : " of component " + std::to_string(other.component + 1);
+        diagnostics_.Error(*e.place, "\"" + shown(e.info.name) + "\" and \"" + shown(other.info.name) + "\"" + of +
+                                         " go to one file, " + DecodeFromCodePage(codePage, otherPath) +
+                                         ": on Windows names that differ only in case are the same, so one would "
+                                         "overwrite the other; rename or leave out one of them");
+    }
+    // A source that could not be read is reported already; its files are unknown.
+    if (!allListed_) return;
+    for (const ShortcutTarget& shortcut : plan_.shortcutTargets) {
+        if (!StartsWithIgnoringCase(shortcut.target, "%Install%\\")) continue;
+        std::string folded = FoldedFileName(codePage, shortcut.target);
+        while (folded.back() == '\\') folded.pop_back();
+        if (installed.count(folded) != 0 || folders.count(folded) != 0) continue;
+        diagnostics_.Warning(shortcut.place, "target in " + shortcut.where + ": " +
+                                                 DecodeFromCodePage(codePage, shortcut.target) +
+                                                 " is no file this setup installs, so the shortcut would lead nowhere");
     }
 }
 
@@ -506,8 +612,7 @@ bool FolderBuilder::WriteFolder(const std::string& folder) {
         const std::string to = JoinPath(folder, name);
         if (!system_.ReadWhole(from, program, error) || !system_.WriteWhole(to, program, error)) return Fail(error);
         if (sign.empty()) continue;
-        std::string command = sign;
-        for (std::size_t at; (at = command.find("{file}")) != std::string::npos;) command.replace(at, 6, to);
+        const std::string command = ReplaceAll(sign, SignedFileMark, to);
         if (options_.verbosity != Verbosity::Quiet) err_ << "signing " << name << "\n";
         const int code = system_.RunCommand(command);
         if (code != 0) return Fail("the signing command failed with exit code " + std::to_string(code) + " on " + name);
@@ -516,7 +621,10 @@ bool FolderBuilder::WriteFolder(const std::string& folder) {
 }
 
 bool FolderBuilder::Run() {
+    output_ = OutputFolder();
+    diagnostics_.ShowNotes(options_.verbosity == Verbosity::Verbose);
     SelectFiles();
+    CheckInstalledNames();
     CheckLogo();
     setupExe_ = FindProgram(plan_.setupExe, "Setup.exe");
     uninstallExe_ = FindProgram(plan_.uninstallExe, "UnInstall.exe");
@@ -527,15 +635,12 @@ bool FolderBuilder::Run() {
     if (diagnostics_.Failed(options_.warningsAreErrors)) return false;
     if (options_.checkOnly) {
         if (options_.verbosity != Verbosity::Quiet)
-            out_ << options_.scriptPath << ": " << plan_.settings.components.size() << " components, " << entries_.size()
-                 << " files, " << diagnostics_.WarningCount() << " warnings\n";
+            out_ << options_.scriptPath << ": " << Counted(plan_.settings.components.size(), "component") << ", "
+                 << Counted(entries_.size(), "file") << ", " << Counted(diagnostics_.WarningCount(), "warning") << "\n";
         return true;
     }
 
-    std::string output = options_.outputFolder;
-    if (output.empty()) output = plan_.outputFolder;
-    if (output.empty()) output = JoinPath(FolderOf(options_.scriptPath), "Setup");
-    while (output.size() > 1 && (output.back() == '/' || output.back() == '\\')) output.pop_back();
+    const std::string& output = output_;
     const std::string temporary = output + ".partial";
     const std::string previous = output + ".previous";
     system_.RemoveTree(temporary);
@@ -565,8 +670,8 @@ bool FolderBuilder::Run() {
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         char time[32];
         std::snprintf(time, sizeof time, "%.1f s", seconds);
-        out_ << output << ": " << plan_.settings.components.size() << " components, " << entries_.size() << " files, "
-             << Megabytes(totalBytes_) << ", built in " << time << "\n";
+        out_ << output << ": " << Counted(plan_.settings.components.size(), "component") << ", "
+             << Counted(entries_.size(), "file") << ", " << Megabytes(totalBytes_) << ", built in " << time << "\n";
     }
     return true;
 }

@@ -9,6 +9,7 @@
 #include "tools/builder/setup_dumper.h"
 #include "tools/builder/setup_folder_builder.h"
 #include "tools/builder/starter_script.h"
+#include "tools/builder/tool_version.h"
 
 namespace suite {
 namespace {
@@ -28,21 +29,25 @@ constexpr const char* Usage =
     "      -D sets a ${NAME} of the script over its [defines]. --level 1 (fast) to 9\n"
     "      (smallest) or --store overrides the script's packing. -j N packs on N\n"
     "      threads (default: one per core); the output is the same for every N.\n"
-    "      -q prints nothing but faults, -v a line per file. --werror fails the\n"
-    "      build on warnings. A link below a component's source that leads out of\n"
-    "      it is an error; --follow-links packs what such links name instead, with\n"
-    "      a warning each. --sign runs COMMAND on Setup.exe and UnInstall.exe,\n"
-    "      with {file} for the path, before they are placed.\n"
-    "  setupbuild check SCRIPT [-D NAME=VALUE]... [--werror] [--follow-links]\n"
-    "      Everything build checks, writing nothing.\n"
+    "      -q prints nothing but faults, -v a line per file and a note on what is\n"
+    "      left out as the build's own (its script, its setup folder). --werror\n"
+    "      fails the build on warnings. A link below a component's source that\n"
+    "      leads out of it is an error; --follow-links packs what such links name\n"
+    "      instead, with a warning each. --sign runs COMMAND on Setup.exe and\n"
+    "      UnInstall.exe, with {file} for the path, before they are placed.\n"
+    "  setupbuild check [SCRIPT] [-D NAME=VALUE]... [--werror] [--follow-links]\n"
+    "      Everything build checks, writing nothing (SCRIPT: default setup.toml).\n"
     "  setupbuild init DIR [-o FILE]\n"
     "      Writes a starter script (default setup.toml) for the files in DIR.\n"
+    "      A script inside DIR leaves itself and its setup folder out.\n"
     "  setupbuild dump FOLDER -o DIR\n"
     "      Turns a setup folder back into DIR/setup.toml and the files it packs,\n"
     "      from which build makes the same Settings and packs again.\n"
     "  setupbuild languages\n"
     "      Lists the built-in languages: name, primary language number, code page.\n"
     "  setupbuild --help\n"
+    "  setupbuild --version\n"
+    "      The version and the commit it is built from.\n"
     "\n"
     "Faults read FILE:LINE:COLUMN: error: ... (or warning:).\n"
     "Pack dates follow [build] time_zone; SOURCE_DATE_EPOCH, when set, is the\n"
@@ -111,6 +116,8 @@ int Build(const std::vector<std::string>& args, bool checkOnly, BuilderSystem& s
             options.followLinks = true;
         } else if (a == "--sign" && hasValue && !checkOnly) {
             options.signCommand = args[++i];
+            if (!NamesSignedFile(*options.signCommand))
+                return UsageError(err, "--sign takes a command with {file} where the program's path goes");
         } else if (a == "--setup-exe" && hasValue) {
             setupExe = args[++i];
         } else if (a == "--uninstall-exe" && hasValue) {
@@ -122,7 +129,7 @@ int Build(const std::vector<std::string>& args, bool checkOnly, BuilderSystem& s
         }
     }
     if (levelGiven && options.store) return UsageError(err, "--level and --store exclude each other");
-    if (plain.size() > 1 || (checkOnly && plain.empty())) return UsageError(err, "one script, please");
+    if (plain.size() > 1) return UsageError(err, "one script, please");
     options.scriptPath = plain.empty() ? "setup.toml" : plain[0];
     const std::string epoch = system.Environment("SOURCE_DATE_EPOCH");
     if (!epoch.empty()) {
@@ -173,6 +180,10 @@ int RunSetupBuild(const std::vector<std::string>& args, BuilderSystem& system, s
     const std::string& command = args[0];
     if (command == "--help" || command == "-h" || command == "help") {
         out << Usage;
+        return ExitDone;
+    }
+    if (command == "--version" && args.size() == 1) {
+        out << "setupbuild " << ToolVersion << " (commit " << ToolCommit << ")\n";
         return ExitDone;
     }
     if (command == "build") return Build(args, false, system, out, err);

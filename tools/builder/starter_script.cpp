@@ -1,10 +1,13 @@
 #include "tools/builder/starter_script.h"
 
+#include <algorithm>
 #include <ostream>
 #include <vector>
 
 #include "common/text.h"
 #include "tools/builder/code_page.h"
+#include "tools/builder/diagnostics.h"
+#include "tools/builder/own_files.h"
 #include "tools/builder/script_reader.h"
 #include "tools/builder/toml_text.h"
 
@@ -39,6 +42,21 @@ std::string RelativePath(const std::string& from, const std::string& target) {
     return path.empty() ? "." : path;
 }
 
+// The program a shortcut starts: the first .exe by name among the shallowest.
+std::string FirstProgram(const std::vector<const ToolFile*>& files) {
+    const ToolFile* best = nullptr;
+    std::size_t bestDepth = 0;
+    for (const ToolFile* f : files) {
+        if (!EndsWithIgnoringCase(f->name, ".exe")) continue;
+        const std::size_t depth = static_cast<std::size_t>(std::count(f->name.begin(), f->name.end(), '\\'));
+        if (best == nullptr || depth < bestDepth) {
+            best = f;
+            bestDepth = depth;
+        }
+    }
+    return best != nullptr ? best->name : "";
+}
+
 }  // namespace
 
 bool WriteStarterScript(const std::string& folder, const std::string& script, BuilderSystem& system,
@@ -47,10 +65,6 @@ bool WriteStarterScript(const std::string& folder, const std::string& script, Bu
     std::string error;
     if (!system.ListTree(folder, files, error)) {
         err << "setupbuild: " << error << "\n";
-        return false;
-    }
-    if (files.empty()) {
-        err << "setupbuild: " << folder << " holds no files\n";
         return false;
     }
     if (system.Exists(script)) {
@@ -68,13 +82,32 @@ bool WriteStarterScript(const std::string& folder, const std::string& script, Bu
     std::size_t at = 0;
     if (!EncodeToCodePage(1252, product, bytes, at, bad)) product = "My Product";
     if (product.find_first_of("\\/:*?\"<>|%$") != std::string::npos) product = "My Product";
-    std::string program;
+
+    // A script written into the folder it scans leaves itself and its setup
+    // folder out, and so does every build of it; an earlier setup folder
+    // there is no part of the product either.
+    const std::string output = product + " Setup";
+    std::string outputName;
+    if (!Utf8ToSystemName(system.NameCodePage(), output, outputName)) outputName = output;
+    const std::vector<OwnName> own = OwnNamesWithin(system, folder, {script}, JoinPath(FolderOf(script), outputName));
+    const bool ignoreCase = system.NameCodePage() != 0;
+    std::vector<const ToolFile*> productFiles;
     for (const ToolFile& f : files) {
-        if (f.name.find('\\') == std::string::npos && EndsWithIgnoringCase(f.name, ".exe")) {
-            program = f.name;
-            break;
-        }
+        std::string name = f.name;
+        std::replace(name.begin(), name.end(), '\\', '/');
+        if (OwnNameOf(own, name, ignoreCase) == nullptr) productFiles.push_back(&f);
     }
+    if (productFiles.empty()) {
+        err << "setupbuild: " << folder << " holds no files\n";
+        return false;
+    }
+    std::string exclude;
+    for (const OwnName& o : own) {
+        if (o.kind == OwnKind::OutputTwin) continue;
+        const std::string name = SystemNameToUtf8(system.NameCodePage(), o.name);
+        exclude += (exclude.empty() ? "" : ", ") + TomlString(o.kind == OwnKind::Output ? name + "/**" : name);
+    }
+    const std::string program = FirstProgram(productFiles);
     const std::string p = TomlString(product);
     std::string text =
         "# Setup script for setupbuild. `setupbuild build` makes the setup folder from it;\n"
@@ -115,8 +148,9 @@ bool WriteStarterScript(const std::string& folder, const std::string& script, Bu
         "name = " + p + "\n"
         "# The folder whose files it installs, and which of them.\n"
         "source = " + TomlString(source) + "\n"
-        "include = [\"**\"]\n"
-        "exclude = []\n"
+        "include = [\"**\"]\n" +
+        (exclude.empty() ? "" : "# This script and the setup folder it builds lie in that folder.\n") +
+        "exclude = [" + exclude + "]\n"
         "# Where they go; %Install% is the folder the user chose.\n"
         "destination = \"%Install%\\\\\"\n"
         "# Checked at the start; whether the user may uncheck it.\n"
@@ -132,6 +166,15 @@ bool WriteStarterScript(const std::string& folder, const std::string& script, Bu
             "[[program_group]]\n"
             "name = " + p + "\n"
             "target = " + TomlString(target) + "\n";
+    } else {
+        text +=
+            "\n"
+            "# No program (.exe) was found among the files, so there is no shortcut yet.\n"
+            "# One in the program group starts a file the setup installs ([[desktop]] and\n"
+            "# [[quick_launch]] work alike):\n"
+            "# [[program_group]]\n"
+            "# name = " + p + "\n"
+            "# target = \"%Install%\\\\program.exe\"\n";
     }
     text +=
         "\n"
@@ -146,8 +189,8 @@ bool WriteStarterScript(const std::string& folder, const std::string& script, Bu
         err << "setupbuild: " << error << "\n";
         return false;
     }
-    out << script << ": a setup of " << files.size() << " files from " << folder << "; build it with setupbuild build "
-        << script << "\n";
+    out << script << ": a setup of " << Counted(productFiles.size(), "file") << " from " << folder
+        << "; build it with setupbuild build " << script << "\n";
     return true;
 }
 
