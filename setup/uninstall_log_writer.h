@@ -3,8 +3,10 @@
 // product's registration and the log with its digest, each write checked;
 // a reinstallation merges the earlier log of the same product.
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/file_port.h"
 #include "common/file_system_port.h"
@@ -12,6 +14,7 @@
 #include "setup/fatal_error.h"
 #include "setup/install_context.h"
 #include "setup/installation_record.h"
+#include "setup/registration_values.h"
 #include "setup/rollback_journal.h"
 #include "setup/shortcut_maker.h"
 
@@ -57,9 +60,11 @@ private:
     // digest matches, or without a digest the registration before this run
     // named its uninstaller.
     bool ReadOwnEarlierLog(const std::string& logPath, const std::string& uninstallString, EarlierLog& earlier);
-    void MergeEarlierLog(const std::string& bytes);
+    // The bytes of the merged files that this run did not write, as far as
+    // the disk shows them (only for the full registration).
+    std::uint64_t MergeEarlierLog(const std::string& bytes);
     // The key's values must read back as written; false after the report.
-    bool VerifyRegistration(const std::string& uninstallString);
+    bool VerifyRegistration(const std::string& uninstallString, const std::vector<RegistrationValue>& entry);
     // digestPath: the first of LogDigestPaths of the log just written.
     bool StoreDigest(const std::string& digestPath, const std::string& bytes);
 

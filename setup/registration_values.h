@@ -1,0 +1,48 @@
+#pragma once
+// The product's full entry in the list of installed programs: beside
+// DisplayName and UninstallString, the values the Settings' extension block
+// gives and those the installation itself knows (its folder, its size, its
+// date, the command of a removal without questions). A Settings file
+// without the block registers the two values alone.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/registry_port.h"
+#include "setup/install_context.h"
+
+namespace suite {
+
+constexpr const char* InstallLocationValue = "InstallLocation";
+constexpr const char* EstimatedSizeValue = "EstimatedSize";
+constexpr const char* InstallDateValue = "InstallDate";
+constexpr const char* NoModifyValue = "NoModify";
+constexpr const char* NoRepairValue = "NoRepair";
+constexpr const char* QuietUninstallStringValue = "QuietUninstallString";
+// What follows the uninstaller's command for a removal that asks nothing.
+constexpr const char* QuietUninstallSwitch = " /mode:silent";
+constexpr const char* InstallDateMask = "%yyyy%mm%dd";
+
+struct RegistrationValue {
+    std::string name;
+    std::uint32_t type = RegString;   // RegString or RegNumber
+    std::string data;                 // as RegistryStoreValue takes it: the text, or the number in decimal
+};
+
+// Every value Setup may write under the product's key, so that a rollback
+// can put the key back as it was.
+std::vector<std::string> RegistrationValueNames();
+
+// The values after DisplayName and UninstallString; none without the
+// extension block. A value the block does not give is not written; the icon
+// is expanded. installedBytes: the sizes of the files the log lists, as far
+// as this run knows them.
+std::vector<RegistrationValue> FullEntryValues(const InstallContext& context, const std::string& uninstallString,
+                                               std::uint64_t installedBytes);
+
+// Whether every value reads back with the type and bytes written.
+bool RegistrationValuesReadBack(RegistryPort& registry, const std::string& key,
+                                const std::vector<RegistrationValue>& values);
+
+}  // namespace suite
