@@ -83,7 +83,10 @@ std::string JournalKeyLine(const SavedRegistryKey& key) {
     }
     // An absent value has neither type nor bytes; a reader that predates
     // them writes it back as an empty value of type 0, which holds nothing.
-    for (const std::string& name : key.absentValues) fields.insert(fields.end(), {name, "", ""});
+    for (const std::string& name : key.absentValues) {
+        fields.push_back(name);
+        fields.resize(fields.size() + 2);
+    }
     return JournalLine(fields);
 }
 

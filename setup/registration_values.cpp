@@ -2,12 +2,49 @@
 
 #include "common/byte_order.h"
 #include "common/date_value.h"
-#include "common/saved_registry_key.h"
-#include "common/text.h"
+#include "common/registry.h"
 #include "common/uninstall_log.h"
 #include "setup/extension_record_table.h"
 
 namespace suite {
+namespace {
+
+// Stores values under one key, each read back at once.
+class EntryWriter {
+public:
+    EntryWriter(const InstallContext& context, const std::string& key)
+        : registry_(context.ports.system.Registry()), messages_(context.ports.ui), key_(key) {}
+
+    void Text(const char* name, const std::string& text) {
+        RegistryStoreValue(registry_, messages_, HkeyLocalMachine, key_, name, text, RegString, "");
+        readBack_ = ReadsBack(name, RegString, text + '\0') && readBack_;
+    }
+    void Number(const char* name, std::uint32_t number) {
+        RegistryStoreValue(registry_, messages_, HkeyLocalMachine, key_, name, std::to_string(number), RegNumber, "");
+        std::string bytes(4, '\0');
+        StoreLe32(reinterpret_cast<unsigned char*>(&bytes[0]), number);
+        readBack_ = ReadsBack(name, RegNumber, bytes) && readBack_;
+    }
+    bool ReadBack() const { return readBack_; }
+
+private:
+    bool ReadsBack(const char* name, std::uint32_t type, const std::string& bytes) {
+        PortKey key(registry_, registry_.OpenKey(HkeyLocalMachine, NormaliseKeyPath(key_)));
+        // One byte more than written, so that a longer value cannot pass.
+        std::string read(bytes.size() + 1, '\0');
+        std::uint32_t readType = 0;
+        auto size = static_cast<std::uint32_t>(read.size());
+        return key && registry_.QueryValue(key.get(), name, &readType, &read[0], &size) && readType == type &&
+               read.compare(0, size, bytes) == 0 && size == bytes.size();
+    }
+
+    RegistryPort& registry_;
+    MessagePort& messages_;
+    const std::string& key_;
+    bool readBack_ = true;
+};
+
+}  // namespace
 
 std::vector<std::string> RegistrationValueNames() {
     std::vector<std::string> names = {DisplayNameValue, UninstallStringValue};
@@ -19,45 +56,24 @@ std::vector<std::string> RegistrationValueNames() {
     return names;
 }
 
-std::vector<RegistrationValue> FullEntryValues(const InstallContext& context, const std::string& uninstallString,
-                                               std::uint64_t installedBytes) {
-    std::vector<RegistrationValue> values;
+bool StoreFullEntry(const InstallContext& context, const std::string& key, const std::string& uninstallString,
+                    std::uint64_t installedBytes) {
     const SetupSettings& settings = context.settings;
-    if (!settings.hasExtensionBlock) return values;
+    if (!settings.hasExtensionBlock) return true;
+    EntryWriter entry(context, key);
     for (const ExtensionRecordRow& row : ExtensionRecordTable) {
         const std::string& given = settings.productDetails.*row.member;
-        if (given.empty()) continue;
-        values.push_back({row.registryValue, RegString, row.directoryMacros ? context.Expand(given) : given});
+        if (!given.empty()) entry.Text(row.registryValue, row.directoryMacros ? context.Expand(given) : given);
     }
     // In whole kilobytes, rounded up, as the list of programs shows them.
     const std::uint64_t kilobytes = installedBytes / 1024 + (installedBytes % 1024 != 0 ? 1 : 0);
-    const std::uint64_t size = kilobytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : kilobytes;
-    values.push_back({InstallLocationValue, RegString, context.state.directories.installDir});
-    values.push_back({EstimatedSizeValue, RegNumber, std::to_string(size)});
-    values.push_back({InstallDateValue, RegString, FormatDate(InstallDateMask, context.ports.system.LocalTime())});
-    values.push_back({NoModifyValue, RegNumber, "1"});
-    values.push_back({NoRepairValue, RegNumber, "1"});
-    values.push_back({QuietUninstallStringValue, RegString, uninstallString + QuietUninstallSwitch});
-    return values;
-}
-
-bool RegistrationValuesReadBack(RegistryPort& registry, const std::string& key,
-                                const std::vector<RegistrationValue>& values) {
-    if (values.empty()) return true;
-    std::vector<std::string> names;
-    for (const RegistrationValue& value : values) names.push_back(value.name);
-    const SavedRegistryKey read = SaveRegistryKey(registry, key, names);
-    if (read.values.size() != values.size()) return false;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        const RegistrationValue& value = values[i];
-        std::string bytes = value.data + '\0';
-        if (value.type == RegNumber) {
-            bytes.assign(4, '\0');
-            StoreLe32(reinterpret_cast<unsigned char*>(&bytes[0]), DecimalDigitsValue(value.data));
-        }
-        if (read.values[i].type != value.type || read.values[i].bytes != bytes) return false;
-    }
-    return true;
+    entry.Text(InstallLocationValue, context.state.directories.installDir);
+    entry.Number(EstimatedSizeValue, kilobytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(kilobytes));
+    entry.Text(InstallDateValue, FormatDate(InstallDateMask, context.ports.system.LocalTime()));
+    entry.Number(NoModifyValue, 1);
+    entry.Number(NoRepairValue, 1);
+    entry.Text(QuietUninstallStringValue, uninstallString + QuietUninstallSwitch);
+    return entry.ReadBack();
 }
 
 }  // namespace suite

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "common/registry_port.h"
 #include "setup/install_context.h"
 
 namespace suite {
@@ -24,25 +23,16 @@ constexpr const char* QuietUninstallStringValue = "QuietUninstallString";
 constexpr const char* QuietUninstallSwitch = " /mode:silent";
 constexpr const char* InstallDateMask = "%yyyy%mm%dd";
 
-struct RegistrationValue {
-    std::string name;
-    std::uint32_t type = RegString;   // RegString or RegNumber
-    std::string data;                 // as RegistryStoreValue takes it: the text, or the number in decimal
-};
-
 // Every value Setup may write under the product's key, so that a rollback
 // can put the key back as it was.
 std::vector<std::string> RegistrationValueNames();
 
-// The values after DisplayName and UninstallString; none without the
-// extension block. A value the block does not give is not written; the icon
-// is expanded. installedBytes: the sizes of the files the log lists, as far
-// as this run knows them.
-std::vector<RegistrationValue> FullEntryValues(const InstallContext& context, const std::string& uninstallString,
-                                               std::uint64_t installedBytes);
-
-// Whether every value reads back with the type and bytes written.
-bool RegistrationValuesReadBack(RegistryPort& registry, const std::string& key,
-                                const std::vector<RegistrationValue>& values);
+// Writes the values after DisplayName and UninstallString under key (below
+// HKEY_LOCAL_MACHINE); nothing without the extension block. A value the
+// block does not give is not written; the icon is expanded. installedBytes:
+// the sizes of the files the log lists, as far as this run knows them.
+// False unless every value reads back with the type and bytes written.
+bool StoreFullEntry(const InstallContext& context, const std::string& key, const std::string& uninstallString,
+                    std::uint64_t installedBytes);
 
 }  // namespace suite

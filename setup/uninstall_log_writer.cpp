@@ -183,12 +183,9 @@ bool UninstallLogWriter::WriteUninstallLog() {
     MessagePort& ui = context_.ports.ui;
     RegistryStoreValue(registry, ui, HkeyLocalMachine, key, DisplayNameValue, product, RegString, "");
     RegistryStoreValue(registry, ui, HkeyLocalMachine, key, UninstallStringValue, uninstallString, RegString, "");
-    const std::vector<RegistrationValue> entry =
-        FullEntryValues(context_, uninstallString, entries_.WrittenBytes() + program.size + mergedBytes);
-    for (const RegistrationValue& value : entry) {
-        RegistryStoreValue(registry, ui, HkeyLocalMachine, key, value.name, value.data, value.type, "");
-    }
-    if (!VerifyRegistration(uninstallString, entry)) return false;
+    const bool entryReadBack =
+        StoreFullEntry(context_, key, uninstallString, entries_.WrittenBytes() + program.size + mergedBytes);
+    if (!VerifyRegistration(uninstallString, entryReadBack)) return false;
 
     const std::string logPath = installFolder + base + ".inf";
 
@@ -222,14 +219,13 @@ bool UninstallLogWriter::WriteUninstallLog() {
     return StoreDigest(digestPath, bytes);
 }
 
-bool UninstallLogWriter::VerifyRegistration(const std::string& uninstallString,
-                                            const std::vector<RegistrationValue>& entry) {
+bool UninstallLogWriter::VerifyRegistration(const std::string& uninstallString, bool entryReadBack) {
     RegistryPort& registry = context_.ports.system.Registry();
     const std::string& product = context_.settings.productName;
     const std::string key = ProductUninstallKey(product);
     if (RegistryReadValue(registry, HkeyLocalMachine, key, DisplayNameValue, "") == product &&
         RegistryReadValue(registry, HkeyLocalMachine, key, UninstallStringValue, "") == uninstallString &&
-        RegistrationValuesReadBack(registry, key, entry)) {
+        entryReadBack) {
         return true;
     }
     errors_.ReportFatalError(static_cast<int>(PackError::CannotCreate), RegistryRootName + key);

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "common/file_port.h"
 #include "common/file_system_port.h"
@@ -14,7 +13,6 @@
 #include "setup/fatal_error.h"
 #include "setup/install_context.h"
 #include "setup/installation_record.h"
-#include "setup/registration_values.h"
 #include "setup/rollback_journal.h"
 #include "setup/shortcut_maker.h"
 
@@ -63,8 +61,9 @@ private:
     // The bytes of the merged files that this run did not write, as far as
     // the disk shows them (only for the full registration).
     std::uint64_t MergeEarlierLog(const std::string& bytes);
-    // The key's values must read back as written; false after the report.
-    bool VerifyRegistration(const std::string& uninstallString, const std::vector<RegistrationValue>& entry);
+    // The key's values must read back as written (those of the full entry
+    // did when entryReadBack); false after the report.
+    bool VerifyRegistration(const std::string& uninstallString, bool entryReadBack);
     // digestPath: the first of LogDigestPaths of the log just written.
     bool StoreDigest(const std::string& digestPath, const std::string& bytes);
 
