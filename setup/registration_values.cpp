@@ -1,5 +1,7 @@
 #include "setup/registration_values.h"
 
+#include <iterator>
+
 #include "common/byte_order.h"
 #include "common/date_value.h"
 #include "common/registry.h"
@@ -8,6 +10,14 @@
 
 namespace suite {
 namespace {
+
+// The values the installation itself knows, in the order they are written.
+enum Fact { InstallLocation, EstimatedSize, InstallDate, NoModify, NoRepair, QuietUninstallString, FactCount };
+constexpr const char* FactValues[FactCount] = {"InstallLocation", "EstimatedSize", "InstallDate",
+                                                "NoModify",        "NoRepair",      "QuietUninstallString"};
+// What follows the uninstaller's command for a removal that asks nothing.
+constexpr const char* QuietUninstallSwitch = " /mode:silent";
+constexpr const char* InstallDateMask = "%yyyy%mm%dd";
 
 // Stores values under one key, each read back at once.
 class EntryWriter {
@@ -49,10 +59,7 @@ private:
 std::vector<std::string> RegistrationValueNames() {
     std::vector<std::string> names = {DisplayNameValue, UninstallStringValue};
     for (const ExtensionRecordRow& row : ExtensionRecordTable) names.push_back(row.registryValue);
-    for (const char* name : {InstallLocationValue, EstimatedSizeValue, InstallDateValue, NoModifyValue, NoRepairValue,
-                             QuietUninstallStringValue}) {
-        names.push_back(name);
-    }
+    names.insert(names.end(), std::begin(FactValues), std::end(FactValues));
     return names;
 }
 
@@ -67,12 +74,12 @@ bool StoreFullEntry(const InstallContext& context, const std::string& key, const
     }
     // In whole kilobytes, rounded up, as the list of programs shows them.
     const std::uint64_t kilobytes = installedBytes / 1024 + (installedBytes % 1024 != 0 ? 1 : 0);
-    entry.Text(InstallLocationValue, context.state.directories.installDir);
-    entry.Number(EstimatedSizeValue, kilobytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(kilobytes));
-    entry.Text(InstallDateValue, FormatDate(InstallDateMask, context.ports.system.LocalTime()));
-    entry.Number(NoModifyValue, 1);
-    entry.Number(NoRepairValue, 1);
-    entry.Text(QuietUninstallStringValue, uninstallString + QuietUninstallSwitch);
+    entry.Text(FactValues[InstallLocation], context.state.directories.installDir);
+    entry.Number(FactValues[EstimatedSize], kilobytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(kilobytes));
+    entry.Text(FactValues[InstallDate], FormatDate(InstallDateMask, context.ports.system.LocalTime()));
+    entry.Number(FactValues[NoModify], 1);
+    entry.Number(FactValues[NoRepair], 1);
+    entry.Text(FactValues[QuietUninstallString], uninstallString + QuietUninstallSwitch);
     return entry.ReadBack();
 }
 

@@ -13,16 +13,6 @@
 
 namespace suite {
 
-constexpr const char* InstallLocationValue = "InstallLocation";
-constexpr const char* EstimatedSizeValue = "EstimatedSize";
-constexpr const char* InstallDateValue = "InstallDate";
-constexpr const char* NoModifyValue = "NoModify";
-constexpr const char* NoRepairValue = "NoRepair";
-constexpr const char* QuietUninstallStringValue = "QuietUninstallString";
-// What follows the uninstaller's command for a removal that asks nothing.
-constexpr const char* QuietUninstallSwitch = " /mode:silent";
-constexpr const char* InstallDateMask = "%yyyy%mm%dd";
-
 // Every value Setup may write under the product's key, so that a rollback
 // can put the key back as it was.
 std::vector<std::string> RegistrationValueNames();

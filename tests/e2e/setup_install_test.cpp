@@ -1700,12 +1700,8 @@ SetupSettings DetailedProduct(const std::string& name) {
     SetupSettings s = Product(name, {"EN"});
     s.components.push_back(Component(s, "Program", "%Install%\\", 2));
     s.hasExtensionBlock = true;
-    s.productDetails.displayVersion = "2.5.1";
-    s.productDetails.publisher = "Example Works";
-    s.productDetails.urlInfoAbout = "https://example.org/";
-    s.productDetails.helpLink = "https://example.org/help";
-    s.productDetails.displayIcon = "%Install%\\app.exe,0";
-    s.productDetails.comments = "Shows sample files.";
+    s.productDetails = {"2.5.1", "Example Works", "https://example.org/", "https://example.org/help",
+                        "%Install%\\app.exe,0", "Shows sample files."};
     return s;
 }
 

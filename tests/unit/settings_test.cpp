@@ -238,6 +238,24 @@ TEST(Settings, ValuesOutsideTheFormatsLimitsAreRejected) {
     EXPECT_EQ(Parse(ByteBuilder().Header(100, 100).bytes, s), SettingsResult::Loaded) << "the largest valid table";
 }
 
+// The file of s: the bytes of before, which stay as they were, and more.
+std::vector<unsigned char> WriteFollowing(const std::vector<unsigned char>& before, const SetupSettings& s) {
+    const std::vector<unsigned char> bytes = Write(s);
+    EXPECT_GT(bytes.size(), before.size());
+    EXPECT_TRUE(bytes.size() >= before.size() && std::equal(before.begin(), before.end(), bytes.begin()))
+        << "what was written before stays as it was";
+    return bytes;
+}
+
+// The file cut at every length from `from` on is a damaged file.
+void ExpectDamagedWhenCut(const std::vector<unsigned char>& bytes, std::size_t from) {
+    for (std::size_t cut = from; cut < bytes.size(); ++cut) {
+        const std::vector<unsigned char> shorter(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut));
+        SetupSettings loaded;
+        EXPECT_EQ(Parse(shorter, loaded), SettingsResult::OutOfLimits) << cut;
+    }
+}
+
 // The record after the last item: written and read back, ignored by a
 // reader that stops at the last item, and a damaged file when cut short.
 TEST(Settings, ThePackIntegrityRecordFollowsTheLastItem) {
@@ -245,9 +263,7 @@ TEST(Settings, ThePackIntegrityRecordFollowsTheLastItem) {
     const std::vector<unsigned char> without = Write(s);
     s.hasPackIntegrity = true;
     s.packIntegrity = {PackIntegrity{1, 0x123456789ull, 0xCBF43926u}, PackIntegrity{2, 7, 0}};
-    const std::vector<unsigned char> with = Write(s);
-    ASSERT_GT(with.size(), without.size());
-    EXPECT_TRUE(std::equal(without.begin(), without.end(), with.begin())) << "the items stay as they were";
+    const std::vector<unsigned char> with = WriteFollowing(without, s);
 
     SetupSettings loaded;
     ASSERT_EQ(Parse(with, loaded), SettingsResult::Loaded);
@@ -265,10 +281,7 @@ TEST(Settings, ThePackIntegrityRecordFollowsTheLastItem) {
     ASSERT_EQ(Parse(other, loaded), SettingsResult::Loaded);
     EXPECT_FALSE(loaded.hasPackIntegrity) << "anything else after the last item is no record";
 
-    for (std::size_t cut = without.size() + 2 + 13; cut < with.size(); ++cut) {
-        const std::vector<unsigned char> shorter(with.begin(), with.begin() + static_cast<std::ptrdiff_t>(cut));
-        EXPECT_EQ(Parse(shorter, loaded), SettingsResult::OutOfLimits) << cut;
-    }
+    ExpectDamagedWhenCut(with, without.size() + 2 + 13);
 }
 
 // ---- The extension block --------------------------------------------------
@@ -378,9 +391,7 @@ TEST(SettingsExtension, WrittenAfterTheIntegrityRecordAndReadBackByteForByte) {
     s.packIntegrity = {PackIntegrity{1, 5, 6}, PackIntegrity{2, 7, 8}};
     const std::vector<unsigned char> before = Write(s);
     s = WithEveryDetail(s);
-    const std::vector<unsigned char> with = Write(s);
-    ASSERT_GT(with.size(), before.size());
-    EXPECT_TRUE(std::equal(before.begin(), before.end(), with.begin())) << "the items and the integrity record stay";
+    const std::vector<unsigned char> with = WriteFollowing(before, s);
 
     SetupSettings loaded;
     ASSERT_EQ(Parse(with, loaded), SettingsResult::Loaded);
@@ -396,52 +407,36 @@ TEST(SettingsExtension, WrittenAfterTheIntegrityRecordAndReadBackByteForByte) {
               ByteBuilder().Extension(Records({{2, "Example Works"}})).bytes);
 
     // Cut anywhere after its marker, the block is a damaged file.
-    const std::size_t afterMarker = before.size() + 2 + std::string(ExtensionBlockMarker).size();
-    for (std::size_t cut = afterMarker; cut < with.size(); ++cut) {
-        const std::vector<unsigned char> shorter(with.begin(), with.begin() + static_cast<std::ptrdiff_t>(cut));
-        EXPECT_EQ(Parse(shorter, loaded), SettingsResult::OutOfLimits) << cut;
-    }
+    ExpectDamagedWhenCut(with, before.size() + 2 + std::string(ExtensionBlockMarker).size());
 }
 
 // What the installer before the extension block did after the last item:
-// the integrity record when its marker is there, and nothing after it.
-bool EarlierReadingAfterTheLastItem(const std::vector<unsigned char>& bytes, std::size_t lastItemEnd,
-                                    std::vector<PackIntegrity>& packs) {
+// one text, and only the integrity record's marker began a record, which
+// was damaged unless its packs were all there; nothing after them was read.
+// The packs it names, or -1 for a damaged file.
+int EarlierReadingAfterTheLastItem(const std::vector<unsigned char>& bytes, std::size_t lastItemEnd) {
     SettingsReader reader(bytes.data() + lastItemEnd, bytes.size() - lastItemEnd);
     const std::string marker = PackIntegrityMarker;
-    if (reader.BytesLeft() < 2 + marker.size()) return true;
+    if (reader.BytesLeft() < 2 + marker.size()) return 0;
     std::string text;
-    if (!reader.ReadSettingsText(text) || text != marker) return true;
-    if (reader.BytesLeft() < 2) return false;
+    if (!reader.ReadSettingsText(text) || text != marker) return 0;
+    if (reader.BytesLeft() < 2) return -1;
     const int count = reader.Word();
-    if (count < 0 || reader.BytesLeft() < static_cast<std::size_t>(count) * PackIntegrityEntryBytes) return false;
-    for (int i = 0; i < count; ++i) {
-        PackIntegrity& pack = packs.emplace_back();
-        pack.number = reader.Word();
-        const auto low = static_cast<std::uint32_t>(reader.Long());
-        const auto high = static_cast<std::uint32_t>(reader.Long());
-        pack.length = (std::uint64_t{high} << 32) | low;
-        pack.crc = static_cast<std::uint32_t>(reader.Long());
-    }
-    return true;
+    return count >= 0 && reader.BytesLeft() >= static_cast<std::size_t>(count) * PackIntegrityEntryBytes ? count : -1;
 }
 
+// The block follows all that reading looked at, so the packs it names lie
+// where they lay before.
 TEST(SettingsExtension, AnInstallerBeforeTheBlockReadsAFileWithItAsBefore) {
     for (bool integrity : {false, true}) {
         SetupSettings s = SampleSettings(1);
         const std::size_t lastItemEnd = Write(s).size();
         s.hasPackIntegrity = integrity;
-        if (integrity) s.packIntegrity = {PackIntegrity{1, 0x123456789ull, 0xCBF43926u}};
+        if (integrity) s.packIntegrity = {PackIntegrity{1, 0x123456789ull, 0xCBF43926u}, PackIntegrity{2, 5, 6}};
         const std::vector<unsigned char> without = Write(s);
-        const std::vector<unsigned char> with = Write(WithEveryDetail(s));
-        std::vector<PackIntegrity> packsWithout, packsWith;
-        ASSERT_TRUE(EarlierReadingAfterTheLastItem(without, lastItemEnd, packsWithout)) << integrity;
-        ASSERT_TRUE(EarlierReadingAfterTheLastItem(with, lastItemEnd, packsWith)) << integrity;
-        ASSERT_EQ(packsWith.size(), packsWithout.size()) << integrity;
-        for (std::size_t i = 0; i < packsWith.size(); ++i) {
-            EXPECT_EQ(packsWith[i].length, packsWithout[i].length);
-            EXPECT_EQ(packsWith[i].crc, packsWithout[i].crc);
-        }
+        const std::vector<unsigned char> with = WriteFollowing(without, WithEveryDetail(s));
+        EXPECT_EQ(EarlierReadingAfterTheLastItem(without, lastItemEnd), integrity ? 2 : 0);
+        EXPECT_EQ(EarlierReadingAfterTheLastItem(with, lastItemEnd), integrity ? 2 : 0);
     }
 }
 
