@@ -56,8 +56,9 @@ private:
 
 }  // namespace
 
-std::vector<std::string> RegistrationValueNames() {
+std::vector<std::string> RegistrationValueNames(const SetupSettings& settings) {
     std::vector<std::string> names = {DisplayNameValue, UninstallStringValue};
+    if (!settings.hasExtensionBlock) return names;
     for (const ExtensionRecordRow& row : ExtensionRecordTable) names.push_back(row.registryValue);
     names.insert(names.end(), std::begin(FactValues), std::end(FactValues));
     return names;
@@ -74,8 +75,9 @@ bool StoreFullEntry(const InstallContext& context, const std::string& key, const
     }
     // In whole kilobytes, rounded up, as the list of programs shows them.
     const std::uint64_t kilobytes = installedBytes / 1024 + (installedBytes % 1024 != 0 ? 1 : 0);
+    const auto size = static_cast<std::uint32_t>(kilobytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : kilobytes);
     entry.Text(FactValues[InstallLocation], context.state.directories.installDir);
-    entry.Number(FactValues[EstimatedSize], kilobytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(kilobytes));
+    entry.Number(FactValues[EstimatedSize], size);
     entry.Text(FactValues[InstallDate], FormatDate(InstallDateMask, context.ports.system.LocalTime()));
     entry.Number(FactValues[NoModify], 1);
     entry.Number(FactValues[NoRepair], 1);

@@ -13,9 +13,9 @@
 
 namespace suite {
 
-// Every value Setup may write under the product's key, so that a rollback
-// can put the key back as it was.
-std::vector<std::string> RegistrationValueNames();
+// Every value Setup writes under the product's key from these settings, so
+// that a rollback can put the key back as it was.
+std::vector<std::string> RegistrationValueNames(const SetupSettings& settings);
 
 // Writes the values after DisplayName and UninstallString under key (below
 // HKEY_LOCAL_MACHINE); nothing without the extension block. A value the

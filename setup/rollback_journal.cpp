@@ -270,7 +270,8 @@ void RollbackJournal::Discard() {
 
 void RollbackJournal::SaveRegistration(const std::string& key) {
     if (registrationSaved_) return;
-    savedRegistration_ = SaveRegistryKey(context_.ports.system.Registry(), key, RegistrationValueNames());
+    savedRegistration_ =
+        SaveRegistryKey(context_.ports.system.Registry(), key, RegistrationValueNames(context_.settings));
     registrationSaved_ = true;
 }
 

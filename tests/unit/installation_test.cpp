@@ -1799,7 +1799,7 @@ TEST(UninstallLogWriter, TheLogsDigestIsStoredUnderTheMachinesKey) {
 // The values under the product's key, by their names, each as its type and bytes.
 std::map<std::string, std::pair<std::uint32_t, std::string>> Registration(Bench& bench) {
     std::map<std::string, std::pair<std::uint32_t, std::string>> values;
-    for (const std::string& name : RegistrationValueNames()) {
+    for (const std::string& name : RegistrationValueNames(bench.settings)) {
         const auto value = bench.system.registry.Value(HkeyLocalMachine, Key, name);
         if (value.first != 0) values[name] = value;
     }

@@ -301,7 +301,8 @@ std::string Block(const std::string& records, int version = ExtensionBlockVersio
 // The details as one line per table row, for comparing and for messages.
 std::string Shown(const ProductDetails& details) {
     std::string shown;
-    for (const ExtensionRecordRow& row : ExtensionRecordTable) shown += std::string(row.scriptKey) + "=" + details.*row.member + "\n";
+    for (const ExtensionRecordRow& row : ExtensionRecordTable)
+        shown += std::string(row.scriptKey) + "=" + details.*row.member + "\n";
     return shown;
 }
 
@@ -352,9 +353,11 @@ TEST(SettingsExtension, ABlockIsReadByItsTagsAndADamagedOneIsOutOfLimits) {
         {"a record's header cut by the block's end", Block(std::string("\x01\x00\x03", 3)), damaged, true, {}},
         {"a record's length of minus one", Block(Bytes(ByteBuilder().Word(1).Long(0xFFFFFFFFu).Raw("2.5"))), damaged,
          true, {}},
-        {"the records' count past the file's end", marker + Bytes(ByteBuilder().Word(1).Long(100)) + Records({{1, "2.5"}}),
+        {"the records' count past the file's end",
+         marker + Bytes(ByteBuilder().Word(1).Long(100)) + Records({{1, "2.5"}}),
          damaged, false, {}},
-        {"the records' count of minus one", marker + Bytes(ByteBuilder().Word(1).Long(0xFFFFFFFFu)), damaged, false, {}},
+        {"the records' count of minus one", marker + Bytes(ByteBuilder().Word(1).Long(0xFFFFFFFFu)), damaged, false,
+         {}},
         {"cut after its marker", marker, damaged, false, {}},
         {"cut inside its header", marker + Bytes(ByteBuilder().Word(1).Word(0)), damaged, false, {}},
         {"another version: left unread", Block(Records({{1, "2.5"}}), 2), ok, false, {}},
@@ -373,7 +376,8 @@ TEST(SettingsExtension, ABlockIsReadByItsTagsAndADamagedOneIsOutOfLimits) {
             std::vector<unsigned char> bytes = items;
             bytes.insert(bytes.end(), c.block.begin(), c.block.end());
             SetupSettings loaded;
-            const std::string what = std::string(c.what) + (base.hasPackIntegrity ? ", after the integrity record" : "");
+            const std::string what =
+                std::string(c.what) + (base.hasPackIntegrity ? ", after the integrity record" : "");
             ASSERT_EQ(Parse(bytes, loaded), c.result) << what;
             if (c.result != SettingsResult::Loaded) continue;
             EXPECT_EQ(loaded.hasExtensionBlock, c.hasBlock) << what;
