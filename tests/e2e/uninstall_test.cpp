@@ -1100,9 +1100,10 @@ TEST_F(UninstallTest, ALogWithoutADigestIsObeyedOnlyUnderItsRegistrationAndOnlyW
     product.log.files = {product.folder + "a.txt", product.folder + "bin\\tool.exe"};
     product.log.files.insert(product.log.files.end(), foreign.begin(), foreign.end());
     product.log.files.insert(product.log.files.end(), shortcuts.begin(), shortcuts.end());
-    const std::vector<std::string> foreignFolders = {programs.substr(0, programs.size() - 1),
+    // Deepest first, as the removal takes them whatever the log's order.
+    const std::vector<std::string> foreignFolders = {group, programs.substr(0, programs.size() - 1),
                                                      ShortPath(programFiles.substr(0, programFiles.size() - 1)),
-                                                     ShortPath(WindowsFolder()), vendor, otherApp, group};
+                                                     ShortPath(WindowsFolder()), vendor, otherApp};
     product.log.folders = {product.folder + "bin"};
     product.log.folders.insert(product.log.folders.end(), foreignFolders.begin(), foreignFolders.end());
     product.log.folders.push_back(top);
