@@ -81,6 +81,12 @@ std::string JournalKeyLine(const SavedRegistryKey& key) {
         fields.push_back(std::to_string(value.type));
         fields.push_back(LowerHexText(value.bytes));
     }
+    // An absent value has neither type nor bytes; a reader that predates
+    // them writes it back as an empty value of type 0, which holds nothing.
+    for (const std::string& name : key.absentValues) {
+        fields.push_back(name);
+        fields.resize(fields.size() + 2);
+    }
     return JournalLine(fields);
 }
 
@@ -117,6 +123,10 @@ bool ParseInstallJournal(const std::string& bytes, InstallJournal& journal) {
             key.path = f[1];
             key.existed = f[2] == "1";
             for (std::size_t i = 3; i < f.size(); i += 3) {
+                if (f[i + 1].empty() && f[i + 2].empty()) {
+                    key.absentValues.push_back(f[i]);
+                    continue;
+                }
                 SavedRegistryValue value;
                 value.name = f[i];
                 value.type = DecimalDigitsValue(f[i + 1]);

@@ -21,7 +21,8 @@
 //   Folder <path>                           a folder about to be created
 //   File <path>                             a file about to be created
 //   Kept <original> <copy> <date> <bits> <sha-256>   a file kept aside before it is replaced
-//   Key <path> <0|1> {<name> <type> <hex>}  a key under HKEY_LOCAL_MACHINE as it was
+//   Key <path> <0|1> {<name> <type> <hex>}  a key under HKEY_LOCAL_MACHINE as it was; a value
+//                                           it did not hold has an empty type and hex
 //   Temp <folder>                           a component's temporary folder
 //   Complete                                the installation completed
 //   Rollback                                ... and is being undone after all

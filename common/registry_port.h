@@ -44,6 +44,8 @@ public:
     // in and the name's length out.
     virtual bool EnumKey(RegHandle key, std::uint32_t index, char* name, std::uint32_t* length) = 0;
     virtual bool DeleteKey(RegHandle parent, const std::string& path) = 0;
+    // RegDeleteValueA; a value that is not there counts as deleted.
+    virtual bool DeleteValue(RegHandle key, const std::string& name) = 0;
     virtual void CloseKey(RegHandle key) = 0;
 };
 

@@ -17,7 +17,11 @@ SavedRegistryKey SaveRegistryKey(RegistryPort& registry, const std::string& path
         std::uint32_t type = 0;
         std::uint32_t size = static_cast<std::uint32_t>(bytes.size());
         if (!registry.QueryValue(key.get(), name, &type, &bytes[0], &size)) {
-            if (size <= bytes.size() || size > MaxValueSize) continue;   // absent, or beyond reason
+            if (size <= bytes.size()) {
+                saved.absentValues.push_back(name);
+                continue;
+            }
+            if (size > MaxValueSize) continue;   // beyond reason: left as it is
             bytes.assign(size, '\0');
             if (!registry.QueryValue(key.get(), name, &type, &bytes[0], &size)) continue;
         }
@@ -42,6 +46,7 @@ bool RestoreRegistryKey(RegistryPort& registry, const SavedRegistryKey& saved) {
         restored = registry.SetValue(key.get(), value.name, value.type, value.bytes.data(),
                                      static_cast<std::uint32_t>(value.bytes.size())) && restored;
     }
+    for (const std::string& name : saved.absentValues) restored = registry.DeleteValue(key.get(), name) && restored;
     return restored;
 }
 

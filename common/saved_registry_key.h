@@ -21,6 +21,9 @@ struct SavedRegistryKey {
     std::string path;   // below HKEY_LOCAL_MACHINE
     bool existed = false;
     std::vector<SavedRegistryValue> values;
+    // The values named that an existing key did not hold: a value written
+    // under them since goes again.
+    std::vector<std::string> absentValues;
 };
 
 // The key's state now; only the values named are kept.
@@ -28,7 +31,8 @@ SavedRegistryKey SaveRegistryKey(RegistryPort& registry, const std::string& path
                                  const std::vector<std::string>& valueNames);
 
 // A key that did not exist is deleted with everything below it; one that
-// did gets its saved values written back. False when that did not succeed.
+// did gets its saved values written back and loses those that were absent.
+// False when that did not succeed.
 bool RestoreRegistryKey(RegistryPort& registry, const SavedRegistryKey& saved);
 
 }  // namespace suite

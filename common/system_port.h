@@ -23,6 +23,8 @@ public:
     // SHGetSpecialFolderLocation then SHGetPathFromIDListA; "" if either fails.
     virtual std::string SpecialFolderPath(std::int32_t folder) = 0;
     virtual std::uint32_t Version() = 0;          // GetVersion
+    // GetLocalTime, as the installer's date value (common/date_value.h).
+    virtual std::int32_t LocalTime() = 0;
 
     // GetTempFileNameA with unique number 0: creates the empty file and gives
     // its full name, or "" on failure.

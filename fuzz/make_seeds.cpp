@@ -234,5 +234,22 @@ int main(int argc, char** argv) {
         Save(st / ("sample-" + std::to_string(languages) + "-" + std::to_string(components)), bytes);
     }
     Save(st / "empty", Bytes{});
+    {
+        // The integrity record and the extension block after the last item.
+        suite::SetupSettings s = SampleSettings(1, 1);
+        s.hasPackIntegrity = true;
+        s.packIntegrity = {suite::PackIntegrity{1, 1234, 0x5678}};
+        s.hasExtensionBlock = true;
+        s.productDetails.displayVersion = "1.0";
+        s.productDetails.publisher = "Sample Works";
+        s.productDetails.displayIcon = "%Install%\\sample.exe,0";
+        Bytes bytes;
+        std::string error;
+        if (!suite::WriteSettings(s, bytes, error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
+        Save(st / "sample-extension", bytes);
+    }
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
+#include "setup/extension_record_table.h"
 #include "setup/settings.h"
 #include "tools/settings_writer.h"
 
@@ -32,6 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(reread.languages.size() == settings.languages.size());
     FUZZ_CHECK(reread.components.size() == settings.components.size());
     FUZZ_CHECK(reread.defaultLanguage == settings.defaultLanguage);
+    FUZZ_CHECK(reread.hasExtensionBlock == settings.hasExtensionBlock);
+    for (const ExtensionRecordRow& row : ExtensionRecordTable)
+        FUZZ_CHECK(reread.productDetails.*row.member == settings.productDetails.*row.member);
     for (std::size_t i = 0; i < settings.components.size(); ++i) {
         FUZZ_CHECK(reread.components[i].name == settings.components[i].name);
         FUZZ_CHECK(reread.components[i].size == settings.components[i].size);

@@ -78,7 +78,10 @@ void EntryInstaller::InstallFile(const std::string& path, std::int32_t date, std
         if (!dated) files.SetFileDate(path, date);
         // Last, so that a read-only mark cannot stop the date.
         if (existed || attributes != NewFileAttributes) files.SetFileAttributeBits(path, attributes);
-        if (state.directories.tempDir.empty()) journal_.RecordFile(path, !existed);
+        if (state.directories.tempDir.empty()) {
+            journal_.RecordFile(path, !existed);
+            writtenBytes_ += bytes;
+        }
         context_.ports.ui.AppendProgressLine(path);
     } else if (!reader_.SkipPackBlock()) {
         ShowFatalError(path);

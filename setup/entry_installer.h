@@ -40,6 +40,9 @@ public:
     // Lets the held folders go: at the end of a component, and before the
     // rollback, whose folders may have to go.
     void ForgetPreparedFolders();
+    // The bytes of the entries written into files the record lists, each
+    // time one was written.
+    std::uint64_t WrittenBytes() const { return writtenBytes_; }
 
 private:
     // The folder of path checked for links and made, as RefuseLink and
@@ -61,6 +64,7 @@ private:
     FatalErrorReport& errors_;
     StandingAnswers answers_;
     SizeBounds bounds_;
+    std::uint64_t writtenBytes_ = 0;
     // The prepared folders of the current component, held; and by their
     // paths as given, they and every folder above them, which nobody can
     // rename while a folder below is held.

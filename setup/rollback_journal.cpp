@@ -11,6 +11,7 @@
 #include "common/text.h"
 #include "common/uninstall_log.h"
 #include "setup/pack_reader.h"
+#include "setup/registration_values.h"
 
 namespace suite {
 namespace {
@@ -270,7 +271,7 @@ void RollbackJournal::Discard() {
 void RollbackJournal::SaveRegistration(const std::string& key) {
     if (registrationSaved_) return;
     savedRegistration_ =
-        SaveRegistryKey(context_.ports.system.Registry(), key, {DisplayNameValue, UninstallStringValue});
+        SaveRegistryKey(context_.ports.system.Registry(), key, RegistrationValueNames(context_.settings));
     registrationSaved_ = true;
 }
 

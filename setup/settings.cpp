@@ -1,6 +1,10 @@
 #include "setup/settings.h"
 
+#include <cstring>
+
+#include "setup/extension_record_table.h"
 #include "setup/language_text_table.h"
+#include "setup/tagged_record_reader.h"
 
 namespace suite {
 
@@ -36,6 +40,24 @@ bool SettingsReader::ReadSettingsText(std::string& text) {
     return true;
 }
 
+bool SettingsReader::TakeMarker(const char* marker) {
+    const std::size_t length = std::strlen(marker);
+    if (BytesLeft() < 2 + length) return false;
+    const unsigned char* at = data_ + offset_;
+    if (static_cast<std::size_t>(at[0] | (at[1] << 8)) != length || std::memcmp(at + 2, marker, length) != 0) {
+        return false;
+    }
+    offset_ += 2 + length;
+    return true;
+}
+
+bool SettingsReader::TakeBytes(std::size_t count, const unsigned char*& bytes) {
+    if (BytesLeft() < count) return false;
+    bytes = data_ + offset_;
+    offset_ += count;
+    return true;
+}
+
 namespace {
 
 // Per-language names of a component or shortcut, language 0 first.
@@ -63,10 +85,7 @@ bool ReadShortcutList(SettingsReader& reader, int languageCount, std::vector<Sho
 // The record is there only when its marker is; a file that ends, or goes on
 // with anything else, has none.
 bool ReadPackIntegrity(SettingsReader& reader, SetupSettings& settings) {
-    const std::string marker = PackIntegrityMarker;
-    if (reader.BytesLeft() < 2 + marker.size()) return true;
-    std::string text;
-    if (!reader.ReadSettingsText(text) || text != marker) return true;
+    if (!reader.TakeMarker(PackIntegrityMarker)) return true;
     if (reader.BytesLeft() < 2) return false;
     const int count = reader.Word();
     if (count < 0 || reader.BytesLeft() < static_cast<std::size_t>(count) * PackIntegrityEntryBytes) return false;
@@ -80,6 +99,38 @@ bool ReadPackIntegrity(SettingsReader& reader, SetupSettings& settings) {
         pack.crc = static_cast<std::uint32_t>(reader.Long());
     }
     return true;
+}
+
+// The same for the extension block. Its records are read by their tags; a
+// tag of a later installer is passed over by its length. False when the
+// block is damaged: cut short, a record past its end, a known record twice
+// or longer than it may be.
+bool ReadExtensionBlock(SettingsReader& reader, SetupSettings& settings) {
+    if (!reader.TakeMarker(ExtensionBlockMarker)) return true;
+    if (reader.BytesLeft() < ExtensionBlockHeaderBytes) return false;
+    const std::int16_t version = reader.Word();
+    const auto length = static_cast<std::uint32_t>(reader.Long());
+    const unsigned char* records = nullptr;
+    if (!reader.TakeBytes(length, records)) return false;
+    // Another layout, which this installer cannot read: as if there were none.
+    if (version != ExtensionBlockVersion) return true;
+    settings.hasExtensionBlock = true;
+    TaggedRecordReader run(records, length);
+    static_assert(ExtensionRecordTable.size() <= 32, "one bit of seen per known record");
+    std::uint32_t seen = 0;
+    for (TaggedRecord record; run.Next(record);) {
+        const ExtensionRecordRow* row = FindExtensionRecord(record.tag);
+        if (row == nullptr) continue;
+        const std::uint32_t bit = 1u << (row - ExtensionRecordTable.data());
+        if ((seen & bit) != 0 || record.size > row->maxLength) return false;
+        seen |= bit;
+        std::string& value = settings.productDetails.*row->member;
+        value.assign(reinterpret_cast<const char*>(record.bytes), record.size);
+        // As every text of the file: a zero byte ends it.
+        const std::size_t zero = value.find('\0');
+        if (zero != std::string::npos) value.resize(zero);
+    }
+    return !run.Damaged();
 }
 
 }  // namespace
@@ -136,7 +187,8 @@ SettingsResult ParseSettings(const unsigned char* data, std::size_t size, SetupS
                                              &settings.quickLaunchShortcuts}) {
         if (!ReadShortcutList(reader, languageCount, *list)) return invalid;
     }
-    return ReadPackIntegrity(reader, settings) ? SettingsResult::Loaded : invalid;
+    return ReadPackIntegrity(reader, settings) && ReadExtensionBlock(reader, settings) ? SettingsResult::Loaded
+                                                                                       : invalid;
 }
 
 }  // namespace suite

@@ -70,6 +70,17 @@ struct PackIntegrity {
     std::uint32_t crc = 0;
 };
 
+// The product's own values for its entry in the list of installed
+// programs, from the extension block; extension_record_table.h names them.
+struct ProductDetails {
+    std::string displayVersion;
+    std::string publisher;
+    std::string urlInfoAbout;
+    std::string helpLink;
+    std::string displayIcon;   // may hold directory macros
+    std::string comments;
+};
+
 struct SetupSettings {
     std::int32_t createUninstaller = 0;
     std::string installDirectory;
@@ -93,6 +104,10 @@ struct SetupSettings {
     // The integrity record after the last item, when the file has one.
     bool hasPackIntegrity = false;
     std::vector<PackIntegrity> packIntegrity;
+    // The extension block after that, when the file has one: the product's
+    // registration then gets its full entry.
+    bool hasExtensionBlock = false;
+    ProductDetails productDetails;
 };
 
 // The texts of a language by its number; empty texts for a number the
@@ -107,7 +122,9 @@ enum class SettingsResult {
 
 // Reads a "Settings" file's bytes. A file that ends early is not an error:
 // missing number bytes read as zero, missing text bytes as spaces. An
-// integrity record cut short is OutOfLimits: the file was damaged.
+// integrity record or an extension block cut short, and an extension record
+// whose length the block cannot hold or the format does not allow, is
+// OutOfLimits: the file was damaged.
 SettingsResult ParseSettings(const unsigned char* data, std::size_t size, SetupSettings& settings);
 
 // Reads the file's items in order. Past the end every number reads as 0.
@@ -121,6 +138,12 @@ public:
     // which the format cannot hold.
     bool ReadSettingsText(std::string& text);
     std::size_t BytesLeft() const { return offset_ < size_ ? size_ - offset_ : 0; }
+    // Whether the next text is exactly the marker: then it is read past,
+    // otherwise nothing is.
+    bool TakeMarker(const char* marker);
+    // The next count bytes, read past; false, with nothing read, when the
+    // file holds fewer.
+    bool TakeBytes(std::size_t count, const unsigned char*& bytes);
 
 private:
     unsigned char Byte() { return offset_ < size_ ? data_[offset_++] : 0; }

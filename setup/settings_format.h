@@ -27,4 +27,23 @@ constexpr const char NoDirectoryPageMarker[] = "\x01\x02";
 constexpr const char* PackIntegrityMarker = "PackIntegrity";
 constexpr std::size_t PackIntegrityEntryBytes = 2 + 4 + 4 + 4;
 
+// After the last record (the integrity record when there is one), the
+// extension block, which installers before it never read either: the text
+// "SettingsExtensions" (a word length and its bytes), a word version, a long
+// count of the bytes of the records that follow, then the records, each a
+// word tag, a long length and that many bytes. A reader skips a tag it does
+// not know by its length, so that later records need no new version; a block
+// of another version is left unread as a whole. extension_record_table.h
+// gives the known tags.
+constexpr const char* ExtensionBlockMarker = "SettingsExtensions";
+constexpr std::int16_t ExtensionBlockVersion = 1;
+constexpr std::size_t ExtensionBlockHeaderBytes = 2 + 4;    // version and the records' byte count
+constexpr std::size_t ExtensionRecordHeaderBytes = 2 + 4;   // tag and length
+
+// What a value of the extension block may not be, as the writer and
+// setupbuild name it after the value's own name.
+constexpr const char* ExtensionValueLineEndText =
+    "becomes a value of the product's registration and must not hold CR, LF or NUL";
+constexpr const char* ExtensionValueTooLongText = "bytes long; the registration takes at most";
+
 }  // namespace suite

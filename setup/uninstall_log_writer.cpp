@@ -9,6 +9,7 @@
 #include "common/text.h"
 #include "common/uninstall_log.h"
 #include "setup/language_text_table.h"
+#include "setup/registration_values.h"
 
 namespace suite {
 namespace {
@@ -103,13 +104,20 @@ bool UninstallLogWriter::ReadOwnEarlierLog(const std::string& logPath, const std
     return false;
 }
 
-void UninstallLogWriter::MergeEarlierLog(const std::string& bytes) {
+std::uint64_t UninstallLogWriter::MergeEarlierLog(const std::string& bytes) {
     SetupSettings& settings = context_.settings;
     const UninstallLog earlier = ParseUninstallLog(bytes, true);
-    if (earlier.productName != OneLine(settings.productName)) return;
+    if (earlier.productName != OneLine(settings.productName)) return 0;
     if (settings.uninstallProgram.empty()) settings.uninstallProgram = earlier.uninstallProgram;
     if (settings.uninstallParameters.empty()) settings.uninstallParameters = earlier.uninstallParameters;
-    for (const std::string& file : earlier.files) RecordInstalledFile(record_, file);
+    // The size of a file this run did not write is known only from the
+    // disk, and wanted only for the full registration.
+    std::uint64_t mergedBytes = 0;
+    for (const std::string& file : earlier.files) {
+        if (!RecordInstalledFile(record_, file) || !settings.hasExtensionBlock) continue;
+        const PathInfo info = context_.ports.fileSystem.Examine(file);
+        if (info.IsFile()) mergedBytes += info.size;
+    }
     // The earlier folders keep their order, as one block behind the newest
     // folder of this run.
     auto& folders = record_.createdFolders;
@@ -118,6 +126,7 @@ void UninstallLogWriter::MergeEarlierLog(const std::string& bytes) {
         folders.insert(folders.begin() + static_cast<std::ptrdiff_t>(at), folder);
         ++at;
     }
+    return mergedBytes;
 }
 
 bool UninstallLogWriter::WriteUninstallLog() {
@@ -164,17 +173,21 @@ bool UninstallLogWriter::WriteUninstallLog() {
         if (errors_.Ended()) return false;
     }
 
+    // Merged before the registration, which counts the merged files' sizes.
+    const std::uint64_t mergedBytes = merge ? MergeEarlierLog(earlier.bytes) : 0;
+    earlier.held.reset();   // the log is replaced below
+
     RegistryPort& registry = context_.ports.system.Registry();
     const std::string key = ProductUninstallKey(product);
     const std::string uninstallString = "\"" + installFolder + base + ".EXE\"";
     MessagePort& ui = context_.ports.ui;
     RegistryStoreValue(registry, ui, HkeyLocalMachine, key, DisplayNameValue, product, RegString, "");
     RegistryStoreValue(registry, ui, HkeyLocalMachine, key, UninstallStringValue, uninstallString, RegString, "");
-    if (!VerifyRegistration(uninstallString)) return false;
+    const bool entryReadBack =
+        StoreFullEntry(context_, key, uninstallString, entries_.WrittenBytes() + program.size + mergedBytes);
+    if (!VerifyRegistration(uninstallString, entryReadBack)) return false;
 
     const std::string logPath = installFolder + base + ".inf";
-    if (merge) MergeEarlierLog(earlier.bytes);
-    earlier.held.reset();   // the log is replaced next
 
     if (!entries_.RefuseLink(logPath) || !journal_.KeepAside(logPath)) return false;
     journal_.RecordFile(logPath);
@@ -206,12 +219,13 @@ bool UninstallLogWriter::WriteUninstallLog() {
     return StoreDigest(digestPath, bytes);
 }
 
-bool UninstallLogWriter::VerifyRegistration(const std::string& uninstallString) {
+bool UninstallLogWriter::VerifyRegistration(const std::string& uninstallString, bool entryReadBack) {
     RegistryPort& registry = context_.ports.system.Registry();
     const std::string& product = context_.settings.productName;
     const std::string key = ProductUninstallKey(product);
     if (RegistryReadValue(registry, HkeyLocalMachine, key, DisplayNameValue, "") == product &&
-        RegistryReadValue(registry, HkeyLocalMachine, key, UninstallStringValue, "") == uninstallString) {
+        RegistryReadValue(registry, HkeyLocalMachine, key, UninstallStringValue, "") == uninstallString &&
+        entryReadBack) {
         return true;
     }
     errors_.ReportFatalError(static_cast<int>(PackError::CannotCreate), RegistryRootName + key);

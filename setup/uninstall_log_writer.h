@@ -3,6 +3,7 @@
 // product's registration and the log with its digest, each write checked;
 // a reinstallation merges the earlier log of the same product.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -57,9 +58,12 @@ private:
     // digest matches, or without a digest the registration before this run
     // named its uninstaller.
     bool ReadOwnEarlierLog(const std::string& logPath, const std::string& uninstallString, EarlierLog& earlier);
-    void MergeEarlierLog(const std::string& bytes);
-    // The key's values must read back as written; false after the report.
-    bool VerifyRegistration(const std::string& uninstallString);
+    // The bytes of the merged files that this run did not write, as far as
+    // the disk shows them (only for the full registration).
+    std::uint64_t MergeEarlierLog(const std::string& bytes);
+    // The key's values must read back as written (those of the full entry
+    // did when entryReadBack); false after the report.
+    bool VerifyRegistration(const std::string& uninstallString, bool entryReadBack);
     // digestPath: the first of LogDigestPaths of the log just written.
     bool StoreDigest(const std::string& digestPath, const std::string& bytes);
 

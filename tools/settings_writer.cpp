@@ -2,6 +2,7 @@
 
 #include "common/uninstall_log.h"
 #include "setup/crc32.h"
+#include "setup/extension_record_table.h"
 #include "setup/language_text_table.h"
 
 namespace suite {
@@ -19,6 +20,10 @@ public:
     void Long(std::int32_t value) {
         auto bits = static_cast<std::uint32_t>(value);
         for (int i = 0; i < 4; ++i) bytes_.push_back(static_cast<unsigned char>(bits >> (8 * i)));
+    }
+    template <typename Bytes>
+    void Raw(const Bytes& bytes) {
+        bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
     }
     bool Text(const std::string& text, const char* what, std::string& error) {
         if (text.size() > static_cast<std::size_t>(MaxTextLength)) {
@@ -167,6 +172,27 @@ bool WriteSettings(const SetupSettings& s, std::vector<unsigned char>& bytes, st
             out.Long(static_cast<std::int32_t>(static_cast<std::uint32_t>(pack.length >> 32)));
             out.Long(static_cast<std::int32_t>(pack.crc));
         }
+    }
+    if (s.hasExtensionBlock) {
+        // Only the values given, in the order of the table.
+        std::vector<unsigned char> recordBytes;
+        SettingsEncoder records(recordBytes);
+        for (const ExtensionRecordRow& row : ExtensionRecordTable) {
+            const std::string& value = s.productDetails.*row.member;
+            if (value.empty()) continue;
+            const std::string fault = ExtensionValueFault(row, value);
+            if (!fault.empty()) {
+                error = std::string(row.registryValue) + " " + fault;
+                return false;
+            }
+            records.Word(row.tag);
+            records.Long(static_cast<std::int32_t>(value.size()));
+            records.Raw(value);
+        }
+        if (!out.Text(ExtensionBlockMarker, "the extension block", error)) return false;
+        out.Word(ExtensionBlockVersion);
+        out.Long(static_cast<std::int32_t>(recordBytes.size()));
+        out.Raw(recordBytes);
     }
     return true;
 }

@@ -12,8 +12,11 @@ namespace suite {
 // The file's bytes, or false with a message naming what the format cannot
 // hold: a text over 32767 bytes, more than 101 languages or components, a
 // default language outside the offered ones, or a name list whose length is
-// not the number of languages.
-// With hasPackIntegrity, the integrity record follows the last item.
+// not the number of languages, or an extension value that the registration
+// cannot take (ExtensionValueFault).
+// With hasPackIntegrity, the integrity record follows the last item; with
+// hasExtensionBlock, the extension block follows that, holding the values
+// of productDetails that are not empty.
 bool WriteSettings(const SetupSettings& settings, std::vector<unsigned char>& bytes, std::string& error);
 
 // The length and CRC-32 of the pack file at path, as the integrity record

@@ -66,6 +66,12 @@ bool Win32RegistryPort::DeleteKey(RegHandle parent, const std::string& path) {
     return RegDeleteKeyA(ToHkey(parent), path.c_str()) == ERROR_SUCCESS;
 }
 
+bool Win32RegistryPort::DeleteValue(RegHandle key, const std::string& name) {
+    if (key == 0) return false;
+    const LONG status = RegDeleteValueA(ToHkey(key), name.c_str());
+    return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
+}
+
 void Win32RegistryPort::CloseKey(RegHandle key) { RegCloseKey(ToHkey(key)); }
 
 }  // namespace suite

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include "common/date_value.h"
 #include "common/win32/com_ptr.h"
 
 namespace suite {
@@ -43,6 +44,12 @@ std::string Win32SystemPort::SpecialFolderPath(std::int32_t folder) {
 }
 
 std::uint32_t Win32SystemPort::Version() { return GetVersion(); }
+
+std::int32_t Win32SystemPort::LocalTime() {
+    SYSTEMTIME now = {};
+    GetLocalTime(&now);
+    return MakeDateValue(CalendarFields{now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond});
+}
 
 std::string Win32SystemPort::CreateUniqueTempFile(const std::string& folder, const std::string& prefix) {
     char name[MAX_PATH] = {};

@@ -16,6 +16,7 @@ public:
     std::string TempPath() override;
     std::string SpecialFolderPath(std::int32_t folder) override;
     std::uint32_t Version() override;
+    std::int32_t LocalTime() override;
     std::string CreateUniqueTempFile(const std::string& folder, const std::string& prefix) override;
 
 private:

@@ -32,6 +32,7 @@
 #include "setup/pack_format.h"
 #include "setup/win32/overwrite_window.h"
 #include "setup/wizard_pages.h"
+#include "uninstall/window_ids.h"
 #include "tests/support/test_files.h"
 #include "tests/support/user_driver.h"
 #include "tests/unit/jc_stream_builder.h"
@@ -323,6 +324,8 @@ public:
     }
 
     SetupSettings& settings() { return settings_; }
+    // Another Setup.exe to start than the build's.
+    void UseSetupProgram(const std::string& path) { program_ = path; }
     const std::string& installDir() const { return installDir_; }
     const std::string& parent() const { return parent_; }
     TestProcess& process() { return process_; }
@@ -368,7 +371,7 @@ public:
         std::string error;
         ASSERT_TRUE(WriteSettings(settings_, bytes, error)) << error;
         ASSERT_TRUE(WriteBytes(setupFolder_ + "Settings", bytes));
-        process_ = TestProcess::Start(ProgramPath("Setup.exe"), "", setupFolder_);
+        process_ = TestProcess::Start(program_, "", setupFolder_);
         ASSERT_TRUE(process_.started());
         if (beforeWizard) beforeWizard();
         window_ = WaitForWindow(settings_.productName, process_.id());
@@ -455,6 +458,7 @@ public:
 
 private:
     SetupSettings settings_;
+    std::string program_ = ProgramPath("Setup.exe");
     std::string setupFolder_;
     std::string parent_;
     std::string installDir_;
@@ -1911,6 +1915,153 @@ TEST(SetupDiskFull, AFullDiskDuringTheCopyingOrTheFinishIsAFatalErrorThatLeavesN
         EXPECT_EQ(run.process().WaitForExit(), 0);
         EXPECT_EQ(Snapshot(run.parent()), treeBefore);
         EXPECT_TRUE(Registration("Install Disk Full").empty());
+    }
+}
+
+// ---- The whole entry in the list of installed programs -------------------------
+
+// A product whose Settings carry the extension block with every value.
+SetupSettings DetailedProduct(const std::string& name) {
+    SetupSettings s = Product(name, {"EN"});
+    s.components.push_back(Component(s, "Program", "%Install%\\", 2));
+    s.hasExtensionBlock = true;
+    s.productDetails = {"2.5.1", "Example Works", "https://example.org/", "https://example.org/help",
+                        "%Install%\\app.exe,0", "Shows sample files."};
+    return s;
+}
+
+// A value as Registration shows it.
+std::string Sz(const std::string& text) { return "1:" + text + std::string(1, '\0'); }
+std::string Dword(DWORD value) { return "4:" + std::string(reinterpret_cast<const char*>(&value), sizeof value); }
+
+void SetString(const std::string& product, const std::string& name, DWORD type, const std::string& bytes) {
+    HKEY opened = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, UninstallKey(product).c_str(), 0, KEY_ALL_ACCESS, &opened),
+              ERROR_SUCCESS);
+    UniqueHkey key(opened);
+    RegSetValueExA(key.get(), name.c_str(), 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
+                   static_cast<DWORD>(bytes.size()));
+}
+
+std::string LocalDate() {
+    SYSTEMTIME now = {};
+    GetLocalTime(&now);
+    char text[16];
+    std::snprintf(text, sizeof text, "%04u%02u%02u", now.wYear, now.wMonth, now.wDay);
+    return text;
+}
+
+// The installed uninstaller through its confirmation, until its removal run
+// has taken the registration and is closed.
+void UninstallThroughBothRuns(SetupRun& run) {
+    const std::string& product = run.settings().productName;
+    TestProcess confirmation = TestProcess::Start(run.installDir() + "UnInstall.exe", "", run.installDir());
+    ASSERT_TRUE(confirmation.started());
+    HWND window = WaitForWindow(product, confirmation.id());
+    ASSERT_NE(window, nullptr);
+    Click(WaitForControl(window, uninstall_id::Yes));
+    confirmation.WaitForExit(10000);
+    HWND removal = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (HWND candidate : TopWindows(0)) {
+            if (WindowTitle(candidate) == product && FindControl(candidate, uninstall_id::ProgressList) != nullptr) {
+                removal = candidate;
+                return true;
+            }
+        }
+        return false;
+    }, 20000));
+    HWND close = WaitForControl(removal, uninstall_id::CloseButton);
+    ASSERT_TRUE(WaitUntil([&] { return IsEnabled(close); }, 40000));
+    EXPECT_TRUE(Registration(product).empty()) << "the key goes with everything in it";
+    Click(close);
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(removal); }, 20000));
+}
+
+TEST(SetupRegistration, SettingsWithTheBlockGiveTheWholeEntryWhichGoesWithTheUninstaller) {
+    SetupRun run("install-entry", DetailedProduct("Install Entry"));
+    const std::string app(5000, 'a');
+    run.Pack(1, {{"app.exe", app}, {"readme.txt", "read me"}});
+    const std::string dayBefore = LocalDate();
+    run.StartInstalling();
+    ASSERT_TRUE(run.WaitForInstalled());
+    run.Finish();
+    const std::string dayAfter = LocalDate();
+
+    const std::string dir = run.installDir();
+    const std::string uninstallString = "\"" + dir + "UnInstall.EXE\"";
+    const std::uint64_t bytes = app.size() + 7 + ReadFile(ProgramPath("UnInstall.exe")).size();
+    std::map<std::string, std::string> values = Registration("Install Entry");
+    const std::string date = values["InstallDate"];
+    EXPECT_TRUE(date == Sz(dayBefore) || date == Sz(dayAfter)) << date;
+    values.erase("InstallDate");
+    EXPECT_EQ(values, (std::map<std::string, std::string>{
+                          {"(key)", ""},
+                          {"DisplayName", Sz("Install Entry")},
+                          {"UninstallString", Sz(uninstallString)},
+                          {"DisplayVersion", Sz("2.5.1")},
+                          {"Publisher", Sz("Example Works")},
+                          {"URLInfoAbout", Sz("https://example.org/")},
+                          {"HelpLink", Sz("https://example.org/help")},
+                          {"DisplayIcon", Sz(dir + "app.exe,0")},
+                          {"Comments", Sz("Shows sample files.")},
+                          {"InstallLocation", Sz(dir)},
+                          {"EstimatedSize", Dword(static_cast<DWORD>((bytes + 1023) / 1024))},
+                          {"NoModify", Dword(1)},
+                          {"NoRepair", Dword(1)},
+                          {"QuietUninstallString", Sz(uninstallString + " /mode:silent")},
+                      }));
+    UninstallThroughBothRuns(run);
+}
+
+// An earlier registration with values of its own, some under the names of
+// the whole entry: the installation writes the entry, the cancel after it
+// puts the key back exactly, the values it did not hold gone again.
+TEST(SetupRegistration, ACancelAfterTheWholeEntryPutsTheEarlierKeyBackExactly) {
+    const std::string product = "Install Entry Cancel";
+    SetupRun run("install-entry-cancel", DetailedProduct(product));
+    Register(product, "\"C:\\Elsewhere\\UnInstall.EXE\"");
+    SetString(product, "DisplayVersion", REG_SZ, std::string("1.0", 4));
+    SetString(product, "EstimatedSize", REG_SZ, std::string("big", 4));
+    SetString(product, "Contact", REG_SZ, std::string("someone", 8));
+    const auto before = Registration(product);
+    run.Pack(1, {{"app.exe", "MZ app"}});
+
+    run.StartInstalling();
+    ASSERT_TRUE(run.WaitForInstalled());
+    ASSERT_EQ(Registration(product)["Publisher"], Sz("Example Works"));
+    Close(run.window());
+    run.ExpectMessage("EN stop?", IDYES, {IDYES, IDNO});
+    EXPECT_EQ(run.process().WaitForExit(), 0);
+    EXPECT_EQ(Registration(product), before);
+}
+
+// The Setup.exe of before the block (tests/data/earlier-setup, made by
+// scripts/earlier-setup) on a Settings file with it, after the integrity
+// record and without one: it installs as ever and registers its two values.
+TEST(SetupRegistration, ASetupOfBeforeTheBlockInstallsFromSettingsWithItAsEver) {
+    for (const bool integrity : {false, true}) {
+        SCOPED_TRACE(integrity ? "after the integrity record" : "without the integrity record");
+        const std::string product = "Install Earlier Setup";
+        SetupRun run("install-earlier-setup", DetailedProduct(product));
+        run.UseSetupProgram(TestProgramPath("EarlierSetup.exe"));
+        const FileSpec app{"app.exe", "MZ app", May2010};
+        run.Pack(1, {app});
+        if (integrity) {
+            Win32FilePort files;
+            PackIntegrity pack;
+            ASSERT_TRUE(MeasurePack(files, run.PackPath(1), 1, pack));
+            run.settings().hasPackIntegrity = true;
+            run.settings().packIntegrity = {pack};
+        }
+        run.StartInstalling();
+        ASSERT_TRUE(run.WaitForInstalled());
+        run.Finish();
+        ExpectFile(run.installDir() + "app.exe", app);
+        EXPECT_EQ(Registration(product),
+                  (std::map<std::string, std::string>{{"(key)", ""},
+                                                      {"DisplayName", Sz(product)},
+                                                      {"UninstallString", Sz("\"" + run.installDir() + "UnInstall.EXE\"")}}));
     }
 }
 

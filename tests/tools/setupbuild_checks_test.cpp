@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "setup/extension_record_table.h"
 #include "tools/builder/code_page.h"
 #include "tools/builder/script_reader.h"
 #include "tools/builder/setupbuild.h"
@@ -756,6 +757,105 @@ TEST_P(SetupBuildInit, FindsTheProgramAndLeavesItsOwnFilesOut) {
 
 INSTANTIATE_TEST_SUITE_P(Init, SetupBuildInit, ::testing::ValuesIn(InitCases),
                          [](const ::testing::TestParamInfo<InitCase>& c) { return std::string(c.param.name); });
+
+}  // namespace
+}  // namespace suite
+
+// ---- The product's entry in the list of installed programs -------------------
+
+namespace suite {
+namespace {
+
+const BadScript DetailCases[] = {
+    {"detail_too_long", Product + "version = \"" + std::string(65, '1') + "\"\n" + Files,
+     {"{}:4:11: error: version in [product] is 65 bytes long; the registration takes at most 64"}},
+    {"detail_line_break", Product + "comments = \"\"\"\nOne line,\nand another.\"\"\"\n" + Files,
+     {"{}:4:12: error: comments in [product] becomes a value of the product's registration and must not hold CR, "
+      "LF or NUL"}},
+    {"detail_icon_macro", Product + "icon = \"%Instal%\\\\app.exe,0\"\n" + Files,
+     {"{}:4:8: error: icon in [product]: %Instal% is not a directory macro (they are %Language%, %Windows%, "
+      "%WindowsSystem%, %PureBasic%, %Mirto%, %ProgramFiles%, %Install%, %Current%, %Temp% and %'%)"}},
+    {"detail_code_page", Product + "publisher = \"Example \xd0\x96orks\"\n" + Files,
+     {"{}:4:22: error: publisher in [product]: \"\xd0\x96\" (U+0416) has no place in code page 1252"}},
+    {"detail_not_a_string", Product + "help_url = 2\n" + Files, {"{}:4:12: error: help_url in [product] takes a string"}},
+    {"detail_misspelt", Product + "publsher = \"Example Works\"\n" + Files,
+     {"{}:4:1: error: unknown key \"publsher\" in [product]; did you mean \"publisher\"?"}},
+    {"details_that_are_fine",
+     Product + "version = \"${V}\"\nurl = \"https://example.org/a%20b%\"\nicon = \"%Install%\\\\app.exe,0\"\n" + Files,
+     {}, ExitDone, {"-D", "V=2.5"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(ProductDetails, SetupBuildChecks, ::testing::ValuesIn(DetailCases),
+                         [](const ::testing::TestParamInfo<BadScript>& script) { return std::string(script.param.name); });
+
+class SetupBuildDetails : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/setupbuild-details-XXXXXX";
+        folder_ = mkdtemp(pattern);
+        mkdir((folder_ + "/files").c_str(), 0777);
+        WriteText(folder_ + "/files/app.exe", "MZ app");
+        WriteText(folder_ + "/S.exe", "MZ");
+        WriteText(folder_ + "/U.exe", "MZ");
+    }
+    void TearDown() override { std::system(("rm -rf " + folder_).c_str()); }
+
+    int Build(const std::string& script, const std::string& output) {
+        std::ostringstream out, err;
+        const int code = RunSetupBuild({"build", script, "-o", folder_ + "/" + output, "--setup-exe", folder_ + "/S.exe",
+                                        "--uninstall-exe", folder_ + "/U.exe", "-q"},
+                                       *system_, out, err);
+        EXPECT_EQ(err.str(), "");
+        return code;
+    }
+    std::vector<unsigned char> Settings(const std::string& output) {
+        std::ifstream in(folder_ + "/" + output + "/Settings", std::ios::binary);
+        return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    std::string folder_;
+    std::unique_ptr<BuilderSystem> system_ = MakePosixSystem();
+};
+
+// Each script's keys reach the Settings, and the dump writes them back so
+// that its script builds the same Settings: every key, a block of empty
+// values, and no key (no block, as before).
+TEST_F(SetupBuildDetails, TheKeysReachTheSettingsAndTheDumpBuildsTheSameBytes) {
+    struct Case {
+        const char* what;
+        std::string keys;
+        bool block;
+        std::vector<std::string> values;   // in the order of the table
+    };
+    const Case cases[] = {
+        {"every key",
+         "version = \"2.5\"\npublisher = \"Caf\xc3\xa9 Works\"\nurl = \"https://example.org/\"\n"
+         "help_url = \"https://example.org/help\"\nicon = \"%Install%\\\\app.exe,0\"\ncomments = \"Shows $$files.\"\n",
+         true,
+         {"2.5", "Caf\xe9 Works", "https://example.org/", "https://example.org/help", "%Install%\\app.exe,0",
+          "Shows $files."}},
+        {"one empty key", "version = \"\"\n", true, {"", "", "", "", "", ""}},
+        {"no key", "", false, {"", "", "", "", "", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteText(folder_ + "/setup.toml", Product + c.keys + Files);
+        ASSERT_EQ(Build(folder_ + "/setup.toml", "out"), ExitDone);
+        const std::vector<unsigned char> built = Settings("out");
+        SetupSettings s;
+        ASSERT_EQ(ParseSettings(built.data(), built.size(), s), SettingsResult::Loaded);
+        EXPECT_EQ(s.hasExtensionBlock, c.block);
+        for (std::size_t i = 0; i < ExtensionRecordTable.size(); ++i)
+            EXPECT_EQ(s.productDetails.*ExtensionRecordTable[i].member, c.values[i]) << ExtensionRecordTable[i].scriptKey;
+
+        std::ostringstream out, err;
+        ASSERT_EQ(RunSetupBuild({"dump", folder_ + "/out", "-o", folder_ + "/dumped"}, *system_, out, err), ExitDone)
+            << err.str();
+        ASSERT_EQ(Build(folder_ + "/dumped/setup.toml", "rebuilt"), ExitDone);
+        EXPECT_EQ(Settings("rebuilt"), built);
+        std::system(("rm -rf '" + folder_ + "/out' '" + folder_ + "/dumped' '" + folder_ + "/rebuilt'").c_str());
+    }
+}
 
 }  // namespace
 }  // namespace suite

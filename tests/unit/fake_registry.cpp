@@ -140,6 +140,13 @@ bool FakeRegistry::DeleteKey(RegHandle parent, const std::string& path) {
     return true;
 }
 
+bool FakeRegistry::DeleteValue(RegHandle handle, const std::string& name) {
+    auto key = Resolve(handle);
+    if (!key) return false;
+    key->values.erase(Lower(name));
+    return true;
+}
+
 void FakeRegistry::CloseKey(RegHandle handle) {
     handles_.erase(handle);
 }

@@ -27,6 +27,7 @@ public:
                     std::uint32_t* size) override;
     bool EnumKey(RegHandle key, std::uint32_t index, char* name, std::uint32_t* length) override;
     bool DeleteKey(RegHandle parent, const std::string& path) override;
+    bool DeleteValue(RegHandle key, const std::string& name) override;
     void CloseKey(RegHandle key) override;
 
     // Set-up and inspection for the tests, on the local registry.

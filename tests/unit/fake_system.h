@@ -25,6 +25,7 @@ public:
         return found == specialFolders.end() ? std::string() : found->second;
     }
     std::uint32_t Version() override { return version; }
+    std::int32_t LocalTime() override { return localTime; }
     // The names it gave; the files themselves are made by the disk-backed
     // FakeDiskSystem (fake_file_system.h).
     std::string CreateUniqueTempFile(const std::string& folder, const std::string& prefix) override {
@@ -39,6 +40,7 @@ public:
     std::string tempPath = "C:\\TEMP\\";
     std::map<std::int32_t, std::string> specialFolders;
     std::uint32_t version = 0x0A280105;  // NT family: build 2600 in the high word
+    std::int32_t localTime = 1273500000;  // 14:00:00 - 10.05.2010
     bool failTempFiles = false;
     int tempCounter = 0;
 };

@@ -18,6 +18,7 @@
 #include "common/text.h"
 #include "common/uninstall_log.h"
 #include "setup/crc32.h"
+#include "setup/registration_values.h"
 #include "tests/unit/fake_file_system.h"
 #include "tests/unit/pack_builder.h"
 
@@ -968,7 +969,9 @@ TEST(InstallationJournal, LinesRoundTripAndALineCutShortIsNeverActedOn) {
     journal.folders = {"C:\\A", "C:\\A\\B"};
     journal.files = {"C:\\A\\B\\x.txt"};
     journal.kept = {KeptJournalFile{"C:\\A\\y.txt", "D:\\T\\1", -5, 0x21, std::string(64, 'e')}};
-    journal.keys = {SavedRegistryKey{"Software\\K", true, {SavedRegistryValue{"V", 1, std::string("a\0\tb", 4)}}}};
+    journal.keys = {SavedRegistryKey{"Software\\K", true, {SavedRegistryValue{"V", 1, std::string("a\0\tb", 4)},
+                                                         SavedRegistryValue{"Empty", 0, ""}},
+                                     {"Gone"}}};
     journal.tempFolders = {"D:\\T2\\"};
     const std::string bytes = FormatInstallJournal(journal);
     InstallJournal read;
@@ -978,6 +981,8 @@ TEST(InstallationJournal, LinesRoundTripAndALineCutShortIsNeverActedOn) {
     EXPECT_EQ(read.kept[0].date, -5);
     EXPECT_EQ(read.kept[0].digest, std::string(64, 'e'));
     EXPECT_EQ(read.keys[0].values[0].bytes, std::string("a\0\tb", 4));
+    ASSERT_EQ(read.keys[0].values.size(), 2u) << "an empty value of type 0 is a value";
+    EXPECT_EQ(read.keys[0].absentValues, Lines{"Gone"});
     ASSERT_TRUE(ParseInstallJournal(bytes + "File\tC:\\half", read));
     EXPECT_EQ(read.files, journal.files);
     ASSERT_TRUE(ParseInstallJournal(bytes + "Complete\r\n", read));
@@ -1795,6 +1800,12 @@ TEST(UninstallLogWriter, EveryWriteOfTheFinishIsCheckedAndAFailureRollsBack) {
          "Can't create file\nHKEY_LOCAL_MACHINE\\" + Key},
         {"the digest not taken", [](Bench& b) { b.system.registry.refusedValues = {"sha-256"}; },
          "Can't create file\n" + digestKey},
+        {"a value of the full entry not taken",
+         [](Bench& b) {
+             b.settings.hasExtensionBlock = true;
+             b.system.registry.refusedValues = {"estimatedsize"};
+         },
+         "Can't create file\nHKEY_LOCAL_MACHINE\\" + Key},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1827,6 +1838,109 @@ TEST(UninstallLogWriter, TheLogsDigestIsStoredUnderTheMachinesKey) {
     EXPECT_EQ(CheckLogDigest(bench.system.registry, Install + "UnInstall.inf", bench.Log()), LogDigestCheck::Matches);
     bench.installation->CancelInstallation();
     EXPECT_EQ(CheckLogDigest(bench.system.registry, Install + "UnInstall.inf", ""), LogDigestCheck::NotStored);
+}
+
+// The values under the product's key, by their names, each as its type and bytes.
+std::map<std::string, std::pair<std::uint32_t, std::string>> Registration(Bench& bench) {
+    std::map<std::string, std::pair<std::uint32_t, std::string>> values;
+    for (const std::string& name : RegistrationValueNames(bench.settings)) {
+        const auto value = bench.system.registry.Value(HkeyLocalMachine, Key, name);
+        if (value.first != 0) values[name] = value;
+    }
+    const Lines dump = bench.system.registry.Dump();
+    const std::string prefix = "\\" + Key + " ";
+    EXPECT_EQ(static_cast<std::size_t>(std::count_if(dump.begin(), dump.end(), [&](const std::string& line) {
+                  return line.compare(0, prefix.size(), prefix) == 0;
+              })),
+              values.size())
+        << "no value beyond those Setup writes";
+    return values;
+}
+
+std::pair<std::uint32_t, std::string> Text(const std::string& text) { return {RegString, text + '\0'}; }
+std::pair<std::uint32_t, std::string> Number(std::uint32_t number) {
+    return {RegNumber, std::string{static_cast<char>(number), static_cast<char>(number >> 8),
+                                   static_cast<char>(number >> 16), static_cast<char>(number >> 24)}};
+}
+
+// A first installation and a reinstallation over an earlier one of this
+// product, whose log lists a file this run does not write: with the
+// extension block the registration is the whole entry, the size counting
+// the files written, the uninstaller and the merged files; without it, the
+// two values as ever.
+TEST(UninstallLogWriter, TheExtensionBlockGivesTheRegistrationItsWholeEntry) {
+    for (const bool block : {false, true}) {
+        for (const bool earlier : {false, true}) {
+            SCOPED_TRACE(std::string(block ? "with" : "without") + " the block" + (earlier ? ", reinstalled" : ""));
+            Bench bench;
+            bench.settings.hasExtensionBlock = block;
+            bench.settings.productDetails.displayVersion = "2.5";
+            bench.settings.productDetails.publisher = "Example Works";
+            bench.settings.productDetails.urlInfoAbout = "https://example.org/%20viewer";
+            bench.settings.productDetails.displayIcon = "%Install%\\app.exe,0";
+            std::uint64_t bytes = 3000 + 100 + std::string("MZ uninstaller").size();
+            if (earlier) {
+                UninstallLog log = EarlierLog();
+                log.files.insert(log.files.begin(), Install + "app.exe");
+                const std::string earlierLog = FormatUninstallLog(log);
+                bench.disk.AddFile(Install + "old.txt", std::string(2000, 'o'));
+                bench.disk.AddFile(Install + "app.exe", "an older app");
+                bench.disk.AddFile(Install + "UnInstall.exe", "old uninstaller");
+                bench.disk.AddFile(Install + "UnInstall.inf", earlierLog);
+                ASSERT_TRUE(StoreLogDigest(bench.system.registry, bench.ui, Install + "UnInstall.inf", earlierLog));
+                bytes += 2000 + earlierLog.size();   // app.exe and the uninstaller are this run's
+            }
+            test::PackBuilder pack;
+            Entry(pack, "app.exe", std::string(3000, 'a'));
+            Entry(pack, "readme.txt", std::string(100, 'r'));
+            bench.Pack(1, pack);
+            bench.StartAndRun();
+            ASSERT_EQ(bench.state.installState, InstallState::Finished);
+
+            std::map<std::string, std::pair<std::uint32_t, std::string>> expected = {
+                {"DisplayName", Text("Demo")}, {"UninstallString", Text("\"C:\\Apps\\Demo\\UnInstall.EXE\"")}};
+            if (block) {
+                expected.insert({{"DisplayVersion", Text("2.5")},
+                                 {"Publisher", Text("Example Works")},
+                                 {"URLInfoAbout", Text("https://example.org/%20viewer")},
+                                 {"DisplayIcon", Text("C:\\Apps\\Demo\\app.exe,0")},
+                                 {"InstallLocation", Text(Install)},
+                                 {"EstimatedSize", Number(static_cast<std::uint32_t>((bytes + 1023) / 1024))},
+                                 {"InstallDate", Text("20100510")},
+                                 {"NoModify", Number(1)},
+                                 {"NoRepair", Number(1)},
+                                 {"QuietUninstallString", Text("\"C:\\Apps\\Demo\\UnInstall.EXE\" /mode:silent")}});
+            }
+            EXPECT_EQ(Registration(bench), expected);
+            EXPECT_EQ(bench.Log().find("old.txt") != std::string::npos, earlier) << "merged";
+        }
+    }
+}
+
+// An earlier registration with values of its own, some of the full entry's
+// names among them: a cancel after the installation wrote the whole entry
+// puts the key back exactly, the values it did not have gone again.
+TEST(RollbackJournal, ACancelledInstallationPutsBackTheEarlierKeyExactly) {
+    Bench bench;
+    bench.settings.hasExtensionBlock = true;
+    bench.settings.productDetails.displayVersion = "2.5";
+    bench.settings.productDetails.comments = "new";
+    test::FakeRegistry& registry = bench.system.registry;
+    registry.AddString(HkeyLocalMachine, Key, "DisplayName", "Demo");
+    registry.AddString(HkeyLocalMachine, Key, "UninstallString", "\"C:\\Elsewhere\\UnInstall.EXE\"");
+    registry.AddString(HkeyLocalMachine, Key, "DisplayVersion", "1.0");
+    registry.AddValue(HkeyLocalMachine, Key, "EstimatedSize", RegString, std::string("big\0", 4));
+    registry.AddString(HkeyLocalMachine, Key, "Contact", "someone");
+    test::PackBuilder pack;
+    Entry(pack, "a.txt", "a");
+    bench.Pack(1, pack);
+    const Lines before = registry.Dump();
+    bench.StartAndRun();
+    ASSERT_EQ(bench.state.installState, InstallState::Finished);
+    ASSERT_EQ(registry.Value(HkeyLocalMachine, Key, "Comments"), Text("new"));
+
+    bench.installation->CancelInstallation();
+    EXPECT_EQ(registry.Dump(), before);
 }
 
 TEST(UninstallLogWriter, WithoutAnUninstallerNothingIsCopiedRegisteredOrLogged) {

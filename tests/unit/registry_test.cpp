@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/saved_registry_key.h"
+
 #include "tests/unit/fake_system.h"
 
 namespace suite {
@@ -139,6 +141,29 @@ TEST_F(RegistryTest, DeleteKeyTreeStopsWhenASubkeyCannotBeRemoved) {
     EXPECT_EQ(registry.SubKeys(HkeyLocalMachine, "Software\\P"), (std::vector<std::string>{"Stuck", "Z"}));
     EXPECT_FALSE(registry.HasKey(HkeyLocalMachine, "Software\\P\\Stuck\\Inner"));
     EXPECT_LT(registry.DeleteAttempts(), 10);
+}
+
+// An existing key gets back the values it held, loses those named that it
+// did not hold, and keeps every value it was not saved for.
+TEST_F(RegistryTest, ASavedKeyIsPutBackAsItWas) {
+    registry.AddString(HkeyLocalMachine, AppKey, "DisplayName", "Demo");
+    registry.AddValue(HkeyLocalMachine, AppKey, "EstimatedSize", RegString, std::string("odd\0", 4));
+    registry.AddString(HkeyLocalMachine, AppKey, "Contact", "someone else's");
+    const SavedRegistryKey saved = SaveRegistryKey(registry, AppKey, {"DisplayName", "EstimatedSize", "DisplayVersion"});
+    EXPECT_EQ(saved.absentValues, std::vector<std::string>{"DisplayVersion"});
+    const std::vector<std::string> before = registry.Dump();
+
+    EXPECT_EQ(RegistryStoreValue(registry, messages, HkeyLocalMachine, AppKey, "DisplayName", "New", RegString, ""), 1);
+    EXPECT_EQ(RegistryStoreValue(registry, messages, HkeyLocalMachine, AppKey, "EstimatedSize", "12", RegNumber, ""), 1);
+    EXPECT_EQ(RegistryStoreValue(registry, messages, HkeyLocalMachine, AppKey, "DisplayVersion", "2.0", RegString, ""), 1);
+    ASSERT_NE(registry.Dump(), before);
+    EXPECT_TRUE(RestoreRegistryKey(registry, saved));
+    EXPECT_EQ(registry.Dump(), before);
+    EXPECT_TRUE(RestoreRegistryKey(registry, saved)) << "a value already gone counts as deleted";
+
+    const SavedRegistryKey missing = SaveRegistryKey(registry, std::string(AppKey) + "2", {"DisplayName"});
+    EXPECT_FALSE(missing.existed);
+    EXPECT_TRUE(missing.absentValues.empty()) << "a key that was not there goes as a whole";
 }
 
 TEST_F(RegistryTest, ComputerNameSelectsAnotherRegistry) {

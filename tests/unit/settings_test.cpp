@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "setup/extension_record_table.h"
 #include "setup/language_text_table.h"
 #include "tools/settings_writer.h"
 
@@ -20,8 +21,22 @@ struct ByteBuilder {
     }
     ByteBuilder& Text(const std::string& text) {
         Word(static_cast<int>(text.size()));
+        return Raw(text);
+    }
+    ByteBuilder& Long(std::uint32_t value) {
+        return Word(static_cast<int>(value & 0xFFFF)).Word(static_cast<int>(value >> 16));
+    }
+    ByteBuilder& Raw(const std::string& text) {
         bytes.insert(bytes.end(), text.begin(), text.end());
         return *this;
+    }
+    // One tagged record of the extension block.
+    ByteBuilder& Record(int tag, const std::string& value) {
+        return Word(tag).Long(static_cast<std::uint32_t>(value.size())).Raw(value);
+    }
+    // The extension block's marker, version and byte count before records.
+    ByteBuilder& Extension(const std::string& records, int version = ExtensionBlockVersion) {
+        return Text(ExtensionBlockMarker).Word(version).Long(static_cast<std::uint32_t>(records.size())).Raw(records);
     }
     // Items 1 to 14 with empty texts.
     ByteBuilder& Header(int lastLanguage, int defaultLanguage) {
@@ -223,6 +238,24 @@ TEST(Settings, ValuesOutsideTheFormatsLimitsAreRejected) {
     EXPECT_EQ(Parse(ByteBuilder().Header(100, 100).bytes, s), SettingsResult::Loaded) << "the largest valid table";
 }
 
+// The file of s: the bytes of before, which stay as they were, and more.
+std::vector<unsigned char> WriteFollowing(const std::vector<unsigned char>& before, const SetupSettings& s) {
+    const std::vector<unsigned char> bytes = Write(s);
+    EXPECT_GT(bytes.size(), before.size());
+    EXPECT_TRUE(bytes.size() >= before.size() && std::equal(before.begin(), before.end(), bytes.begin()))
+        << "what was written before stays as it was";
+    return bytes;
+}
+
+// The file cut at every length from `from` on is a damaged file.
+void ExpectDamagedWhenCut(const std::vector<unsigned char>& bytes, std::size_t from) {
+    for (std::size_t cut = from; cut < bytes.size(); ++cut) {
+        const std::vector<unsigned char> shorter(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut));
+        SetupSettings loaded;
+        EXPECT_EQ(Parse(shorter, loaded), SettingsResult::OutOfLimits) << cut;
+    }
+}
+
 // The record after the last item: written and read back, ignored by a
 // reader that stops at the last item, and a damaged file when cut short.
 TEST(Settings, ThePackIntegrityRecordFollowsTheLastItem) {
@@ -230,9 +263,7 @@ TEST(Settings, ThePackIntegrityRecordFollowsTheLastItem) {
     const std::vector<unsigned char> without = Write(s);
     s.hasPackIntegrity = true;
     s.packIntegrity = {PackIntegrity{1, 0x123456789ull, 0xCBF43926u}, PackIntegrity{2, 7, 0}};
-    const std::vector<unsigned char> with = Write(s);
-    ASSERT_GT(with.size(), without.size());
-    EXPECT_TRUE(std::equal(without.begin(), without.end(), with.begin())) << "the items stay as they were";
+    const std::vector<unsigned char> with = WriteFollowing(without, s);
 
     SetupSettings loaded;
     ASSERT_EQ(Parse(with, loaded), SettingsResult::Loaded);
@@ -250,9 +281,166 @@ TEST(Settings, ThePackIntegrityRecordFollowsTheLastItem) {
     ASSERT_EQ(Parse(other, loaded), SettingsResult::Loaded);
     EXPECT_FALSE(loaded.hasPackIntegrity) << "anything else after the last item is no record";
 
-    for (std::size_t cut = without.size() + 2 + 13; cut < with.size(); ++cut) {
-        const std::vector<unsigned char> shorter(with.begin(), with.begin() + static_cast<std::ptrdiff_t>(cut));
-        EXPECT_EQ(Parse(shorter, loaded), SettingsResult::OutOfLimits) << cut;
+    ExpectDamagedWhenCut(with, without.size() + 2 + 13);
+}
+
+// ---- The extension block --------------------------------------------------
+
+std::string Bytes(const ByteBuilder& b) { return std::string(b.bytes.begin(), b.bytes.end()); }
+
+std::string Records(const std::vector<std::pair<int, std::string>>& records) {
+    ByteBuilder b;
+    for (const auto& [tag, value] : records) b.Record(tag, value);
+    return Bytes(b);
+}
+
+std::string Block(const std::string& records, int version = ExtensionBlockVersion) {
+    return Bytes(ByteBuilder().Extension(records, version));
+}
+
+// The details as one line per table row, for comparing and for messages.
+std::string Shown(const ProductDetails& details) {
+    std::string shown;
+    for (const ExtensionRecordRow& row : ExtensionRecordTable)
+        shown += std::string(row.scriptKey) + "=" + details.*row.member + "\n";
+    return shown;
+}
+
+ProductDetails Details(const std::vector<std::string>& values) {
+    ProductDetails details;
+    for (std::size_t i = 0; i < values.size(); ++i) details.*ExtensionRecordTable[i].member = values[i];
+    return details;
+}
+
+SetupSettings WithEveryDetail(SetupSettings s) {
+    s.hasExtensionBlock = true;
+    s.productDetails = Details({"2.5.1", "Example Works", "https://example.org/", "https://example.org/help",
+                                "%Install%\\viewer.exe,0", "Shows sample files."});
+    return s;
+}
+
+// Each block after the last item, and after the integrity record: read by
+// its tags, a later installer's tags passed over, every length held to what
+// the block and the file hold; a damaged block is a damaged file.
+TEST(SettingsExtension, ABlockIsReadByItsTagsAndADamagedOneIsOutOfLimits) {
+    struct Case {
+        const char* what;
+        std::string block;
+        SettingsResult result;
+        bool hasBlock;
+        ProductDetails details;
+    };
+    const std::string marker = Bytes(ByteBuilder().Text(ExtensionBlockMarker));
+    const SettingsResult ok = SettingsResult::Loaded;
+    const SettingsResult damaged = SettingsResult::OutOfLimits;
+    const Case cases[] = {
+        {"an empty block", Block(""), ok, true, {}},
+        {"every record, and a later installer's between them",
+         Block(Records({{1, "2.5"}, {2, "Example Works"}, {999, "later"}, {3, "https://example.org/"},
+                        {4, "https://example.org/help"}, {5, "%Install%\\app.exe,0"}, {0, ""}, {6, "A viewer."}})),
+         ok, true,
+         Details({"2.5", "Example Works", "https://example.org/", "https://example.org/help", "%Install%\\app.exe,0",
+                  "A viewer."})},
+        {"records in any order", Block(Records({{6, "c"}, {1, "v"}})), ok, true, Details({"v", "", "", "", "", "c"})},
+        {"a zero byte ends a value", Block(Records({{2, std::string("Pub\0lisher", 10)}})), ok, true,
+         Details({"", "Pub"})},
+        {"the longest value", Block(Records({{1, std::string(64, '9')}})), ok, true, Details({std::string(64, '9')})},
+        {"a value past its longest", Block(Records({{1, std::string(65, '9')}})), damaged, true, {}},
+        {"a later installer's record of any length", Block(Records({{7, std::string(70000, 'x')}})), ok, true, {}},
+        {"a known record twice", Block(Records({{1, "1"}, {1, "2"}})), damaged, true, {}},
+        {"a record past the block's end, though the file goes on",
+         Bytes(ByteBuilder().Text(ExtensionBlockMarker).Word(1).Long(8).Record(1, "2.5")), damaged, true, {}},
+        {"a record's header cut by the block's end", Block(std::string("\x01\x00\x03", 3)), damaged, true, {}},
+        {"a record's length of minus one", Block(Bytes(ByteBuilder().Word(1).Long(0xFFFFFFFFu).Raw("2.5"))), damaged,
+         true, {}},
+        {"the records' count past the file's end",
+         marker + Bytes(ByteBuilder().Word(1).Long(100)) + Records({{1, "2.5"}}),
+         damaged, false, {}},
+        {"the records' count of minus one", marker + Bytes(ByteBuilder().Word(1).Long(0xFFFFFFFFu)), damaged, false,
+         {}},
+        {"cut after its marker", marker, damaged, false, {}},
+        {"cut inside its header", marker + Bytes(ByteBuilder().Word(1).Word(0)), damaged, false, {}},
+        {"another version: left unread", Block(Records({{1, "2.5"}}), 2), ok, false, {}},
+        {"another version still ends by its count", marker + Bytes(ByteBuilder().Word(2).Long(50)), damaged, false, {}},
+        {"the block cut inside its marker: no block", marker.substr(0, marker.size() - 1), ok, false, {}},
+        {"another text after the last record", Bytes(ByteBuilder().Text("SettingsExtension").Word(1).Long(0)), ok,
+         false, {}},
+    };
+    SetupSettings plain = SampleSettings(2);
+    SetupSettings checked = plain;
+    checked.hasPackIntegrity = true;
+    checked.packIntegrity = {PackIntegrity{1, 77, 0x1234}};
+    for (const SetupSettings& base : {plain, checked}) {
+        const std::vector<unsigned char> items = Write(base);
+        for (const Case& c : cases) {
+            std::vector<unsigned char> bytes = items;
+            bytes.insert(bytes.end(), c.block.begin(), c.block.end());
+            SetupSettings loaded;
+            const std::string what =
+                std::string(c.what) + (base.hasPackIntegrity ? ", after the integrity record" : "");
+            ASSERT_EQ(Parse(bytes, loaded), c.result) << what;
+            if (c.result != SettingsResult::Loaded) continue;
+            EXPECT_EQ(loaded.hasExtensionBlock, c.hasBlock) << what;
+            EXPECT_EQ(Shown(loaded.productDetails), Shown(c.details)) << what;
+            EXPECT_EQ(loaded.hasPackIntegrity, base.hasPackIntegrity) << what;
+            EXPECT_EQ(loaded.packIntegrity.size(), base.packIntegrity.size()) << what;
+            EXPECT_EQ(loaded.components[1].runProgram, base.components[1].runProgram) << what;
+        }
+    }
+}
+
+TEST(SettingsExtension, WrittenAfterTheIntegrityRecordAndReadBackByteForByte) {
+    SetupSettings s = SampleSettings(2);
+    s.hasPackIntegrity = true;
+    s.packIntegrity = {PackIntegrity{1, 5, 6}, PackIntegrity{2, 7, 8}};
+    const std::vector<unsigned char> before = Write(s);
+    s = WithEveryDetail(s);
+    const std::vector<unsigned char> with = WriteFollowing(before, s);
+
+    SetupSettings loaded;
+    ASSERT_EQ(Parse(with, loaded), SettingsResult::Loaded);
+    EXPECT_TRUE(loaded.hasExtensionBlock);
+    EXPECT_EQ(Shown(loaded.productDetails), Shown(s.productDetails));
+    EXPECT_EQ(loaded.packIntegrity.size(), 2u);
+    EXPECT_EQ(Write(loaded), with);
+
+    // Only what is given is written: an empty value is no record.
+    s.productDetails = Details({"", "Example Works"});
+    const std::vector<unsigned char> one = Write(s);
+    EXPECT_EQ(std::vector<unsigned char>(one.begin() + static_cast<std::ptrdiff_t>(before.size()), one.end()),
+              ByteBuilder().Extension(Records({{2, "Example Works"}})).bytes);
+
+    // Cut anywhere after its marker, the block is a damaged file.
+    ExpectDamagedWhenCut(with, before.size() + 2 + std::string(ExtensionBlockMarker).size());
+}
+
+// What the installer before the extension block did after the last item:
+// one text, and only the integrity record's marker began a record, which
+// was damaged unless its packs were all there; nothing after them was read.
+// The packs it names, or -1 for a damaged file.
+int EarlierReadingAfterTheLastItem(const std::vector<unsigned char>& bytes, std::size_t lastItemEnd) {
+    SettingsReader reader(bytes.data() + lastItemEnd, bytes.size() - lastItemEnd);
+    const std::string marker = PackIntegrityMarker;
+    if (reader.BytesLeft() < 2 + marker.size()) return 0;
+    std::string text;
+    if (!reader.ReadSettingsText(text) || text != marker) return 0;
+    if (reader.BytesLeft() < 2) return -1;
+    const int count = reader.Word();
+    return count >= 0 && reader.BytesLeft() >= static_cast<std::size_t>(count) * PackIntegrityEntryBytes ? count : -1;
+}
+
+// The block follows all that reading looked at, so the packs it names lie
+// where they lay before.
+TEST(SettingsExtension, AnInstallerBeforeTheBlockReadsAFileWithItAsBefore) {
+    for (bool integrity : {false, true}) {
+        SetupSettings s = SampleSettings(1);
+        const std::size_t lastItemEnd = Write(s).size();
+        s.hasPackIntegrity = integrity;
+        if (integrity) s.packIntegrity = {PackIntegrity{1, 0x123456789ull, 0xCBF43926u}, PackIntegrity{2, 5, 6}};
+        const std::vector<unsigned char> without = Write(s);
+        const std::vector<unsigned char> with = WriteFollowing(without, WithEveryDetail(s));
+        EXPECT_EQ(EarlierReadingAfterTheLastItem(without, lastItemEnd), integrity ? 2 : 0);
+        EXPECT_EQ(EarlierReadingAfterTheLastItem(with, lastItemEnd), integrity ? 2 : 0);
     }
 }
 
@@ -270,6 +458,10 @@ TEST(SettingsWriter, RefusesWhatTheFormatCannotHold) {
         {"name per language", [](SetupSettings& s) { s.components[0].name.pop_back(); }},
         {"CR in a log line", [](SetupSettings& s) { s.languages[0].confirmText = "a\rb"; }},
         {"LF in a log line", [](SetupSettings& s) { s.languages[1].noText = "a\nb"; }},
+        {"a version past its longest",
+         [](SetupSettings& s) { s = WithEveryDetail(s); s.productDetails.displayVersion.assign(65, '1'); }},
+        {"CR in an extension value", [](SetupSettings& s) { s = WithEveryDetail(s); s.productDetails.comments = "a\rb"; }},
+        {"LF in an extension value", [](SetupSettings& s) { s = WithEveryDetail(s); s.productDetails.publisher = "a\nb"; }},
     };
     for (const Case& c : cases) {
         SetupSettings s = SampleSettings(2);

@@ -10,6 +10,7 @@
 
 #include "common/text.h"
 #include "common/uninstall_log.h"
+#include "setup/extension_record_table.h"
 #include "setup/language_text_table.h"
 #include "setup/wizard_pages.h"
 #include "tools/builder/code_page.h"
@@ -97,7 +98,7 @@ private:
     void Warning(const SourcePlace& p, const std::string& m) { diagnostics_.Warning(p, m); }
 
     // Every key of `table` must be one of `known`.
-    void CheckKeys(const toml::table& table, const std::string& where, std::initializer_list<const char*> known);
+    void CheckKeys(const toml::table& table, const std::string& where, const std::vector<const char*>& known);
 
     // ---- Values ----
     const toml::node* Find(const toml::table& t, const char* key) const { return t.get(key); }
@@ -124,6 +125,7 @@ private:
     // ---- Sections ----
     void ReadDefines(const toml::table& top);
     void ReadProduct(const toml::table& top, BuildPlan& plan);
+    void ReadProductDetails(const toml::table& t, const std::string& where, SetupSettings& s);
     void ReadPrograms(const toml::table& top, BuildPlan& plan);
     void ReadBuild(const toml::table& top, BuildPlan& plan);
     void ReadLanguages(const toml::table& top, BuildPlan& plan);
@@ -258,7 +260,7 @@ void ScriptReader::Merge(toml::table& into, toml::table& from) {
 }
 
 void ScriptReader::CheckKeys(const toml::table& table, const std::string& where,
-                             std::initializer_list<const char*> known) {
+                             const std::vector<const char*>& known) {
     for (auto&& [key, value] : table) {
         (void)value;
         const std::string name(key.str());
@@ -556,8 +558,10 @@ void ScriptReader::ReadProduct(const toml::table& top, BuildPlan& plan) {
     // Read() has made sure that there is one.
     const toml::table* t = top.get_as<toml::table>("product");
     const std::string where = "[product]";
-    CheckKeys(*t, where, {"name", "install_directory", "uninstaller", "logo", "program_group", "desktop",
-                          "quick_launch"});
+    std::vector<const char*> known = {"name", "install_directory", "uninstaller", "logo", "program_group", "desktop",
+                                      "quick_launch"};
+    for (const ExtensionRecordRow& row : ExtensionRecordTable) known.push_back(row.scriptKey);
+    CheckKeys(*t, where, known);
     PlacedText name;
     s.productName = SharedText(*t, "name", where, false, false, &name);
     if (name.text.empty()) {
@@ -595,6 +599,23 @@ void ScriptReader::ReadProduct(const toml::table& top, BuildPlan& plan) {
     if (String(*t, "logo", where, logo)) {
         plan.logoPath = PathFrom(logo);
         plan.logoPlace = logo.place;
+    }
+    ReadProductDetails(*t, where, s);
+}
+
+// Any of these keys, an empty one too, gives the setup the extension block:
+// the product's entry in the list of installed programs becomes whole.
+void ScriptReader::ReadProductDetails(const toml::table& t, const std::string& where, SetupSettings& s) {
+    for (const ExtensionRecordRow& row : ExtensionRecordTable) {
+        PlacedText given;
+        if (!String(t, row.scriptKey, where, given)) continue;
+        s.hasExtensionBlock = true;
+        const std::string what = std::string(row.scriptKey) + " in " + where;
+        if (row.directoryMacros) CheckMacros(given, what, false);
+        std::string& value = s.productDetails.*row.member;
+        if (!Encode(given, nameCodePage_, what, value)) continue;
+        const std::string fault = ExtensionValueFault(row, value);
+        if (!fault.empty()) Error(given.place, what + " " + fault);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "setup/entry_name.h"
+#include "setup/extension_record_table.h"
 #include "setup/language_text_table.h"
 #include "setup/pack_format.h"
 #include "setup/pack_reader.h"
@@ -168,6 +169,12 @@ bool DumpSetupFolder(const std::string& folder, const std::string& target, Build
             return false;
         }
         script.Key("logo", "\"Logo.bmp\"");
+    }
+    // Every key of the block, an empty one too, so that a block without
+    // records builds again.
+    if (s.hasExtensionBlock) {
+        for (const ExtensionRecordRow& row : ExtensionRecordTable)
+            script.Key(row.scriptKey, shared(s.productDetails.*row.member));
     }
     script.Line("");
     script.Line("[programs]");
