@@ -9,16 +9,11 @@ bool IsSwitchNameCharacter(char c) { return IsAsciiLetter(c); }
 
 // The items of a comma-separated list; false for an empty item.
 bool ListItems(const std::string& list, std::vector<std::string>& items) {
-    items.clear();
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t comma = list.find(',', start);
-        const std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    items = SwitchListItems(list);
+    for (const std::string& item : items) {
         if (item.empty()) return false;
-        items.push_back(item);
-        if (comma == std::string::npos) return true;
-        start = comma + 1;
     }
+    return true;
 }
 
 bool IsPositiveNumber(const std::string& text) {
@@ -66,6 +61,17 @@ std::string ValueFault(SwitchName name, const std::string& value) {
 }
 
 }  // namespace
+
+std::vector<std::string> SwitchListItems(const std::string& value) {
+    std::vector<std::string> items;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = value.find(',', start);
+        items.push_back(value.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos) return items;
+        start = comma + 1;
+    }
+}
 
 bool CommandLineSwitches::Has(SwitchName name) const {
     for (const CommandSwitch& given : switches) {

@@ -50,4 +50,8 @@ struct CommandLineSwitches {
 // name, a component's number) is checked by the caller.
 CommandLineSwitches ParseCommandLineSwitches(const std::vector<std::string>& arguments);
 
+// The items of a switch's list value ("1,3", "group,desktop"), empty ones
+// included.
+std::vector<std::string> SwitchListItems(const std::string& value);
+
 }  // namespace suite

@@ -5,17 +5,6 @@
 namespace suite {
 namespace {
 
-std::vector<std::string> ListItems(const std::string& list) {
-    std::vector<std::string> items;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t comma = list.find(',', start);
-        items.push_back(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-        if (comma == std::string::npos) return items;
-        start = comma + 1;
-    }
-}
-
 std::string YesNo(bool value) { return value ? "yes" : "no"; }
 
 }  // namespace
@@ -64,7 +53,7 @@ UnattendedChoices ChoicesFromSwitches(const CommandLineSwitches& switches, const
             choices.components.assign(count, true);
         } else {
             choices.components.assign(count, false);
-            for (const std::string& item : ListItems(list)) {
+            for (const std::string& item : SwitchListItems(list)) {
                 const std::uint32_t number = DecimalDigitsValue(item);
                 if (number < 1 || number > count) {
                     fail("/components:" + list + ": the setup has no component " + item);
@@ -93,7 +82,7 @@ UnattendedChoices ChoicesFromSwitches(const CommandLineSwitches& switches, const
     choices.quickLaunch = settings.quickLaunchDefault != 0;
     if (switches.Has(SwitchName::Shortcuts)) {
         choices.programGroup = choices.desktop = choices.quickLaunch = false;
-        for (const std::string& item : ListItems(switches.Value(SwitchName::Shortcuts))) {
+        for (const std::string& item : SwitchListItems(switches.Value(SwitchName::Shortcuts))) {
             if (EqualIgnoringCase(item, "group")) choices.programGroup = true;
             if (EqualIgnoringCase(item, "desktop")) choices.desktop = true;
             if (EqualIgnoringCase(item, "quicklaunch")) choices.quickLaunch = true;
