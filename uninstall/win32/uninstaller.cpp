@@ -284,19 +284,24 @@ int ConfirmationRun(const Program& program) {
     Win32FileSystemPort fileSystem;
     ReadLog read;
     const std::string installedLogPath = fileSystem.FullLongPath(program.logName);
-    auto readTrustedLog = [&] {
+    // said: whether the run's log names the judgement even when it is the
+    // one of the first reading.
+    LogJudgement judgement;
+    auto readTrustedLog = [&](bool said) {
         read = ReadLogOnce(program.logName, true);
-        const LogJudgement judgement =
-            read.read ? JudgeLogWithReason(system.Registry(), fileSystem, read.digestPaths, read.bytes,
-                                           InstalledUninstaller(installedLogPath, program.ownFileName))
-                      : LogJudgement{};
-        report.Log().Value("Log " + installedLogPath,
-                           read.read ? LogJudgementText(judgement.reason) : "refused: it cannot be read");
+        const LogJudgement before = judgement;
+        judgement = read.read ? JudgeLogWithReason(system.Registry(), fileSystem, read.digestPaths, read.bytes,
+                                                   InstalledUninstaller(installedLogPath, program.ownFileName))
+                              : LogJudgement{};
+        if (said || judgement.reason != before.reason || !read.read) {
+            report.Log().Value("Log " + installedLogPath,
+                               read.read ? LogJudgementText(judgement.reason) : "refused: it cannot be read");
+        }
         if (read.read && judgement.trust != LogTrust::Refused) return true;
         report.Message("Can't find " + program.logName + "!");
         return false;
     };
-    if (!readTrustedLog()) return report.End(ExitBadStart);
+    if (!readTrustedLog(true)) return report.End(ExitBadStart);
     // Only once the log has passed every check is an interrupted installation
     // of its product undone, which may put an earlier log back: that one is
     // judged again.
@@ -304,7 +309,7 @@ int ConfirmationRun(const Program& program) {
         ParseUninstallLog(read.bytes, false).productName, MessageTitle, PersonAnswers(mode));
     for (const std::string& line : interrupted.lines) report.Log().Line(line);
     if (interrupted.answer == InterruptedInstallationAnswer::Stop) return report.End(ExitCancelled);
-    if (!readTrustedLog()) return report.End(ExitBadStart);
+    if (!readTrustedLog(!interrupted.lines.empty())) return report.End(ExitBadStart);
     const UninstallLog log = ParseUninstallLog(read.bytes, false);
     report.Log().Value("Product", log.productName);
     // Without a person the folder question is asked, and answered No.
@@ -330,6 +335,10 @@ int ConfirmationRun(const Program& program) {
     }
     report.Log().Value("Temporary copies", copies.TempFolder());
     const RemovalHandover handover(copies.TempFolder());
+    // A process's current folder cannot be removed: this run waits in one
+    // that is never removed, not in the installation folder.
+    const std::string systemFolder = ResolveDirectory(system, DirSystem);
+    if (!systemFolder.empty()) SetCurrentDirectoryA(systemFolder.c_str());
     const std::string runLog = report.HandOverLog();
     const ShellOpenResult removalRun = StartRemovalRun(copies.TempFolder(), program, askFolders, installedLogPath,
                                                        HandedOnSwitches(mode, runLog));
