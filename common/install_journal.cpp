@@ -489,7 +489,7 @@ FoundJournal FindInstallJournal(const std::string& productName, const JournalPor
     std::string bytes;
     if (!ReadWholePortFile(ports.filePort, found.path, MaxJournalBytes, bytes)) {
         // Held for writing: its Setup still runs. Gone: nothing to undo.
-        found.state = ports.files.Examine(found.path).Exists() ? JournalState::None : JournalState::Gone;
+        found.state = ports.files.Examine(found.path).Exists() ? JournalState::Live : JournalState::Gone;
         return found;
     }
     std::string digested;

@@ -158,7 +158,8 @@ struct JournalPorts {
 };
 
 enum class JournalState {
-    None,         // no journal for this product, or its Setup is still running
+    None,         // no journal for this product
+    Live,         // the journal of a Setup of the product that is still running
     Complete,     // a completed installation's copies are still to be removed: no question
     Interrupted,  // an interrupted installation, to be undone once the user agrees
     Refused,      // a journal that does not match its digest or its place: never replayed

@@ -33,7 +33,8 @@ InterruptedInstallationOutcome UndoInterruptedInstallation(const std::string& pr
     const JournalPorts ports{files, filePort, system};
     const FoundJournal found = FindInstallJournal(productName, ports);
     switch (found.state) {
-    case JournalState::None: break;
+    case JournalState::None:
+    case JournalState::Live: break;
     case JournalState::Complete:
         outcome.lines.push_back("A completed installation's journal: its kept copies " +
                                 UndoneText(UndoInstallJournal(found, ports)));

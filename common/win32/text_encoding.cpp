@@ -2,21 +2,21 @@
 
 #include <windows.h>
 
+#include <vector>
+
 namespace suite {
 
-std::string SystemCodePageToUtf8(const std::string& text) {
+std::string AnsiToUtf8(const std::string& text) {
     if (text.empty()) return text;
-    const int size = static_cast<int>(text.size());
-    const int wideLength = MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
-    if (wideLength <= 0) return text;
-    std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
-    if (MultiByteToWideChar(CP_ACP, 0, text.data(), size, &wide[0], wideLength) != wideLength) return text;
-    const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
-    if (length <= 0) return text;
-    std::string utf8(static_cast<std::size_t>(length), '\0');
-    if (WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, &utf8[0], length, nullptr, nullptr) != length) {
-        return text;
-    }
+    const int length = static_cast<int>(text.size());
+    const int wide = MultiByteToWideChar(CP_ACP, 0, text.data(), length, nullptr, 0);
+    if (wide <= 0) return text;
+    std::vector<wchar_t> utf16(static_cast<std::size_t>(wide));
+    MultiByteToWideChar(CP_ACP, 0, text.data(), length, utf16.data(), wide);
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, utf16.data(), wide, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0) return text;
+    std::string utf8(static_cast<std::size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, utf16.data(), wide, &utf8[0], bytes, nullptr, nullptr);
     return utf8;
 }
 

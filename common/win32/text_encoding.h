@@ -1,12 +1,12 @@
 #pragma once
-// Texts of the system's code page (the ANSI API's) in other encodings.
+// Texts of the system's code page in UTF-8, for the logs of unattended runs.
 
 #include <string>
 
 namespace suite {
 
-// The text in UTF-8, by way of UTF-16; the function a RunLog is given. A
-// text the system cannot convert comes back as it was.
-std::string SystemCodePageToUtf8(const std::string& text);
+// The text converted from the system's ANSI code page to UTF-8; a text that
+// cannot be converted is given back as it is.
+std::string AnsiToUtf8(const std::string& text);
 
 }  // namespace suite

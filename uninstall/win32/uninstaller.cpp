@@ -156,7 +156,7 @@ public:
     // Goes on with the log handed over; false when it is not that file.
     bool Continue(const std::string& path) {
         Win32FilePort files;
-        if (!log_.Append(files, path, SystemCodePageToUtf8)) return false;
+        if (!log_.Append(files, path, AnsiToUtf8)) return false;
         const std::string final = log_.FinalPath();
         if (final.empty() || EqualIgnoringCase(final, path)) return true;
         log_.Close();
@@ -172,7 +172,7 @@ public:
 private:
     bool Create(const std::string& path) {
         Win32FilePort files;
-        return log_.Open(files, path, SystemCodePageToUtf8);
+        return log_.Open(files, path, AnsiToUtf8);
     }
 
     const RemovalSwitches& switches_;
