@@ -1607,6 +1607,43 @@ TEST(SetupJournal, TheProductsUninstallerUndoesAnInterruptedReinstallationFirst)
     }
 }
 
+// The same forced end, then the installed uninstaller with /mode:silent: the
+// interrupted installation is undone without a question, the answer in the
+// log, and the earlier installation it leaves whole is removed.
+TEST(SetupJournal, ASilentRemovalUndoesAnInterruptedReinstallationWithoutAQuestionThenRemovesTheProduct) {
+    ForcedEnd product("Install Forced Silent");
+    SetupRun run("install-forced-silent", product.settings);
+    run.settings().languages[0].finishText.clear();
+    run.Pack(1, {{"app.exe", "first app"}});
+    run.Pack(2, {{"first.txt", "first"}});
+    run.StartInstalling();
+    ASSERT_TRUE(run.WaitForInstalled());
+    run.Finish();
+    run.Pack(1, {{"app.exe", "new app", 2000000000}});
+    run.Pack(2, product.Files());
+    run.StartInstalling();
+    KillAfterFiles(run, 10);
+    ASSERT_TRUE(HasMachineKey(InstallJournalKeyPath("Install Forced Silent")));
+
+    const std::string log = run.parent() + "removal.log";
+    TestProcess uninstaller =
+        TestProcess::Start(run.installDir() + "UnInstall.exe", "/mode:silent \"/log:" + log + "\"", run.installDir());
+    ASSERT_TRUE(uninstaller.started());
+    EXPECT_EQ(uninstaller.WaitForExit(InstallTimeoutMs), 0);
+    EXPECT_FALSE(HasMachineKey(InstallJournalKeyPath("Install Forced Silent")));
+    EXPECT_FALSE(HasMachineKey(UninstallKey("Install Forced Silent")));
+    EXPECT_FALSE(FolderExists(run.installDir()));
+    std::string text;
+    ASSERT_TRUE(ReadText(log, text));
+    const std::string question = "\r\nQuestion: " + ReplaceAll(InterruptedText("Install Forced Silent"), "\n", " ");
+    const std::size_t asked = text.find(question);
+    EXPECT_NE(asked, std::string::npos) << text;
+    EXPECT_NE(text.find("\r\nAnswer: Yes (unattended)\r\nThe interrupted installation: undone\r\n", asked),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.size() - text.rfind("\r\nExit code: 0\r\n"), std::string("\r\nExit code: 0\r\n").size()) << text;
+}
+
 // ---- A full disk ------------------------------------------------------------------
 
 // S: is a small tmpfs (scripts/small-drive); a filler file leaves each case
