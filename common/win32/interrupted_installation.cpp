@@ -10,18 +10,6 @@
 #include "common/win32/win32_system.h"
 
 namespace suite {
-namespace {
-
-std::string UndoneText(InterruptedInstallation undone) {
-    switch (undone) {
-    case InterruptedInstallation::None: return "nothing was undone";
-    case InterruptedInstallation::Undone: return "undone";
-    case InterruptedInstallation::LeftOver: return "undone but for files held open, which stay in its journal";
-    }
-    return std::string();
-}
-
-}  // namespace
 
 InterruptedInstallationOutcome UndoInterruptedInstallation(const std::string& productName,
                                                            const std::string& messageTitle, bool mayAsk) {
@@ -35,14 +23,8 @@ InterruptedInstallationOutcome UndoInterruptedInstallation(const std::string& pr
     switch (found.state) {
     case JournalState::None:
     case JournalState::Live: break;
-    case JournalState::Complete:
-        outcome.lines.push_back("A completed installation's journal: its kept copies " +
-                                UndoneText(UndoInstallJournal(found, ports)));
-        break;
-    case JournalState::Gone:
-        ForgetRefusedJournal(found, ports);
-        outcome.lines.push_back("A journal's key named nothing to undo: the key is removed");
-        break;
+    case JournalState::Complete: UndoInstallJournal(found, ports); break;
+    case JournalState::Gone: ForgetRefusedJournal(found, ports); break;
     case JournalState::Refused: {
         const std::string text = ReplaceAll(RefusedJournalText, ProductNamePlaceholder, productName);
         if (mayAsk) MessageBoxA(nullptr, text.c_str(), messageTitle.c_str(), MB_OK | MB_ICONWARNING);
@@ -57,10 +39,13 @@ InterruptedInstallationOutcome UndoInterruptedInstallation(const std::string& pr
             MessageBoxA(nullptr, question.c_str(), messageTitle.c_str(), MB_YESNO | MB_ICONQUESTION) != IDYES) {
             outcome.lines.push_back("Answer: No; the journal waits for a later run");
             outcome.answer = InterruptedInstallationAnswer::Stop;
-            break;
+            return outcome;
         }
         outcome.lines.push_back(mayAsk ? "Answer: Yes" : "Answer: Yes (unattended)");
-        outcome.lines.push_back("The interrupted installation: " + UndoneText(UndoInstallJournal(found, ports)));
+        outcome.lines.push_back(UndoInstallJournal(found, ports) == InterruptedInstallation::LeftOver
+                                    ? "The interrupted installation: undone but for files held open, which stay in "
+                                      "its journal"
+                                    : "The interrupted installation: undone");
         break;
     }
     }

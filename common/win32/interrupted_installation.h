@@ -13,10 +13,13 @@ enum class InterruptedInstallationAnswer {
     Stop,    // the user answered No: the journal waits for a later run
 };
 
-// What was found and done, for the log of an unattended run.
+// What was asked and done, for the log of an unattended run.
 struct InterruptedInstallationOutcome {
     InterruptedInstallationAnswer answer = InterruptedInstallationAnswer::GoOn;
-    std::vector<std::string> lines;   // none when no journal was waiting
+    // The message or the question with its answer and the undoing; none
+    // when nothing was to be asked (no journal, or one that goes without a
+    // word).
+    std::vector<std::string> lines;
 };
 
 // mayAsk false (a run without a person): no message and no question; the
