@@ -1463,6 +1463,17 @@ TEST(SetupJournal, AnEditedOrPlantedJournalIsRefusedAndAForeignLineIsNeverFollow
     }
 }
 
+// The product's first installation, of two small files, to its end: what a
+// forced end of its re-installation is then undone to.
+void InstallFirstVersion(SetupRun& run) {
+    run.settings().languages[0].finishText.clear();
+    run.Pack(1, {{"app.exe", "first app"}});
+    run.Pack(2, {{"first.txt", "first"}});
+    run.StartInstalling();
+    ASSERT_TRUE(run.WaitForInstalled());
+    run.Finish();
+}
+
 // The same kind of end, then an uninstaller: the product's own finds the
 // edited journal refused and goes on to its question; another product's,
 // whose log's first line now names the product, is refused for its log
@@ -1471,12 +1482,7 @@ TEST(SetupJournal, AnUninstallerReplaysOnlyItsOwnProductsJournalAfterItsLogPasse
     JournalVictims victims;
     ForcedEnd product("Install Edited Again");
     SetupRun run("install-edited-again", product.settings);
-    run.settings().languages[0].finishText.clear();
-    run.Pack(1, {{"app.exe", "first app"}});
-    run.Pack(2, {{"first.txt", "first"}});
-    run.StartInstalling();
-    ASSERT_TRUE(run.WaitForInstalled());
-    run.Finish();
+    ASSERT_NO_FATAL_FAILURE(InstallFirstVersion(run));
 
     SetupSettings otherSettings = Product("Install Other Product", {"EN"});
     otherSettings.components.push_back(Component(otherSettings, "Program", "%Install%\\", 2));
@@ -1552,12 +1558,7 @@ TEST(SetupJournal, TheProductsUninstallerUndoesAnInterruptedReinstallationFirst)
         SCOPED_TRACE(duringRollback ? "during the rollback" : "after 10 files");
         ForcedEnd product("Install Forced Again");
         SetupRun run("install-forced-again", product.settings);
-        run.settings().languages[0].finishText.clear();
-        run.Pack(1, {{"app.exe", "first app"}});
-        run.Pack(2, {{"first.txt", "first"}});
-        run.StartInstalling();
-        ASSERT_TRUE(run.WaitForInstalled());
-        run.Finish();
+        ASSERT_NO_FATAL_FAILURE(InstallFirstVersion(run));
         auto treeInstalled = Snapshot(run.parent());
         const auto registrationInstalled = Registration("Install Forced Again");
 
@@ -1613,12 +1614,7 @@ TEST(SetupJournal, TheProductsUninstallerUndoesAnInterruptedReinstallationFirst)
 TEST(SetupJournal, ASilentRemovalUndoesAnInterruptedReinstallationWithoutAQuestionThenRemovesTheProduct) {
     ForcedEnd product("Install Forced Silent");
     SetupRun run("install-forced-silent", product.settings);
-    run.settings().languages[0].finishText.clear();
-    run.Pack(1, {{"app.exe", "first app"}});
-    run.Pack(2, {{"first.txt", "first"}});
-    run.StartInstalling();
-    ASSERT_TRUE(run.WaitForInstalled());
-    run.Finish();
+    ASSERT_NO_FATAL_FAILURE(InstallFirstVersion(run));
     run.Pack(1, {{"app.exe", "new app", 2000000000}});
     run.Pack(2, product.Files());
     run.StartInstalling();
