@@ -9,6 +9,7 @@ constexpr int ExitDone = 0;              // installed, or removed
 constexpr int ExitBadStart = 1;          // a wrong command line, unreadable Settings, a refused or missing log
 constexpr int ExitCancelled = 2;         // cancelled, and nothing changed
 constexpr int ExitFailedUndone = 3;      // failed, and everything was undone (UnInstall: removal incomplete)
+constexpr int ExitRemovalIncomplete = ExitFailedUndone;   // UnInstall: what stays is named in the log
 constexpr int ExitFailedLeftOver = 4;    // failed, and the rollback left something (named in the log)
 constexpr int ExitAlreadyRunning = 5;    // another installation of the product is running
 constexpr int ExitNeedsRights = 6;       // the run needs rights this process does not have

@@ -62,6 +62,13 @@ public:
         (void)path;
         return nullptr;
     }
+    // An existing file opened for writing at its end, the file itself (a
+    // link at its name is refused); others may read it meanwhile but not
+    // write, delete or rename it. Null when it is missing or cannot be opened.
+    virtual std::unique_ptr<PortFile> OpenForAppending(const std::string& path) {
+        (void)path;
+        return nullptr;
+    }
     // As CreateForWriting, and what is written can be read again with
     // ReadAt while it is being written.
     virtual std::unique_ptr<PortFile> CreateForReadBack(const std::string& path) { return CreateForWriting(path); }

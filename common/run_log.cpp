@@ -13,6 +13,12 @@ bool RunLog::Open(FilePort& files, const std::string& path, ToUtf8Function toUtf
     return file_ != nullptr;
 }
 
+bool RunLog::Append(FilePort& files, const std::string& path, ToUtf8Function toUtf8) {
+    toUtf8_ = toUtf8;
+    file_ = files.OpenForAppending(path);
+    return file_ != nullptr;
+}
+
 void RunLog::Line(const std::string& text) {
     if (!file_) return;
     std::string line = toUtf8_ != nullptr ? toUtf8_(text) : text;

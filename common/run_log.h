@@ -24,7 +24,15 @@ public:
     // Creates the file, replacing one of that name; false when it cannot be
     // created or its first line cannot be written.
     bool Open(FilePort& files, const std::string& path, ToUtf8Function toUtf8);
+    // Goes on at the end of a log that another process of the same run
+    // began (FilePort::OpenForAppending); false when it cannot be opened.
+    bool Append(FilePort& files, const std::string& path, ToUtf8Function toUtf8);
     bool IsOpen() const { return file_ != nullptr; }
+    // Lets go of the file, so that another process can go on with it.
+    void Close() { file_.reset(); }
+    // Where the system reached the open log, every link resolved; "" when
+    // none is open or the system cannot tell.
+    std::string FinalPath() const { return file_ ? file_->FinalPath() : std::string(); }
     // One line; nothing happens without an open log. A line that cannot be
     // written closes the log, so that a full disk costs no further attempts.
     void Line(const std::string& text);

@@ -24,9 +24,32 @@ enum class LogTrust {
     Refused,
 };
 
+// Why a log was judged as it was.
+enum class LogTrustReason {
+    DigestMatches,            // Verified
+    RegisteredWithoutDigest,  // Unverified
+    NotWhole,                 // Refused ...
+    DigestDiffers,
+    NeitherDigestNorRegistration,
+};
+
+struct LogJudgement {
+    LogTrust trust = LogTrust::Refused;
+    LogTrustReason reason = LogTrustReason::NotWhole;
+};
+
 // bytes: the log as read; digestPaths: LogDigestPaths of the installation's
 // log; uninstaller: this uninstaller as it lies beside that log.
-LogTrust JudgeLog(RegistryPort& registry, FileSystemPort& fileSystem, const std::vector<std::string>& digestPaths,
-                  const std::string& bytes, const std::string& uninstaller);
+LogJudgement JudgeLogWithReason(RegistryPort& registry, FileSystemPort& fileSystem,
+                                const std::vector<std::string>& digestPaths, const std::string& bytes,
+                                const std::string& uninstaller);
+inline LogTrust JudgeLog(RegistryPort& registry, FileSystemPort& fileSystem,
+                         const std::vector<std::string>& digestPaths, const std::string& bytes,
+                         const std::string& uninstaller) {
+    return JudgeLogWithReason(registry, fileSystem, digestPaths, bytes, uninstaller).trust;
+}
+
+// The judgement in words, for the log of an unattended run.
+std::string LogJudgementText(LogTrustReason reason);
 
 }  // namespace suite

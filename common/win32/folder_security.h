@@ -53,6 +53,11 @@ std::string ReadFolderRights(const std::string& path);
 // True when this process runs with an elevated (administrator's) token.
 bool IsProcessElevated();
 
+// True when this process may act as an administrator: its token holds the
+// Administrators group for use, which a token that User Account Control
+// filtered (an administrator's, not elevated) does not.
+bool HasAdministratorRights();
+
 // The two uses the programs name.
 inline bool CreatePrivateFolder(const std::string& path) {
     return CreateFolderWithRights(path, FolderRights::AdministratorsOnly);

@@ -11,9 +11,10 @@
 
 namespace suite {
 
-InterruptedInstallationAnswer UndoInterruptedInstallation(const std::string& productName,
-                                                          const std::string& messageTitle) {
-    if (productName.empty()) return InterruptedInstallationAnswer::GoOn;
+InterruptedInstallationOutcome UndoInterruptedInstallation(const std::string& productName,
+                                                           const std::string& messageTitle, bool mayAsk) {
+    InterruptedInstallationOutcome outcome;
+    if (productName.empty()) return outcome;
     Win32FileSystemPort files;
     Win32FilePort filePort;
     Win32SystemPort system;
@@ -26,20 +27,29 @@ InterruptedInstallationAnswer UndoInterruptedInstallation(const std::string& pro
     case JournalState::Gone: ForgetRefusedJournal(found, ports); break;
     case JournalState::Refused: {
         const std::string text = ReplaceAll(RefusedJournalText, ProductNamePlaceholder, productName);
-        MessageBoxA(nullptr, text.c_str(), messageTitle.c_str(), MB_OK | MB_ICONWARNING);
+        if (mayAsk) MessageBoxA(nullptr, text.c_str(), messageTitle.c_str(), MB_OK | MB_ICONWARNING);
+        outcome.lines.push_back("Message: " + text);
         ForgetRefusedJournal(found, ports);
         break;
     }
     case JournalState::Interrupted: {
         const std::string question = InterruptedInstallationQuestion(found);
-        if (MessageBoxA(nullptr, question.c_str(), messageTitle.c_str(), MB_YESNO | MB_ICONQUESTION) != IDYES) {
-            return InterruptedInstallationAnswer::Stop;
+        outcome.lines.push_back("Question: " + question);
+        if (mayAsk &&
+            MessageBoxA(nullptr, question.c_str(), messageTitle.c_str(), MB_YESNO | MB_ICONQUESTION) != IDYES) {
+            outcome.lines.push_back("Answer: No; the journal waits for a later run");
+            outcome.answer = InterruptedInstallationAnswer::Stop;
+            return outcome;
         }
-        UndoInstallJournal(found, ports);
+        outcome.lines.push_back(mayAsk ? "Answer: Yes" : "Answer: Yes (unattended)");
+        outcome.lines.push_back(UndoInstallJournal(found, ports) == InterruptedInstallation::LeftOver
+                                    ? "The interrupted installation: undone but for files held open, which stay in "
+                                      "its journal"
+                                    : "The interrupted installation: undone");
         break;
     }
     }
-    return InterruptedInstallationAnswer::GoOn;
+    return outcome;
 }
 
 }  // namespace suite

@@ -4,6 +4,7 @@
 // its journal (install_journal.h), once the user agrees.
 
 #include <string>
+#include <vector>
 
 namespace suite {
 
@@ -12,7 +13,25 @@ enum class InterruptedInstallationAnswer {
     Stop,    // the user answered No: the journal waits for a later run
 };
 
-InterruptedInstallationAnswer UndoInterruptedInstallation(const std::string& productName,
-                                                          const std::string& messageTitle);
+// What was asked and done, for the log of an unattended run.
+struct InterruptedInstallationOutcome {
+    InterruptedInstallationAnswer answer = InterruptedInstallationAnswer::GoOn;
+    // The message or the question with its answer and the undoing; none
+    // when nothing was to be asked (no journal, or one that goes without a
+    // word).
+    std::vector<std::string> lines;
+};
+
+// mayAsk false (a run without a person): no message and no question; the
+// journal is replayed as after Yes, a refused one let go as after its
+// message, and the lines name the message, the question and its answer.
+InterruptedInstallationOutcome UndoInterruptedInstallation(const std::string& productName,
+                                                           const std::string& messageTitle, bool mayAsk);
+
+// A start without switches: the message and the question are shown.
+inline InterruptedInstallationAnswer UndoInterruptedInstallation(const std::string& productName,
+                                                                 const std::string& messageTitle) {
+    return UndoInterruptedInstallation(productName, messageTitle, true).answer;
+}
 
 }  // namespace suite

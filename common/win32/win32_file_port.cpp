@@ -105,6 +105,23 @@ std::unique_ptr<PortFile> Win32FilePort::CreateHeld(const std::string& path) {
                             FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
+std::unique_ptr<PortFile> Win32FilePort::OpenForAppending(const std::string& path) {
+    // Write access rather than append access alone, which the flush after
+    // every write needs; nobody else writes while it is held.
+    UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    BY_HANDLE_FILE_INFORMATION info = {};
+    if (!file || !GetFileInformationByHandle(file.get(), &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+        return nullptr;
+    }
+    LONG high = 0;
+    if (SetFilePointer(file.get(), 0, &high, FILE_END) == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) {
+        return nullptr;
+    }
+    return Wrap(file.release());
+}
+
 std::unique_ptr<PortFile> Win32FilePort::CreateForReadBack(const std::string& path) {
     return Wrap(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr));

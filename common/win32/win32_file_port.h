@@ -13,6 +13,9 @@ public:
     std::unique_ptr<PortFile> CreateForWriting(const std::string& path) override;
     // Read and write access, FILE_SHARE_READ only, CREATE_NEW.
     std::unique_ptr<PortFile> CreateHeld(const std::string& path) override;
+    // FILE_APPEND_DATA, FILE_SHARE_READ, OPEN_EXISTING, without following a
+    // reparse point; a link or a folder is refused.
+    std::unique_ptr<PortFile> OpenForAppending(const std::string& path) override;
     // Read and write access, no sharing, CREATE_ALWAYS.
     std::unique_ptr<PortFile> CreateForReadBack(const std::string& path) override;
     bool Remove(const std::string& path) override;

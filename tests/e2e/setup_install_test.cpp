@@ -1692,6 +1692,17 @@ TEST(SetupJournal, AnEditedOrPlantedJournalIsRefusedAndAForeignLineIsNeverFollow
     }
 }
 
+// The product's first installation, of two small files, to its end: what a
+// forced end of its re-installation is then undone to.
+void InstallFirstVersion(SetupRun& run) {
+    run.settings().languages[0].finishText.clear();
+    run.Pack(1, {{"app.exe", "first app"}});
+    run.Pack(2, {{"first.txt", "first"}});
+    run.StartInstalling();
+    ASSERT_TRUE(run.WaitForInstalled());
+    run.Finish();
+}
+
 // The same kind of end, then an uninstaller: the product's own finds the
 // edited journal refused and goes on to its question; another product's,
 // whose log's first line now names the product, is refused for its log
@@ -1700,12 +1711,7 @@ TEST(SetupJournal, AnUninstallerReplaysOnlyItsOwnProductsJournalAfterItsLogPasse
     JournalVictims victims;
     ForcedEnd product("Install Edited Again");
     SetupRun run("install-edited-again", product.settings);
-    run.settings().languages[0].finishText.clear();
-    run.Pack(1, {{"app.exe", "first app"}});
-    run.Pack(2, {{"first.txt", "first"}});
-    run.StartInstalling();
-    ASSERT_TRUE(run.WaitForInstalled());
-    run.Finish();
+    ASSERT_NO_FATAL_FAILURE(InstallFirstVersion(run));
 
     SetupSettings otherSettings = Product("Install Other Product", {"EN"});
     otherSettings.components.push_back(Component(otherSettings, "Program", "%Install%\\", 2));
@@ -1781,12 +1787,7 @@ TEST(SetupJournal, TheProductsUninstallerUndoesAnInterruptedReinstallationFirst)
         SCOPED_TRACE(duringRollback ? "during the rollback" : "after 10 files");
         ForcedEnd product("Install Forced Again");
         SetupRun run("install-forced-again", product.settings);
-        run.settings().languages[0].finishText.clear();
-        run.Pack(1, {{"app.exe", "first app"}});
-        run.Pack(2, {{"first.txt", "first"}});
-        run.StartInstalling();
-        ASSERT_TRUE(run.WaitForInstalled());
-        run.Finish();
+        ASSERT_NO_FATAL_FAILURE(InstallFirstVersion(run));
         auto treeInstalled = Snapshot(run.parent());
         const auto registrationInstalled = Registration("Install Forced Again");
 
@@ -1834,6 +1835,38 @@ TEST(SetupJournal, TheProductsUninstallerUndoesAnInterruptedReinstallationFirst)
         EXPECT_EQ(CheckLogDigest(registry, fileSystem.FullLongPath(run.installDir() + "UnInstall.inf"), log),
                   LogDigestCheck::Matches);
     }
+}
+
+// The same forced end, then the installed uninstaller with /mode:silent: the
+// interrupted installation is undone without a question, the answer in the
+// log, and the earlier installation it leaves whole is removed.
+TEST(SetupJournal, ASilentRemovalUndoesAnInterruptedReinstallationWithoutAQuestionThenRemovesTheProduct) {
+    ForcedEnd product("Install Forced Silent");
+    SetupRun run("install-forced-silent", product.settings);
+    ASSERT_NO_FATAL_FAILURE(InstallFirstVersion(run));
+    run.Pack(1, {{"app.exe", "new app", 2000000000}});
+    run.Pack(2, product.Files());
+    run.StartInstalling();
+    KillAfterFiles(run, 10);
+    ASSERT_TRUE(HasMachineKey(InstallJournalKeyPath("Install Forced Silent")));
+
+    const std::string log = run.parent() + "removal.log";
+    TestProcess uninstaller =
+        TestProcess::Start(run.installDir() + "UnInstall.exe", "/mode:silent \"/log:" + log + "\"", run.installDir());
+    ASSERT_TRUE(uninstaller.started());
+    EXPECT_EQ(uninstaller.WaitForExit(InstallTimeoutMs), 0);
+    EXPECT_FALSE(HasMachineKey(InstallJournalKeyPath("Install Forced Silent")));
+    EXPECT_FALSE(HasMachineKey(UninstallKey("Install Forced Silent")));
+    EXPECT_FALSE(FolderExists(run.installDir()));
+    std::string text;
+    ASSERT_TRUE(ReadText(log, text));
+    const std::string question = "\r\nQuestion: " + ReplaceAll(InterruptedText("Install Forced Silent"), "\n", " ");
+    const std::size_t asked = text.find(question);
+    EXPECT_NE(asked, std::string::npos) << text;
+    EXPECT_NE(text.find("\r\nAnswer: Yes (unattended)\r\nThe interrupted installation: undone\r\n", asked),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.size() - text.rfind("\r\nExit code: 0\r\n"), std::string("\r\nExit code: 0\r\n").size()) << text;
 }
 
 // ---- A full disk ------------------------------------------------------------------

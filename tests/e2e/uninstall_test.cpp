@@ -4,11 +4,13 @@
 
 #include <windows.h>
 #include <shlobj.h>
+#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -16,6 +18,7 @@
 
 #include "common/log_digest.h"
 #include "common/path_names.h"
+#include "common/text.h"
 #include "common/uninstall_log.h"
 #include "common/win32/com_ptr.h"
 #include "common/win32/folder_security.h"
@@ -1526,6 +1529,265 @@ TEST_F(UninstallTest, AReinstallationThatAddedSubfoldersToAProductInProgramFiles
     EXPECT_EQ(Tree(ShellFolder(CSIDL_PROGRAM_FILES)), programFilesBefore);
     EXPECT_TRUE(TempFolderEmptiesSoon());
     EXPECT_FALSE(KeyExists(named.KeyPath()));
+}
+
+// ---- removals without a person ----
+
+// A run of the uninstaller and the removal run it started, with every
+// top-level window of either, shown or not, seen while they ran.
+struct WatchedRun {
+    struct Window {
+        std::string title;
+        bool hasProgressList = false;
+    };
+    long exitCode = -1;
+    std::set<DWORD> processes;
+    std::map<HWND, Window> windows;
+
+    std::string Windows() const {
+        std::string text;
+        for (const auto& [window, seen] : windows) text += "\"" + seen.title + "\" ";
+        return text;
+    }
+};
+
+BOOL CALLBACK NoteWindow(HWND window, LPARAM parameter) {
+    auto* run = reinterpret_cast<WatchedRun*>(parameter);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    // The system's own input-method window comes with a program's first window.
+    if (run->processes.count(owner) != 0 && ClassName(window) != "IME") {
+        WatchedRun::Window& seen = run->windows[window];
+        seen.title = WindowTitle(window);
+        if (FindControl(window, uninstall_id::ProgressList) != nullptr) seen.hasProgressList = true;
+    }
+    return TRUE;
+}
+
+// The uninstallers the watched processes started.
+void NoteStartedRuns(WatchedRun& run) {
+    UniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot) return;
+    PROCESSENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot.get(), &entry); more; more = Process32Next(snapshot.get(), &entry)) {
+        if (run.processes.count(entry.th32ParentProcessID) != 0 && EqualIgnoringCase(entry.szExeFile, "UnInstall.exe")) {
+            run.processes.insert(entry.th32ProcessID);
+        }
+    }
+}
+
+// Starts the uninstaller and looks at its processes' windows until it ends.
+WatchedRun RunWatched(const std::string& program, const std::string& arguments, const std::string& folder) {
+    WatchedRun run;
+    TestProcess process = TestProcess::Start(program, arguments, folder);
+    EXPECT_TRUE(process.started()) << arguments;
+    if (!process.started()) return run;
+    run.processes.insert(process.id());
+    const DWORD start = GetTickCount();
+    for (;;) {
+        const bool ended = process.HasExited();
+        NoteStartedRuns(run);
+        EnumWindows(NoteWindow, reinterpret_cast<LPARAM>(&run));
+        if (ended || GetTickCount() - start > 60000) break;
+        Sleep(5);
+    }
+    run.exitCode = process.WaitForExit(0);
+    return run;
+}
+
+// The lines of a run's log, after its byte order mark.
+std::vector<std::string> RunLogLines(const std::string& path) {
+    std::string text;
+    std::vector<std::string> lines;
+    if (!ReadText(path, text) || text.compare(0, 3, "\xEF\xBB\xBF") != 0) return lines;
+    for (std::size_t at = 3, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2) {
+        lines.push_back(text.substr(at, end - at));
+    }
+    return lines;
+}
+
+// Whether each expected line stands in the log, in this order.
+::testing::AssertionResult HoldsInOrder(const std::vector<std::string>& lines, const std::vector<std::string>& expected) {
+    auto at = lines.begin();
+    for (const std::string& line : expected) {
+        at = std::find(at, lines.end(), line);
+        if (at == lines.end()) {
+            std::string log;
+            for (const std::string& held : lines) log += "\n  " + held;
+            return ::testing::AssertionFailure() << "no line \"" << line << "\" in its place in the log:" << log;
+        }
+        ++at;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+class UninstallUnattendedTest : public UninstallTest {
+protected:
+    void SetUp() override {
+        UninstallTest::SetUp();
+        logs_ = FreshProductRoot(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                                 " logs");
+        extraFolders_.push_back(logs_);
+    }
+
+    // A product of a.txt and sub\b.txt in a folder of its own, laid.
+    Product LaidProductWithSubfolder(const std::string& tag) {
+        Product product = NewProduct(tag, root_ + tag + "\\");
+        product.log.files = {product.folder + "a.txt", product.folder + "sub\\b.txt"};
+        product.log.folders = {product.folder + "sub", WithoutTrailingBackslash(product.folder)};
+        Lay(product);
+        return product;
+    }
+
+    // The installation's log as the uninstaller names it: by its own name.
+    static std::string LogAsNamed(const Product& product) { return product.folder + product.base + ".INF"; }
+
+    std::string FolderQuestionLine(const Product& product, const std::string& folder) const {
+        return "Question: " + product.log.productName + ": " + product.log.folderQuestion + " " + folder;
+    }
+
+    std::string logs_;   // the runs' logs, outside the products' folders
+};
+
+constexpr const char* NobodyAnswersNo = "Answer: No (nobody asked: the folder and what it holds stay)";
+
+TEST_F(UninstallUnattendedTest, ASilentRemovalShowsNoWindowAndTellsItsCallerHowItEndedInItsCodeAndLog) {
+    struct Case {
+        const char* tag;
+        bool fileHeldOpen;
+        long exitCode;
+    };
+    for (const Case& c : {Case{"Removed", false, 0}, Case{"Held", true, 3}}) {
+        SCOPED_TRACE(c.tag);
+        const Product product = LaidProductWithSubfolder(c.tag);
+        const std::string held = product.folder + "sub\\b.txt";
+        std::unique_ptr<HeldFile> holder;
+        if (c.fileHeldOpen) {
+            holder.reset(new HeldFile(held, 60000));
+            ASSERT_TRUE(holder->held());
+        }
+        const std::string log = logs_ + c.tag + " removal.log";
+        const WatchedRun run = RunWatched(product.Uninstaller(), "/mode:silent \"/log:" + log + "\"", product.folder);
+        holder.reset();
+
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_EQ(run.processes.size(), 2u) << "the confirmation run and the removal run it waited for";
+        EXPECT_TRUE(run.windows.empty()) << run.Windows();
+        EXPECT_FALSE(KeyExists(product.KeyPath()));
+        EXPECT_FALSE(FileExists(product.folder + "a.txt"));
+        EXPECT_FALSE(FileExists(product.Uninstaller())) << "the program the caller started goes too";
+        EXPECT_EQ(FolderExists(product.folder), c.fileHeldOpen);
+        EXPECT_TRUE(TempFolderEmptiesSoon());
+
+        const std::vector<std::string> lines = RunLogLines(log);
+        ASSERT_FALSE(lines.empty()) << log;
+        EXPECT_NE(lines.front().find("/mode:silent"), std::string::npos) << lines.front();
+        std::vector<std::string> expected = {"Log " + LogAsNamed(product) + ": verified: whole, and its digest matches",
+                                             "Registration removed: HKEY_LOCAL_MACHINE\\" + product.KeyPath()};
+        for (const std::string& file : product.log.files) expected.push_back((file == held && c.fileHeldOpen ? "-- " : "") + file);
+        if (c.fileHeldOpen) {
+            expected.insert(expected.end(), {FolderQuestionLine(product, product.folder + "sub"), NobodyAnswersNo});
+        } else {
+            expected.insert(expected.end(), {product.folder + "sub\\", product.folder});
+        }
+        const std::string code = c.fileHeldOpen ? "3" : "0";
+        expected.insert(expected.end(), {"Removal run's exit code: " + code, "Exit code: " + code});
+        EXPECT_TRUE(HoldsInOrder(lines, expected));
+        EXPECT_EQ(lines.back(), "Exit code: " + code);
+    }
+}
+
+TEST_F(UninstallUnattendedTest, UnattendedShowsTheRemovalWindowAloneAndKeepsAFolderThatStillHoldsFiles) {
+    const Product product = LaidProductWithSubfolder("Unattended");
+    ASSERT_TRUE(WriteText(product.folder + "sub\\theirs.txt", "made by the user"));
+    const std::string log = logs_ + "unattended.log";
+    const WatchedRun run = RunWatched(product.Uninstaller(), "/mode:unattended \"/log:" + log + "\"", product.folder);
+
+    EXPECT_EQ(run.exitCode, 0) << "a folder kept by the answer that loses nothing is no failure";
+    ASSERT_EQ(run.windows.size(), 1u) << run.Windows();
+    EXPECT_EQ(run.windows.begin()->second.title, product.log.productName);
+    EXPECT_TRUE(run.windows.begin()->second.hasProgressList);
+    EXPECT_TRUE(FileExists(product.folder + "sub\\theirs.txt"));
+    EXPECT_FALSE(FileExists(product.folder + "sub\\b.txt"));
+    EXPECT_FALSE(FileExists(product.Uninstaller()));
+    EXPECT_FALSE(KeyExists(product.KeyPath()));
+    const std::string top = WithoutTrailingBackslash(product.folder);
+    EXPECT_TRUE(HoldsInOrder(RunLogLines(log), {FolderQuestionLine(product, product.folder + "sub"), NobodyAnswersNo,
+                                                FolderQuestionLine(product, top), NobodyAnswersNo, "Exit code: 0"}));
+    EXPECT_TRUE(TempFolderEmptiesSoon());
+}
+
+TEST_F(UninstallUnattendedTest, AWrongSwitchOrARefusedOrUnwritableLogEndsWithOneAndChangesNothing) {
+    Product product = LaidProduct("Refused");
+    std::string laidLog;
+    ASSERT_TRUE(ReadText(product.LogPath(), laidLog));
+    UninstallLog changed = product.log;
+    changed.files.push_back(WindowsFolder() + "\\win.ini");
+    const std::set<std::string> laid = Tree(root_);
+    struct Case {
+        const char* what;
+        std::string arguments;
+        bool logChanged;
+    };
+    const std::string log = logs_ + "refused.log";
+    const Case cases[] = {
+        {"a wrong switch", "/mode:silent /x:1", false},
+        {"a switch of Setup", "/mode:silent /dir:C:\\x", false},
+        {"a wrong mode", "/mode:quiet", false},
+        {"a log that cannot be created", "/mode:silent \"/log:" + logs_ + "no folder\\r.log\"", false},
+        {"a changed log", "/mode:silent \"/log:" + log + "\"", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteText(product.LogPath(), c.logChanged ? FormatUninstallLog(changed) : laidLog));
+        const WatchedRun run = RunWatched(product.Uninstaller(), c.arguments, product.folder);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.windows.empty()) << run.Windows();
+        EXPECT_EQ(run.processes.size(), 1u) << "no removal run";
+        EXPECT_EQ(Tree(root_), laid);
+        EXPECT_TRUE(KeyExists(product.KeyPath()));
+        EXPECT_TRUE(DigestExists(product.LogPath()));
+        EXPECT_TRUE(Tree(temp_).empty());
+    }
+    EXPECT_TRUE(HoldsInOrder(RunLogLines(log), {"Log " + LogAsNamed(product) + ": refused: it does not match its digest",
+                                                "Message: Can't find UnInstall.INF!", "Exit code: 1"}));
+
+    // Without a mode the person is told which switch is wrong.
+    ASSERT_TRUE(WriteText(product.LogPath(), laidLog));
+    TestProcess run = TestProcess::Start(product.Uninstaller(), "/x:1", product.folder);
+    MessageBoxView box;
+    ASSERT_TRUE(WaitForMessageBox(box, run.id()));
+    EXPECT_EQ(box.title, "Uninstall");
+    EXPECT_NE(box.text.find("/x:1: no such switch"), std::string::npos) << box.text;
+    AnswerMessageBox(box, IDOK);
+    EXPECT_EQ(run.WaitForExit(5000), 1);
+    EXPECT_EQ(Tree(root_), laid);
+}
+
+TEST_F(UninstallUnattendedTest, HelpNamesTheSwitchesAndTheExitCodesOnTheCallersOutputAndChangesNothing) {
+    const Product product = LaidProduct("Help");
+    const std::set<std::string> laid = Tree(root_);
+    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+    UniqueHandle readEnd;
+    UniqueHandle writeEnd;
+    ASSERT_TRUE(CreatePipe(readEnd.put(), writeEnd.put(), &inheritable, 0));
+    SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0);
+    TestProcess run = TestProcess::StartWithStandardHandles(product.Uninstaller(), "/help", product.folder, nullptr,
+                                                            writeEnd.get(), writeEnd.get());
+    ASSERT_TRUE(run.started());
+    writeEnd.reset();
+    std::string output;
+    char chunk[512];
+    DWORD got = 0;
+    while (ReadFile(readEnd.get(), chunk, sizeof chunk, &got, nullptr) && got != 0) output.append(chunk, got);
+    EXPECT_EQ(run.WaitForExit(5000), 0);
+    for (const char* named : {"/mode:silent", "/mode:unattended", "/log:FILE", "/help", "\r\n0\t", "\r\n1\t",
+                              "\r\n3\t", "\r\n6\t"}) {
+        EXPECT_NE(output.find(named), std::string::npos) << named << " in\n" << output;
+    }
+    EXPECT_EQ(Tree(root_), laid);
+    EXPECT_TRUE(KeyExists(product.KeyPath()));
 }
 
 }  // namespace

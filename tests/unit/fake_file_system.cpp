@@ -440,4 +440,10 @@ std::unique_ptr<PortFile> FakeFileSystem::CreateHeld(const std::string& path) {
     return Opened(new HeldWriter(*this, it->second.bytes, SpaceFor(key)), FinalPath(path));
 }
 
+std::unique_ptr<PortFile> FakeFileSystem::OpenForAppending(const std::string& path) {
+    auto it = nodes_.find(Key(path));
+    if (it == nodes_.end() || it->second.kind != Kind::File || (it->second.attributes & ReadOnlyBit)) return nullptr;
+    return Opened(new AppendingWriter(*this, it->second.bytes, SpaceFor(Key(path))), FinalPath(path));
+}
+
 }  // namespace suite::test

@@ -127,6 +127,7 @@ public:
     // Reads give back what was written through it, whatever a test then
     // does to the file on the disk, as the system's sharing rules ensure.
     std::unique_ptr<PortFile> CreateHeld(const std::string& path) override;
+    std::unique_ptr<PortFile> OpenForAppending(const std::string& path) override;
     bool Remove(const std::string& path) override { return RemoveFile(path); }
     // Private folders, as an elevated Setup makes them (see MakePrivateFolder).
     std::vector<std::string> privateFolders;

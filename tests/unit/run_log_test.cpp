@@ -43,5 +43,26 @@ TEST(RunLog, ALogThatCannotBeCreatedOrWrittenIsClosed) {
     EXPECT_FALSE(unflushed.Open(disk, "C:\\Logs\\setup.log", nullptr));
 }
 
+TEST(RunLog, AnotherProcessGoesOnAtTheEndOfAnExistingLogWithoutASecondMark) {
+    test::FakeFileSystem disk;
+    disk.AddFolder("C:\\Logs");
+    RunLog first;
+    ASSERT_TRUE(first.Open(disk, "C:\\Logs\\remove.log", nullptr));
+    first.Line("one");
+    EXPECT_EQ(first.FinalPath(), "\\\\?\\c:\\logs\\remove.log");
+    first.Close();
+    EXPECT_FALSE(first.IsOpen());
+    EXPECT_EQ(first.FinalPath(), "");
+
+    RunLog second;
+    ASSERT_TRUE(second.Append(disk, "C:\\Logs\\remove.log", Shouting));
+    second.Line("two");
+    EXPECT_EQ(disk.Bytes("C:\\Logs\\remove.log"), "\xEF\xBB\xBFone\r\nTWO\r\n");
+
+    RunLog missing;
+    EXPECT_FALSE(missing.Append(disk, "C:\\Logs\\other.log", nullptr));
+    EXPECT_FALSE(disk.Exists("C:\\Logs\\other.log"));
+}
+
 }  // namespace
 }  // namespace suite

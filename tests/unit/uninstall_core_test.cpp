@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -11,7 +12,9 @@
 #include "common/file_port.h"
 #include "common/log_digest.h"
 #include "common/path_names.h"
+#include "common/exit_codes.h"
 #include "common/registry.h"
+#include "common/run_log.h"
 #include "common/text.h"
 #include "common/uninstall_log.h"
 #include "tests/unit/fake_file_system.h"
@@ -22,6 +25,8 @@
 #include "uninstall/protected_folders.h"
 #include "uninstall/registration.h"
 #include "uninstall/removal.h"
+#include "uninstall/removal_record.h"
+#include "uninstall/removal_switches.h"
 #include "uninstall/self_delete.h"
 #include "uninstall/unverified_removal.h"
 
@@ -445,6 +450,166 @@ TEST(RemovalEngine, UninstallLogNames) {
     for (const char* name : {"UnInstall.exe", "Install.inf", "UnInstall", "a.inf"}) EXPECT_FALSE(IsUninstallLogName(name));
 }
 
+// ---- a removal without a person ----
+
+TEST(RemovalSwitches, TheModeTheLogAndHelpAreTheUninstallersSwitchesAndEveryOtherArgumentStays) {
+    struct Case {
+        std::vector<std::string> arguments;
+        bool given;
+        RemovalMode mode;
+        const char* log;
+        bool help;
+        std::size_t errors;
+        bool modeAsked;
+        std::vector<std::string> others;
+    };
+    const Case cases[] = {
+        {{}, false, RemovalMode::Attended, "", false, 0, false, {}},
+        {{"/Uninstall", "1", "C:\\P\\UnInstall.inf"}, false, RemovalMode::Attended, "", false, 0, false,
+         {"/Uninstall", "1", "C:\\P\\UnInstall.inf"}},
+        {{"/mode:silent"}, true, RemovalMode::Silent, "", false, 0, true, {}},
+        {{"/Uninstall", "1", "C:\\P\\UnInstall.inf", "/MODE:Unattended", "/log:\\\\?\\C:\\l.txt"}, true,
+         RemovalMode::Unattended, "\\\\?\\C:\\l.txt", false, 0, true, {"/Uninstall", "1", "C:\\P\\UnInstall.inf"}},
+        {{"/log:C:\\a b\\r.log"}, true, RemovalMode::Attended, "C:\\a b\\r.log", false, 0, false, {}},
+        {{"/help"}, true, RemovalMode::Attended, "", true, 0, false, {}},
+        // Wrong, or Setup's: errors; a wrong mode still says nobody is to be asked.
+        {{"/mode:loud"}, true, RemovalMode::Attended, "", false, 1, true, {}},
+        {{"/mode"}, true, RemovalMode::Attended, "", false, 1, true, {}},
+        {{"/modes:silent"}, true, RemovalMode::Attended, "", false, 1, false, {}},
+        {{"/dir:C:\\x", "/components:all"}, true, RemovalMode::Attended, "", false, 2, false, {}},
+        {{"/mode:silent", "/mode:silent"}, true, RemovalMode::Silent, "", false, 1, true, {}},
+        {{"/S"}, false, RemovalMode::Attended, "", false, 0, false, {"/S"}},
+    };
+    for (const Case& c : cases) {
+        const RemovalSwitches read = ReadRemovalSwitches(c.arguments);
+        const std::string what = c.arguments.empty() ? "(none)" : c.arguments.back();
+        EXPECT_EQ(read.given, c.given) << what;
+        EXPECT_EQ(read.mode, c.mode) << what;
+        EXPECT_EQ(read.logPath, c.log) << what;
+        EXPECT_EQ(read.help, c.help) << what;
+        EXPECT_EQ(read.errors.size(), c.errors) << what;
+        EXPECT_EQ(read.modeAsked, c.modeAsked) << what;
+        EXPECT_EQ(read.others, c.others) << what;
+    }
+    EXPECT_EQ(ReadRemovalSwitches({"/dir:C:\\x"}).errors,
+              std::vector<std::string>{"/dir:C:\\x: a switch of Setup, not of the uninstaller"});
+}
+
+TEST(RemovalSwitches, WhatTheConfirmationRunHandsOnReachesTheRemovalRunAfterItsOwnArguments) {
+    struct Case {
+        RemovalMode mode;
+        const char* log;
+        const char* handedOn;
+    };
+    const Case cases[] = {
+        {RemovalMode::Attended, "", ""},
+        {RemovalMode::Silent, "", "/mode:silent"},
+        {RemovalMode::Unattended, "\\\\?\\C:\\logs\\r.log", "/mode:unattended /log:\\\\?\\C:\\logs\\r.log"},
+        {RemovalMode::Attended, "C:\\my logs\\r.log", "\"/log:C:\\my logs\\r.log\""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(HandedOnSwitches(c.mode, c.log), c.handedOn);
+        const std::string commandLine =
+            "T:\\~PB1.TMP\\UnInstall.exe " + RemovalRunParameters(1) + " \"C:\\P Q\\UnInstall.inf\" " + c.handedOn;
+        const std::vector<std::string> arguments = SplitCommandLine(commandLine);
+        ASSERT_TRUE(IsRemovalRun(arguments)) << commandLine;
+        const RemovalSwitches read = ReadRemovalSwitches({arguments.begin() + 1, arguments.end()});
+        EXPECT_EQ(read.others, (std::vector<std::string>{"/Uninstall", "1", "C:\\P Q\\UnInstall.inf"})) << commandLine;
+        EXPECT_EQ(read.mode, c.mode) << commandLine;
+        EXPECT_EQ(read.logPath, c.log) << commandLine;
+        EXPECT_TRUE(read.errors.empty()) << commandLine;
+    }
+}
+
+TEST(RemovalSwitches, TheCallerGetsTheRemovalRunsCodeOrAnIncompleteRemovalForAnyOther) {
+    const std::pair<unsigned long, int> cases[] = {
+        {0, ExitDone}, {1, ExitBadStart}, {3, ExitRemovalIncomplete}, {6, ExitNeedsRights},
+        {2, ExitRemovalIncomplete}, {99, ExitRemovalIncomplete}, {0xC0000005ul, ExitRemovalIncomplete},
+    };
+    for (const auto& [removalRun, caller] : cases) EXPECT_EQ(CallersExitCode(removalRun), caller) << removalRun;
+    const std::string help = RemovalHelpText();
+    for (const char* named : {"/mode:silent", "/mode:unattended", "/log:FILE", "/help", "\n0\t", "\n1\t", "\n3\t",
+                              "\n6\t"}) {
+        EXPECT_NE(help.find(named), std::string::npos) << named;
+    }
+}
+
+// The log of a removal on the fake disk, read back line by line.
+struct RecordedRemoval {
+    RecordedRemoval() {
+        port.disk.AddFolder("C:\\Logs");
+        EXPECT_TRUE(log.Open(port.disk, "C:\\Logs\\r.log", nullptr));
+    }
+    std::vector<std::string> LogLines() const {
+        std::string text = port.disk.Bytes("C:\\Logs\\r.log").substr(3);
+        std::vector<std::string> lines;
+        for (std::size_t end; (end = text.find("\r\n")) != std::string::npos; text.erase(0, end + 2)) {
+            lines.push_back(text.substr(0, end));
+        }
+        return lines;
+    }
+    FakeRemoval port;
+    RunLog log;
+};
+
+TEST(RemovalRecord, WithoutAPersonAFolderThatStillHoldsFilesIsKeptAndTheAnswerLogged) {
+    for (const bool personAnswers : {false, true}) {
+        RecordedRemoval removal;
+        FakeRemoval& port = removal.port;
+        port.answerYes = true;
+        port.AddFiles({"C:\\T\\d\\mine.txt", "C:\\T\\d\\theirs.txt"});
+        RemovalRecord record(personAnswers ? &port : nullptr, removal.log, personAnswers);
+        RemoveInstalledItems(Job({"C:\\T\\d\\mine.txt"}, {"C:\\T\\d"}, 1), ProtectedFolders(),
+                             {port, record, port.clock});
+        const std::string question = "Question: Tool: Delete folder? C:\\T\\d";
+        if (personAnswers) {
+            EXPECT_EQ(port.questions.size(), 1u);
+            EXPECT_FALSE(port.disk.Exists("C:\\T\\d"));
+            EXPECT_EQ(port.lines, (std::vector<std::string>{"C:\\T\\d\\mine.txt", "  ", "C:\\T\\d\\"}));
+            EXPECT_EQ(removal.LogLines(),
+                      (std::vector<std::string>{"C:\\T\\d\\mine.txt", question, "Answer: Yes", "C:\\T\\d\\"}));
+        } else {
+            EXPECT_TRUE(port.questions.empty());
+            EXPECT_TRUE(port.lines.empty()) << "nothing is shown";
+            EXPECT_TRUE(port.disk.Exists("C:\\T\\d\\theirs.txt"));
+            EXPECT_EQ(removal.LogLines(),
+                      (std::vector<std::string>{"C:\\T\\d\\mine.txt", question,
+                                                "Answer: No (nobody asked: the folder and what it holds stay)"}));
+        }
+        EXPECT_EQ(record.ExitCode(), ExitDone) << "a folder kept by the answer is no failure";
+    }
+}
+
+TEST(RemovalRecord, ALineThatSaysWhatStaysMakesTheRemovalIncomplete) {
+    struct Case {
+        const char* what;
+        bool heldFile;
+        bool registrationStays;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"everything gone", false, false, ExitDone},
+        {"a file held open", true, false, ExitRemovalIncomplete},
+        {"the registration stays", false, true, ExitRemovalIncomplete},
+    };
+    for (const Case& c : cases) {
+        RecordedRemoval removal;
+        FakeRemoval& port = removal.port;
+        port.AddFiles({"C:\\T\\a", "C:\\T\\b"});
+        if (c.heldFile) port.busyUntil["C:\\T\\b"] = port.clock.now + 60000;
+        RemovalRecord record(&port, removal.log, false);
+        if (c.registrationStays) record.LeftOver("HKEY_LOCAL_MACHINE\\Key");
+        RemoveInstalledItems(Job({"C:\\T\\a", "C:\\T\\b"}, {}, 1), ProtectedFolders(),
+                             {port, record, port.clock});
+        EXPECT_EQ(record.ExitCode(), c.exitCode) << c.what;
+        std::vector<std::string> expected = port.lines;
+        expected.erase(std::remove(expected.begin(), expected.end(), "  "), expected.end());
+        if (c.registrationStays) expected.insert(expected.begin(), "-- HKEY_LOCAL_MACHINE\\Key");
+        EXPECT_EQ(removal.LogLines(), expected) << c.what << ": the log holds each line shown, the separator aside";
+        EXPECT_EQ(std::count(port.lines.begin(), port.lines.end(), "-- C:\\T\\b"), c.heldFile ? 1 : 0) << c.what;
+    }
+}
+
 // ---- a log without a digest ----
 
 // The bounds of a log in C:\Apps\Demo, with the shortcut folders of a user
@@ -662,6 +827,34 @@ TEST_F(LogTrustTest, WithoutADigestOnlyTheRegistrationOfThisUninstallerInTheLogs
     other.productName = "Other";
     disk.AddFile(LogPath, FormatUninstallLog(other));
     EXPECT_EQ(Judge("C:\\Apps\\Demo\\"), LogTrust::Refused);
+}
+
+TEST_F(LogTrustTest, EachJudgementSaysWhyInTheRunsLog) {
+    auto judge = [this] {
+        const std::unique_ptr<PortFile> held = disk.OpenForReading(LogPath);
+        std::string bytes;
+        EXPECT_TRUE(held && ReadWholeOpenFile(*held, MaxLogBytes, bytes));
+        return JudgeLogWithReason(registry, disk, LogDigestPaths(held.get(), disk, LogPath), bytes,
+                                  "C:\\Apps\\Demo\\UnInstall.exe");
+    };
+    auto expect = [&](LogTrust trust, LogTrustReason reason, const char* start) {
+        const LogJudgement judgement = judge();
+        EXPECT_EQ(judgement.trust, trust) << start;
+        EXPECT_EQ(judgement.reason, reason) << start;
+        EXPECT_EQ(LogJudgementText(judgement.reason).rfind(start, 0), 0u) << LogJudgementText(judgement.reason);
+    };
+    Install(false);
+    expect(LogTrust::Refused, LogTrustReason::NeitherDigestNorRegistration, "refused: without a digest");
+    Register("\"C:\\Apps\\Demo\\UnInstall.EXE\"");
+    expect(LogTrust::Unverified, LogTrustReason::RegisteredWithoutDigest, "unverified:");
+    Install(true);
+    expect(LogTrust::Verified, LogTrustReason::DigestMatches, "verified:");
+    UninstallLog tampered = log;
+    tampered.files.push_back("C:\\Windows\\win.ini");
+    disk.AddFile(LogPath, FormatUninstallLog(tampered));
+    expect(LogTrust::Refused, LogTrustReason::DigestDiffers, "refused: it does not match");
+    disk.AddFile(LogPath, "Demo\r\n");
+    expect(LogTrust::Refused, LogTrustReason::NotWhole, "refused: not a whole log");
 }
 
 // ---- the order of the folders ----

@@ -1,5 +1,8 @@
 #include "uninstall/win32/link_safe_files.h"
 
+#include <cstddef>
+#include <cstring>
+
 #include "common/log_digest.h"
 #include "common/path_names.h"
 
@@ -14,6 +17,7 @@ constexpr int MaxDepth = 128;
 // programs also start on older systems, where deleting by path after the
 // checks is the fallback.
 constexpr int BasicInformationClass = 0;
+constexpr int RenameInformationClass = 3;
 constexpr int DispositionInformationClass = 4;
 struct BasicInformation {
     LARGE_INTEGER creationTime;
@@ -24,6 +28,14 @@ struct BasicInformation {
 };
 struct DispositionInformation {
     BOOLEAN deleteFile;
+};
+// FILE_RENAME_INFO, whose first member (a BOOLEAN, or flags) is padded to
+// the handle's alignment; the new name follows it.
+struct RenameInformation {
+    DWORD replaceIfExists;
+    HANDLE rootDirectory;
+    DWORD fileNameLength;   // in bytes
+    WCHAR fileName[1];
 };
 using SetInformationFn = BOOL(WINAPI*)(HANDLE, int, LPVOID, DWORD);
 
@@ -154,6 +166,18 @@ bool RemoveItem(const std::string& path, bool isFolder, bool isLink, const std::
     if (!item || IsLinkAttribute(AttributesOf(item.get())) || NameIsLink(path)) return false;
     if (!LiesDirectlyIn(item.get(), inFolder)) return false;
     return DeleteOnClose(item.get());
+}
+
+// Renames an opened item to a new full path, which must not exist.
+bool RenameOpened(HANDLE item, const std::wstring& newPath) {
+    const SetInformationFn set = SetInformation();
+    if (set == nullptr) return false;
+    const std::size_t nameBytes = newPath.size() * sizeof(WCHAR);
+    std::vector<unsigned char> buffer(offsetof(RenameInformation, fileName) + nameBytes + sizeof(WCHAR), 0);
+    auto* info = reinterpret_cast<RenameInformation*>(buffer.data());
+    info->fileNameLength = static_cast<DWORD>(nameBytes);
+    std::memcpy(info->fileName, newPath.c_str(), nameBytes);
+    return set(item, RenameInformationClass, info, static_cast<DWORD>(buffer.size())) != 0;
 }
 
 void DeleteContents(const std::string& folder, const std::wstring& folderFinal, const std::set<std::string>& keep,
@@ -304,6 +328,26 @@ DeleteAttempt LinkSafeFiles::RemoveFile(const std::string& path) {
     }
     if (!LiesDirectlyIn(item.get(), parents.ParentFinalPath())) return DeleteAttempt::Refused;
     return DeleteOnClose(item.get()) ? DeleteAttempt::Deleted : DeleteAttempt::Failed;
+}
+
+bool LinkSafeFiles::MoveAside(const std::string& path, const std::string& newPath) {
+    HeldFolders& parents = fileParents_;
+    if (parents.Hold(path) != HeldFolders::Outcome::Held || NameIsLink(path)) return false;
+    if (SetInformation() == nullptr) {
+        // Older systems: by name, the folders above held.
+        return MoveFileExW(LongWidePath(path).c_str(), LongWidePath(newPath).c_str(), 0) != 0;
+    }
+    UniqueFile item = OpenItself(path, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    if (!item) return false;
+    const DWORD attributes = AttributesOf(item.get());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+        IsLinkAttribute(attributes) || !LiesDirectlyIn(item.get(), parents.ParentFinalPath()) ||
+        !RenameOpened(item.get(), LongWidePath(newPath))) {
+        return false;
+    }
+    SetHandleAttributes(item.get(), FILE_ATTRIBUTE_NORMAL);
+    return true;
 }
 
 PathState StateOfPath(const std::string& path) {

@@ -64,6 +64,11 @@ public:
     // Deletes a file; the folders of consecutive files stay held between
     // calls, until a folder is worked on.
     DeleteAttempt RemoveFile(const std::string& path);
+    // Renames a file, never a link, to newPath (on the same volume) and takes
+    // its read-only mark off; a file whose deletion the system refuses
+    // because a program runs from it can still be renamed. False when it
+    // cannot (another volume, a link on the way).
+    bool MoveAside(const std::string& path, const std::string& newPath);
     bool SetAttributes(const std::string& path, DWORD attributes);
     // Removes the folder when it is empty, or the link when it is one.
     void RemoveEmptyFolder(const std::string& folder);

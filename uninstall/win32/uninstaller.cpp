@@ -8,15 +8,21 @@
 #include <vector>
 
 #include "common/directories.h"
+#include "common/exit_codes.h"
 #include "common/file_operations.h"
 #include "common/log_digest.h"
 #include "common/path_names.h"
 #include "common/registry.h"
+#include "common/run_log.h"
+#include "common/text.h"
 #include "common/uninstall_log.h"
+#include "common/win32/folder_security.h"
 #include "common/win32/gadgets.h"
+#include "common/win32/help_output.h"
 #include "common/win32/interrupted_installation.h"
 #include "common/win32/shell_open.h"
 #include "common/win32/system_library.h"
+#include "common/win32/text_encoding.h"
 #include "common/win32/unique_handle.h"
 #include "common/win32/win32_file_port.h"
 #include "common/win32/win32_file_system.h"
@@ -25,7 +31,11 @@
 #include "uninstall/log_trust.h"
 #include "uninstall/registration.h"
 #include "uninstall/removal.h"
+#include "uninstall/removal_record.h"
+#include "uninstall/removal_switches.h"
+#include "uninstall/self_delete.h"
 #include "uninstall/unverified_removal.h"
+#include "uninstall/win32/removal_handover.h"
 #include "uninstall/win32/self_deletion.h"
 #include "uninstall/win32/win32_removal.h"
 #include "uninstall/window_ids.h"
@@ -37,13 +47,27 @@ constexpr const char* MessageTitle = "Uninstall";
 // How long the confirmation run holds its copies for a removal run that has
 // not yet taken them.
 constexpr DWORD RemovalRunTakeOverMs = 5000;
+// The installed uninstaller's name in the temporary folder, when the removal
+// run has to move it there because its confirmation run still runs from it.
+constexpr const char* MovedUninstallerName = "confirmation run.exe";
 
 struct Program {
     std::string ownPath;      // the program's own full path
     std::string ownFileName;  // its file name
     std::string logName;      // the log beside it
     std::vector<std::string> arguments;
+    // The program's name and the arguments that are no switch: the removal
+    // run's "/Uninstall", 0 or 1 and the installation's log.
+    std::vector<std::string> positional;
+    RemovalSwitches switches;
 };
+
+std::string FullPath(const std::string& path) {
+    char buffer[MAX_PATH * 4] = {};
+    char* filePart = nullptr;
+    const DWORD length = GetFullPathNameA(path.c_str(), sizeof buffer, buffer, &filePart);
+    return length == 0 || length >= sizeof buffer ? path : std::string(buffer, length);
+}
 
 // Start-up of both runs: the program's own folder becomes the current folder.
 Program StartUp() {
@@ -51,13 +75,109 @@ Program StartUp() {
     char path[MAX_PATH + 1] = {};
     const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
     program.ownPath.assign(path, length < MAX_PATH ? length : MAX_PATH);
+    program.arguments = SplitCommandLine(GetCommandLineA());
+    if (!program.arguments.empty()) {
+        program.switches = ReadRemovalSwitches({program.arguments.begin() + 1, program.arguments.end()});
+        program.positional.push_back(program.arguments.front());
+    }
+    program.positional.insert(program.positional.end(), program.switches.others.begin(),
+                              program.switches.others.end());
+    // A log is named from the caller's current folder, which is left here.
+    if (!program.switches.logPath.empty()) program.switches.logPath = FullPath(program.switches.logPath);
     const std::string folder = FolderPart(program.ownPath);
     if (!folder.empty()) SetCurrentDirectoryA(folder.c_str());
     program.ownFileName = program.ownPath.substr(folder.size());
     program.logName = UninstallLogName(program.ownFileName);
-    program.arguments = SplitCommandLine(GetCommandLineA());
     return program;
 }
+
+std::string DecimalText(std::uint64_t value) {
+    std::string text;
+    AppendDecimal(text, value);
+    return text;
+}
+
+// What a run tells its caller: each message in a message box for a person
+// and in the run's log, and its end as the exit code when a switch was given
+// (0 without, as always).
+class RunReport {
+public:
+    explicit RunReport(const RemovalSwitches& switches) : switches_(switches) {}
+
+    RunLog& Log() { return log_; }
+
+    void Message(const std::string& text) {
+        log_.Line("Message: " + text);
+        if (PersonAnswers(switches_.mode) && !switches_.modeAsked) gadgets::MessageOk(nullptr, MessageTitle, text);
+    }
+
+    // The checks before anything is done: the log, the switches, "/help" and
+    // the rights. continued: the log the confirmation run began. False with
+    // the exit code when the run ends here.
+    bool Start(const Program& program, bool continued, int& exitCode) {
+        const std::string& logPath = switches_.logPath;
+        if (!logPath.empty() && !(continued ? Continue(logPath) : Create(logPath))) {
+            Message("The log " + logPath + " cannot be written.");
+            exitCode = End(ExitBadStart);
+            return false;
+        }
+        log_.Value("Command line", GetCommandLineA());
+        log_.Value(IsRemovalRun(program.arguments) ? "Removal run" : "Confirmation run", program.ownPath);
+        if (!switches_.errors.empty()) {
+            std::string text = "Wrong command line:";
+            for (const std::string& error : switches_.errors) text += "\n" + error;
+            Message(text + "\n" + program.ownFileName + " /help lists the switches.");
+            exitCode = End(ExitBadStart);
+            return false;
+        }
+        if (switches_.help) {
+            ShowHelp(MessageTitle, RemovalHelpText(), switches_.mode != RemovalMode::Silent);
+            exitCode = End(ExitDone);
+            return false;
+        }
+        if (switches_.given && !HasAdministratorRights()) {
+            Message("The removal needs administrator rights.");
+            exitCode = End(ExitNeedsRights);
+            return false;
+        }
+        return true;
+    }
+
+    // Lets go of the log for the removal run: the path to go on with, in
+    // the form the system reached it by, so that a link put on the way since
+    // leads elsewhere and is refused. "" without a log.
+    std::string HandOverLog() {
+        if (!log_.IsOpen()) return std::string();
+        const std::string final = log_.FinalPath();
+        log_.Close();
+        return final.empty() ? switches_.logPath : final;
+    }
+
+    // Goes on with the log handed over; false when it is not that file.
+    bool Continue(const std::string& path) {
+        Win32FilePort files;
+        if (!log_.Append(files, path, AnsiToUtf8)) return false;
+        const std::string final = log_.FinalPath();
+        if (final.empty() || EqualIgnoringCase(final, path)) return true;
+        log_.Close();
+        return false;
+    }
+
+    int End(int exitCode, const char* what = "Exit code") {
+        log_.Value(what, DecimalText(static_cast<std::uint64_t>(exitCode)));
+        log_.Close();
+        return switches_.given ? exitCode : ExitDone;
+    }
+
+private:
+    bool Create(const std::string& path) {
+        Win32FilePort files;
+        return log_.Open(files, path, AnsiToUtf8);
+    }
+
+    const RemovalSwitches& switches_;
+    RunLog log_;
+};
 
 // The uninstaller beside the installation's log.
 std::string InstalledUninstaller(const std::string& installedLogPath, const std::string& ownFileName) {
@@ -93,17 +213,24 @@ ReadLog ReadLogOnce(const std::string& path, bool isInstalledLog) {
 }
 
 // The product's registration and the log's digest go once the removal is
-// under way, and the registration only when it is this uninstaller's.
-void RemoveRegistration(RegistryPort& registry, const UninstallLog& log, const std::string& installedLogPath,
-                        const std::vector<std::string>& digestPaths, const std::string& ownFileName) {
+// under way, and the registration only when it is this uninstaller's. False
+// when it was this uninstaller's and stays.
+bool RemoveRegistration(RegistryPort& registry, const UninstallLog& log, const std::string& installedLogPath,
+                        const std::vector<std::string>& digestPaths, const std::string& ownFileName, RunLog& runLog) {
     const std::string key = UninstallKeyPath(log.productName);
     Win32FileSystemPort fileSystem;
+    bool removed = true;
     if (!key.empty() &&
         NamesUninstaller(fileSystem, RegistryReadValue(registry, HkeyLocalMachine, key, UninstallStringValue, ""),
                          InstalledUninstaller(installedLogPath, ownFileName))) {
         RegistryDeleteKeyTree(registry, HkeyLocalMachine, key, "");
+        removed = RegistryReadValue(registry, HkeyLocalMachine, key, UninstallStringValue, "").empty();
+        if (removed) runLog.Value("Registration removed", "HKEY_LOCAL_MACHINE\\" + key);
+    } else {
+        runLog.Line("No registration of the product names this uninstaller: none is removed");
     }
     DeleteLogDigest(registry, digestPaths);
+    return removed;
 }
 
 // Shows the question; true with askFolders set when the user confirmed.
@@ -137,103 +264,199 @@ bool AskForConfirmation(const UninstallLog& log, int& askFolders) {
     }
 }
 
-// Starts the removal run from the temporary copy and waits, a bounded time,
-// until it has taken what it needs. False when it could not be started.
-bool StartRemovalRun(const std::string& tempFolder, const Program& program, int askFolders,
-                     const std::string& installedLogPath) {
+// Starts the removal run from the temporary copy, the switches after the
+// arguments it always had.
+ShellOpenResult StartRemovalRun(const std::string& tempFolder, const Program& program, int askFolders,
+                                const std::string& installedLogPath, const std::string& switches) {
     ShellOpenOptions options;
     options.parameters = RemovalRunParameters(askFolders) + " \"" + installedLogPath + "\"";
+    if (!switches.empty()) options.parameters += " " + switches;
     options.folder = tempFolder;
-    const ShellOpenResult opened = ShellOpen(tempFolder + program.ownFileName, options);
-    if (!opened.started) return false;
-    // The removal run reads its log before it first waits for input.
-    if (opened.process) WaitForInputIdle(opened.process.get(), RemovalRunTakeOverMs);
-    return true;
+    return ShellOpen(tempFolder + program.ownFileName, options);
 }
 
-void ConfirmationRun(const Program& program) {
+int ConfirmationRun(const Program& program) {
+    const RemovalMode mode = program.switches.mode;
+    RunReport report(program.switches);
+    int exitCode = ExitDone;
+    if (!report.Start(program, false, exitCode)) return exitCode;
     Win32SystemPort system;
     Win32FileSystemPort fileSystem;
     ReadLog read;
     const std::string installedLogPath = fileSystem.FullLongPath(program.logName);
-    auto readTrustedLog = [&] {
+    // said: whether the run's log names the judgement even when it is the
+    // one of the first reading.
+    LogJudgement judgement;
+    auto readTrustedLog = [&](bool said) {
         read = ReadLogOnce(program.logName, true);
-        if (read.read && JudgeLog(system.Registry(), fileSystem, read.digestPaths, read.bytes,
-                                  InstalledUninstaller(installedLogPath, program.ownFileName)) != LogTrust::Refused) {
-            return true;
+        const LogJudgement before = judgement;
+        judgement = read.read ? JudgeLogWithReason(system.Registry(), fileSystem, read.digestPaths, read.bytes,
+                                                   InstalledUninstaller(installedLogPath, program.ownFileName))
+                              : LogJudgement{};
+        if (said || judgement.reason != before.reason || !read.read) {
+            report.Log().Value("Log " + installedLogPath,
+                               read.read ? LogJudgementText(judgement.reason) : "refused: it cannot be read");
         }
-        gadgets::MessageOk(nullptr, MessageTitle, "Can't find " + program.logName + "!");
+        if (read.read && judgement.trust != LogTrust::Refused) return true;
+        report.Message("Can't find " + program.logName + "!");
         return false;
     };
-    if (!readTrustedLog()) return;
+    if (!readTrustedLog(true)) return report.End(ExitBadStart);
     // Only once the log has passed every check is an interrupted installation
     // of its product undone, which may put an earlier log back: that one is
     // judged again.
-    if (UndoInterruptedInstallation(ParseUninstallLog(read.bytes, false).productName, MessageTitle) ==
-            InterruptedInstallationAnswer::Stop ||
-        !readTrustedLog()) {
-        return;
-    }
+    const InterruptedInstallationOutcome interrupted = UndoInterruptedInstallation(
+        ParseUninstallLog(read.bytes, false).productName, MessageTitle, PersonAnswers(mode));
+    for (const std::string& line : interrupted.lines) report.Log().Line(line);
+    if (interrupted.answer == InterruptedInstallationAnswer::Stop) return report.End(ExitCancelled);
+    if (!readTrustedLog(!interrupted.lines.empty())) return report.End(ExitBadStart);
     const UninstallLog log = ParseUninstallLog(read.bytes, false);
-    int askFolders = 0;
-    if (!AskForConfirmation(log, askFolders)) return;
+    report.Log().Value("Product", log.productName);
+    // Without a person the folder question is asked, and answered No.
+    int askFolders = 1;
+    if (PersonAnswers(mode)) {
+        report.Log().Line("Question: " + log.confirmText);
+        if (!AskForConfirmation(log, askFolders)) {
+            report.Log().Line("Answer: No");
+            return report.End(ExitCancelled);
+        }
+        report.Log().Line(askFolders != 0 ? "Answer: Yes, asking before a folder that still holds files is deleted"
+                                          : "Answer: Yes, without asking before a folder is deleted");
+    } else {
+        report.Log().Line("Removal confirmed without a question; folders that still hold files are kept");
+    }
 
     // The copy of the log is written from the bytes judged here.
     SelfDeletionCopies copies =
         PrepareSelfDeletion(system, program.ownPath, program.ownFileName, program.logName, read.bytes);
-    if (copies.TempFolder().empty()) return;  // nothing has been changed
-    if (!StartRemovalRun(copies.TempFolder(), program, askFolders, installedLogPath)) copies.Discard();
+    if (copies.TempFolder().empty()) {
+        report.Log().Line("The temporary copies cannot be made: nothing was changed");
+        return report.End(ExitRemovalIncomplete);
+    }
+    report.Log().Value("Temporary copies", copies.TempFolder());
+    const RemovalHandover handover(copies.TempFolder());
+    // A process's current folder cannot be removed: this run waits in one
+    // that is never removed, not in the installation folder.
+    const std::string systemFolder = ResolveDirectory(system, DirSystem);
+    if (!systemFolder.empty()) SetCurrentDirectoryA(systemFolder.c_str());
+    const std::string runLog = report.HandOverLog();
+    const ShellOpenResult removalRun = StartRemovalRun(copies.TempFolder(), program, askFolders, installedLogPath,
+                                                       HandedOnSwitches(mode, runLog));
+    if (!removalRun.started) {
+        copies.Discard();
+        if (!runLog.empty()) report.Continue(runLog);
+        report.Log().Line("The removal run cannot be started: nothing was changed");
+        return report.End(ExitRemovalIncomplete);
+    }
+    if (!removalRun.process) {
+        if (!runLog.empty()) report.Continue(runLog);
+        report.Log().Line("The removal run's end cannot be waited for");
+        return report.End(ExitRemovalIncomplete);
+    }
+    handover.WaitForTakeOver(removalRun.process.get(), RemovalRunTakeOverMs);
+    copies = SelfDeletionCopies();
+    if (!program.switches.given) return ExitDone;
+    // The caller learns how the removal ended.
+    WaitForSingleObject(removalRun.process.get(), INFINITE);
+    DWORD removalExitCode = ExitRemovalIncomplete;
+    if (!GetExitCodeProcess(removalRun.process.get(), &removalExitCode)) removalExitCode = ExitRemovalIncomplete;
+    if (!runLog.empty()) report.Continue(runLog);
+    return report.End(CallersExitCode(removalExitCode));
 }
 
 // Runs the product's own uninstall program and waits for its end, handling
 // (and discarding) window events meanwhile so the window stays painted.
-void RunUninstallProgram(const UninstallLog& log) {
+void RunUninstallProgram(const UninstallLog& log, RunLog& runLog) {
     ShellOpenOptions options;
     options.parameters = log.uninstallParameters;
     options.folder = FolderPart(log.uninstallProgram);
+    runLog.Value("Uninstall program", log.uninstallProgram + " " + log.uninstallParameters);
     const ShellOpenResult opened = ShellOpen(log.uninstallProgram, options);
-    if (!opened.process) return;
+    if (!opened.process) {
+        runLog.Line(opened.started ? "Uninstall program opened" : "Uninstall program: it cannot be started");
+        return;
+    }
     HANDLE handle = opened.process.get();
     for (;;) {
         const DWORD woken = MsgWaitForMultipleObjects(1, &handle, FALSE, INFINITE, QS_ALLINPUT);
         if (woken != WAIT_OBJECT_0 + 1) break;  // ended, or the wait failed
         DrainEvents();
     }
+    DWORD exitCode = 0;
+    GetExitCodeProcess(handle, &exitCode);
+    runLog.Value("Uninstall program ended with exit code", DecimalText(exitCode));
 }
 
-void RemovalRun(const Program& program) {
-    const int askFolders = AskFoldersArgument(program.arguments);
+// Waits for the close button or the close box.
+void WaitForClose(HWND window) {
+    for (;;) {
+        const gadgets::Event event = gadgets::WaitEvent();
+        if (event.window != window) continue;
+        if (event.kind == gadgets::EventKind::CloseBox) return;
+        if (event.kind == gadgets::EventKind::Click && event.control == uninstall_id::CloseButton) return;
+    }
+}
+
+int RemovalRun(const Program& program) {
+    const RemovalMode mode = program.switches.mode;
+    const int askFolders = AskFoldersArgument(program.positional);
     // The installation's log, for its digest and the registration: named by
     // the confirmation run, or this folder's own when started in place.
-    const bool inPlace = program.arguments.size() <= 3;
+    const bool inPlace = program.positional.size() <= 3;
     Win32FileSystemPort fileSystem;
-    const std::string installedLogPath = fileSystem.FullLongPath(inPlace ? program.logName : program.arguments[3]);
+    const std::string installedLogPath =
+        fileSystem.FullLongPath(inPlace ? program.logName : program.positional[3]);
     Win32SystemPort system;
-    UniqueFile heldBatch = HoldSelfDeleteBatch(ResolveDirectory(system, DirCurrent));
+    const std::string tempFolder = ResolveDirectory(system, DirCurrent);
+    UniqueFile heldBatch = HoldSelfDeleteBatch(tempFolder);
     ReadLog read = ReadLogOnce(program.logName, inPlace);
     if (!inPlace) read.digestPaths = DigestPathsOf(installedLogPath);
-    const LogTrust trust = read.read ? JudgeLog(system.Registry(), fileSystem, read.digestPaths, read.bytes,
-                                                InstalledUninstaller(installedLogPath, program.ownFileName))
-                                     : LogTrust::Refused;
-    if (trust == LogTrust::Refused) {
-        gadgets::MessageOk(nullptr, MessageTitle, "Fatal error with " + program.logName + "!");
-        return;
+    // What this run needs of its copies it holds now.
+    TellTakeOver(tempFolder);
+
+    RunReport report(program.switches);
+    int exitCode = ExitDone;
+    if (!report.Start(program, !inPlace, exitCode)) {
+        StartSelfDeletion(system, heldBatch, program.ownFileName, program.logName);
+        return exitCode;
     }
+    const LogJudgement judgement =
+        read.read ? JudgeLogWithReason(system.Registry(), fileSystem, read.digestPaths, read.bytes,
+                                       InstalledUninstaller(installedLogPath, program.ownFileName))
+                  : LogJudgement{};
+    report.Log().Value("Log " + installedLogPath,
+                       read.read ? LogJudgementText(judgement.reason) : "refused: it cannot be read");
+    if (judgement.trust == LogTrust::Refused) {
+        report.Message("Fatal error with " + program.logName + "!");
+        return report.End(ExitBadStart);
+    }
+    const LogTrust trust = judgement.trust;
     const UninstallLog log = ParseUninstallLog(read.bytes, true);
-    RemoveRegistration(system.Registry(), log, installedLogPath, read.digestPaths, program.ownFileName);
+    const bool registrationRemoved = RemoveRegistration(system.Registry(), log, installedLogPath, read.digestPaths,
+                                                        program.ownFileName, report.Log());
+    exitCode = ExitRemovalIncomplete;
     {
-        gadgets::WindowOptions options;
-        options.closeBox = false;
-        options.visible = false;   // shown once it is complete
-        gadgets::UniqueWindow window(gadgets::OpenWindow(log.productName, 510, 410, options));
-        HWND w = window.get();
-        HWND list = w ? gadgets::AddListBox(w, uninstall_id::ProgressList, 5, 5, 500, 375) : nullptr;
-        HWND close = w ? gadgets::AddButton(w, uninstall_id::CloseButton, 5, 385, 500, 20, log.closeText) : nullptr;
-        if (list != nullptr && close != nullptr) {
+        gadgets::UniqueWindow window;
+        HWND w = nullptr;
+        HWND list = nullptr;
+        HWND close = nullptr;
+        if (mode != RemovalMode::Silent) {
+            gadgets::WindowOptions options;
+            options.closeBox = false;
+            options.visible = false;   // shown once it is complete
+            window.reset(gadgets::OpenWindow(log.productName, 510, 410, options));
+            w = window.get();
+            list = w ? gadgets::AddListBox(w, uninstall_id::ProgressList, 5, 5, 500, 375) : nullptr;
+            close = w ? gadgets::AddButton(w, uninstall_id::CloseButton, 5, 385, 500, 20, log.closeText) : nullptr;
+        }
+        const bool shown = list != nullptr && close != nullptr;
+        if (shown) {
             gadgets::Enable(close, false);
             gadgets::Show(w, true);
+        }
+        if (shown || mode == RemovalMode::Silent) {
             // The log's program runs elevated: only from a log nobody changed.
-            if (trust == LogTrust::Verified && !log.uninstallProgram.empty()) RunUninstallProgram(log);
+            if (trust == LogTrust::Verified && !log.uninstallProgram.empty()) RunUninstallProgram(log, report.Log());
 
             RemovalJob job;
             job.productName = log.productName;
@@ -245,24 +468,33 @@ void RemovalRun(const Program& program) {
             std::set<std::string> systemLinks;
             const ProtectedFolders protectedFolders = SystemProtectedFolders(system, systemLinks);
             Win32RemovalPort port(w, list, std::move(systemLinks));
+            if (!inPlace && IsMadeTempFolderName(TempFolderName(tempFolder))) {
+                port.MoveAsideWhileRunning(InstalledUninstaller(installedLogPath, program.ownFileName),
+                                           tempFolder + MovedUninstallerName);
+            }
+            RemovalRecord record(shown ? &port : nullptr, report.Log(), PersonAnswers(mode));
+            if (!registrationRemoved) record.LeftOver("HKEY_LOCAL_MACHINE\\" + UninstallKeyPath(log.productName));
+            const RemovalPorts ports{port, record, port};
             if (trust == LogTrust::Verified) {
-                RemoveInstalledItems(job, protectedFolders, port.Ports());
+                RemoveInstalledItems(job, protectedFolders, ports);
             } else {
                 RemoveWithinBounds(job, BoundsOfLog(system, fileSystem, installedLogPath, program.ownFileName),
-                                   protectedFolders, port.Ports());
+                                   protectedFolders, ports);
             }
             port.ShowNewestLine();
-
-            gadgets::Enable(close, true);
-            for (;;) {
-                const gadgets::Event event = gadgets::WaitEvent();
-                if (event.window != w) continue;
-                if (event.kind == gadgets::EventKind::CloseBox) break;
-                if (event.kind == gadgets::EventKind::Click && event.control == uninstall_id::CloseButton) break;
+            exitCode = record.ExitCode();
+            if (shown && PersonAnswers(mode)) {
+                gadgets::Enable(close, true);
+                WaitForClose(w);
             }
+        } else {
+            report.Log().Line("The removal window cannot be opened: nothing was removed");
         }
     }
+    // With a switch the confirmation run waits, and ends the log.
+    exitCode = report.End(exitCode, inPlace || !program.switches.given ? "Exit code" : "Removal run's exit code");
     StartSelfDeletion(system, heldBatch, program.ownFileName, program.logName);
+    return exitCode;
 }
 
 }  // namespace
@@ -270,12 +502,7 @@ void RemovalRun(const Program& program) {
 int RunUninstaller() {
     RestrictDllSearchToSystemDirectory();
     const Program program = StartUp();
-    if (IsRemovalRun(program.arguments)) {
-        RemovalRun(program);
-    } else {
-        ConfirmationRun(program);
-    }
-    return 0;
+    return IsRemovalRun(program.arguments) ? RemovalRun(program) : ConfirmationRun(program);
 }
 
 }  // namespace suite

@@ -4,7 +4,8 @@
 
 namespace suite {
 
-// Runs the program as its command line says; the exit code is always 0.
+// Runs the program as its command line says; the exit code is 0 for a
+// start without switches, else how the removal ended (exit_codes.h).
 int RunUninstaller();
 
 }  // namespace suite

@@ -38,7 +38,20 @@ std::string EnvironmentFolder(const char* name) {
 
 }  // namespace
 
-DeleteAttempt Win32RemovalPort::RemoveFile(const std::string& path) { return safeFiles_.RemoveFile(path); }
+void Win32RemovalPort::MoveAsideWhileRunning(const std::string& program, const std::string& newPath) {
+    runningProgram_ = ComparableLogPath(program);
+    movedProgram_ = newPath;
+}
+
+DeleteAttempt Win32RemovalPort::RemoveFile(const std::string& path) {
+    const DeleteAttempt attempt = safeFiles_.RemoveFile(path);
+    if (attempt != DeleteAttempt::Failed || runningProgram_.empty() || ComparableLogPath(path) != runningProgram_ ||
+        !safeFiles_.MoveAside(path, movedProgram_)) {
+        return attempt;
+    }
+    runningProgram_.clear();
+    return DeleteAttempt::Deleted;
+}
 
 PathState Win32RemovalPort::StateOf(const std::string& path) { return StateOfPath(path); }
 

@@ -17,10 +17,18 @@ namespace suite {
 // the window painted.
 class Win32RemovalPort : public RemovalPort, public RemovalUi, public ClockPort {
 public:
-    // window owns the folder question; list receives the progress lines.
-    // systemLinks: the system's own folders that are links (SystemProtectedFolders).
+    // window owns the folder question; list receives the progress lines
+    // (both null when nothing is shown). systemLinks: the system's own
+    // folders that are links (SystemProtectedFolders).
     Win32RemovalPort(HWND window, HWND list, std::set<std::string> systemLinks)
         : window_(window), progress_(list), safeFiles_(std::move(systemLinks)) {}
+
+    // The program that started this run (the installed uninstaller, whose
+    // confirmation run may still be running from it, or waiting for this
+    // run's end): when the system will not delete it, it is moved to
+    // newPath, in the folder the self-delete batch removes, and counts as
+    // deleted.
+    void MoveAsideWhileRunning(const std::string& program, const std::string& newPath);
 
     DeleteAttempt RemoveFile(const std::string& path) override;
     PathState StateOf(const std::string& path) override;
@@ -47,6 +55,8 @@ public:
 
 private:
     HWND window_;
+    std::string runningProgram_;   // ComparableLogPath form, "" once moved or when none
+    std::string movedProgram_;
     ProgressLines progress_;
     LinkSafeFiles safeFiles_;
     Win32FileSystemPort files_;
