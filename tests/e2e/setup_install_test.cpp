@@ -54,26 +54,6 @@ constexpr DWORD InstallTimeoutMs = 60000;
 
 std::string UninstallKey(const std::string& product) { return std::string(UninstallKeyPrefix) + product; }
 
-struct WindowSearch {
-    DWORD processId;
-    std::vector<HWND> found;
-};
-
-BOOL CALLBACK CollectWindowOfProcess(HWND window, LPARAM context) {
-    auto* search = reinterpret_cast<WindowSearch*>(context);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    if (owner == search->processId) search->found.push_back(window);
-    return TRUE;
-}
-
-// Every top-level window of the process, shown or not.
-std::vector<HWND> TopLevelWindowsOf(DWORD processId) {
-    WindowSearch search{processId, {}};
-    EnumWindows(CollectWindowOfProcess, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
 // The values under a key of HKEY_LOCAL_MACHINE; empty when the key is missing.
 std::map<std::string, std::string> KeyValues(const std::string& path) {
     std::map<std::string, std::string> values;
@@ -355,7 +335,7 @@ public:
         std::set<HWND> windows;
         const DWORD start = GetTickCount();
         while (!process_.HasExited() && GetTickCount() - start < InstallTimeoutMs) {
-            for (HWND window : TopLevelWindowsOf(process_.id())) windows.insert(window);
+            for (HWND window : TopWindows(process_.id(), true)) windows.insert(window);
         }
         if (windowsSeen != nullptr) *windowsSeen = windows.size();
         return process_.WaitForExit(InstallTimeoutMs);

@@ -22,6 +22,7 @@ LRESULT SendWithTimeout(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 
 struct WindowSearch {
     DWORD processId;
+    bool hiddenToo;
     std::vector<HWND> found;
 };
 
@@ -29,7 +30,7 @@ BOOL CALLBACK CollectTopWindow(HWND window, LPARAM parameter) {
     auto* search = reinterpret_cast<WindowSearch*>(parameter);
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
-    if ((search->processId == 0 || owner == search->processId) && IsWindowVisible(window)) {
+    if ((search->processId == 0 || owner == search->processId) && (search->hiddenToo || IsWindowVisible(window))) {
         search->found.push_back(window);
     }
     return TRUE;
@@ -158,8 +159,8 @@ void TestProcess::Kill() {
     }
 }
 
-std::vector<HWND> TopWindows(DWORD processId) {
-    WindowSearch search{processId, {}};
+std::vector<HWND> TopWindows(DWORD processId, bool hiddenToo) {
+    WindowSearch search{processId, hiddenToo, {}};
     EnumWindows(CollectTopWindow, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }

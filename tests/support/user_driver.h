@@ -55,8 +55,9 @@ private:
 // one is planted so; else what went wrong.
 std::string PlantLibraries(const std::string& folder, const std::vector<std::string>& names);
 
-// The visible top-level windows of a process (all processes when 0).
-std::vector<HWND> TopWindows(DWORD processId);
+// The visible top-level windows of a process (all processes when 0), and
+// with hiddenToo the hidden ones as well.
+std::vector<HWND> TopWindows(DWORD processId, bool hiddenToo = false);
 // Waits for a visible top-level window of that exact title; null on time-out.
 HWND WaitForWindow(const std::string& title, DWORD processId = 0, DWORD timeoutMs = DefaultTimeoutMs);
 // Waits until the window is closed or hidden; false on time-out.
