@@ -62,16 +62,7 @@ std::string ValueFault(SwitchName name, const std::string& value) {
 
 }  // namespace
 
-std::vector<std::string> SwitchListItems(const std::string& value) {
-    std::vector<std::string> items;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t comma = value.find(',', start);
-        items.push_back(value.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-        if (comma == std::string::npos) return items;
-        start = comma + 1;
-    }
-}
+std::vector<std::string> SwitchListItems(const std::string& value) { return SplitAt(value, ','); }
 
 bool CommandLineSwitches::Has(SwitchName name) const {
     for (const CommandSwitch& given : switches) {

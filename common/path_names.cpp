@@ -12,16 +12,6 @@ namespace {
 // system reads as COM1 to COM3 and LPT1 to LPT3 as well.
 bool IsDeviceDigit(unsigned char c) { return (c >= '0' && c <= '9') || c == 0xB9 || c == 0xB2 || c == 0xB3; }
 
-std::vector<std::string> SplitAtBackslashes(const std::string& text) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = text.find('\\', start);
-        parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos) return parts;
-        start = end + 1;
-    }
-}
 
 bool AllPlain(const std::vector<std::string>& names, std::size_t from) {
     if (names.size() <= from) return false;
@@ -56,7 +46,7 @@ bool IsPlainName(const std::string& component) {
 }
 
 bool IsPlainAbsolutePath(const std::string& path) {
-    const std::vector<std::string> parts = SplitAtBackslashes(path);
+    const std::vector<std::string> parts = SplitAt(path, '\\');
     // "C:" "name" ...
     const std::string& first = parts[0];
     if (first.size() == 2 && first[1] == ':' && IsAsciiLetter(first[0])) {

@@ -52,6 +52,17 @@ std::string LowerAsciiText(const std::string& text) {
     return lower;
 }
 
+std::vector<std::string> SplitAt(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find(separator, start);
+        parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) return parts;
+        start = end + 1;
+    }
+}
+
 std::string ReplaceAll(const std::string& text, const std::string& placeholder,
                        const std::string& replacement) {
     if (placeholder.empty()) return text;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace suite {
 
@@ -29,6 +30,9 @@ std::string ReplaceAll(const std::string& text, const std::string& placeholder,
 
 // Leading and trailing space characters removed.
 std::string TrimSpaces(const std::string& text);
+// The parts of a text between the separators, empty ones included; one part
+// for a text without a separator.
+std::vector<std::string> SplitAt(const std::string& text, char separator);
 
 // Two lower-case hexadecimal digits per byte.
 std::string LowerHexText(const std::string& bytes);
