@@ -33,16 +33,7 @@ bool FromHex(const std::string& text, std::string& bytes) {
     return true;
 }
 
-std::vector<std::string> Fields(const std::string& line) {
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t tab = line.find(FieldSeparator, start);
-        fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-        if (tab == std::string::npos) return fields;
-        start = tab + 1;
-    }
-}
+std::vector<std::string> Fields(const std::string& line) { return SplitAt(line, FieldSeparator); }
 
 // A file this installation created: gone, or (held open elsewhere) left to
 // the next restart and kept in the journal.
