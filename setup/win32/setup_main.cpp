@@ -17,6 +17,7 @@
 #include "common/text.h"
 #include "common/win32/file_io.h"
 #include "common/win32/gadgets.h"
+#include "common/win32/help_output.h"
 #include "common/win32/interrupted_installation.h"
 #include "common/win32/system_library.h"
 #include "common/win32/text_encoding.h"
@@ -130,22 +131,6 @@ void RunInstaller(SetupParts& parts, const char* firstArgument) {
     parts.driver.DiscardKeptFiles();
 }
 
-// The help text on the console that started Setup, when there is one, else
-// in a message box.
-void ShowHelp() {
-    const std::string text = UnattendedHelpText();
-    if (AttachConsole(ATTACH_PARENT_PROCESS)) {
-        HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-        DWORD written = 0;
-        const std::string lines = "\r\n" + ReplaceAll(text, "\n", "\r\n") + "\r\n";
-        if (out != nullptr && out != INVALID_HANDLE_VALUE &&
-            WriteFile(out, lines.data(), static_cast<DWORD>(lines.size()), &written, nullptr)) {
-            return;
-        }
-    }
-    MessageBoxA(nullptr, text.c_str(), SettingsErrorTitle, MB_OK);
-}
-
 // A start with switches: its exit code says how it ended.
 int RunWithSwitches(const CommandLineSwitches& switches, const char* firstArgument) {
     const UnattendedMode mode = ModeOf(switches);
@@ -171,7 +156,7 @@ int RunWithSwitches(const CommandLineSwitches& switches, const char* firstArgume
         return ExitBadStart;
     }
     if (switches.Has(SwitchName::Help)) {
-        ShowHelp();
+        ShowHelp(SettingsErrorTitle, UnattendedHelpText() + "\n", mode != UnattendedMode::Silent);
         return ExitDone;
     }
     std::unique_ptr<SetupParts> parts(new (std::nothrow) SetupParts);

@@ -11,6 +11,7 @@
 #include "common/text.h"
 #include "common/uninstall_log.h"
 #include "common/win32/gadgets.h"
+#include "common/win32/interrupted_installation.h"
 #include "common/win32/text_encoding.h"
 #include "common/win32/unique_handle.h"
 #include "common/win32/win32_file_port.h"
@@ -52,30 +53,14 @@ bool MayWriteMachineKeys() {
 // a running one of the same product ends this one. False after the log says
 // why the run ends.
 bool FinishEarlierInstallation(SetupParts& parts, int& exitCode) {
+    const std::string& product = parts.settings.productName;
     const JournalPorts ports{parts.fileSystem, parts.files, parts.system};
-    const FoundJournal found = FindInstallJournal(parts.settings.productName, ports);
-    RunLog& log = parts.log;
-    switch (found.state) {
-    case JournalState::None: return true;
-    case JournalState::Live:
-        log.Line("another installation of " + parts.settings.productName + " is running");
+    if (FindInstallJournal(product, ports).state == JournalState::Live) {
+        parts.log.Line("another installation of " + product + " is running");
         exitCode = ExitAlreadyRunning;
         return false;
-    case JournalState::Complete: UndoInstallJournal(found, ports); return true;
-    case JournalState::Gone: ForgetRefusedJournal(found, ports); return true;
-    case JournalState::Refused:
-        log.Line(ReplaceAll(RefusedJournalText, ProductNamePlaceholder, parts.settings.productName));
-        ForgetRefusedJournal(found, ports);
-        return true;
-    case JournalState::Interrupted: {
-        log.Line(ReplaceAll(InterruptedInstallationQuestion(found), "\n", " | ") + " yes");
-        const InterruptedInstallation undone = UndoInstallJournal(found, ports);
-        log.Line(undone == InterruptedInstallation::LeftOver
-                     ? "undone, but for files held open, which go at the next restart"
-                     : "undone");
-        return true;
     }
-    }
+    for (const std::string& line : UndoInterruptedInstallation(product, product, false).lines) parts.log.Line(line);
     return true;
 }
 

@@ -1424,7 +1424,10 @@ TEST(SetupSilent, AnInterruptedInstallationIsUndoneFirstWithoutAWindowAndLogged)
     EXPECT_EQ(windows, 0u);
     std::string text;
     ASSERT_TRUE(ReadText(log, text));
-    EXPECT_NE(text.find(InterruptedText("Install Silent Forced") + " yes\r\nundone\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Question: " + InterruptedText("Install Silent Forced") +
+                        "\r\nAnswer: Yes (unattended)\r\nThe interrupted installation: undone\r\n"),
+              std::string::npos)
+        << text;
     EXPECT_EQ(ReadFile(run.installDir() + "data\\file299.txt"), "file 299");
     EXPECT_FALSE(HasMachineKey(InstallJournalKeyPath("Install Silent Forced")));
 }
