@@ -263,6 +263,7 @@ int ConfirmationRun(const Program& program) {
         return report.End(ExitRemovalIncomplete);
     }
     handover.WaitForTakeOver(removalRun.process.get(), RemovalRunTakeOverMs);
+    // The removal run holds what it needs of them.
     copies = SelfDeletionCopies();
     if (!program.switches.given) return ExitDone;
     // The caller learns how the removal ended.
