@@ -44,9 +44,6 @@ constexpr const char* MessageTitle = "Uninstall";
 // How long the confirmation run holds its copies for a removal run that has
 // not yet taken them.
 constexpr DWORD RemovalRunTakeOverMs = 5000;
-// The installed uninstaller's name in the temporary folder, when the removal
-// run has to move it there because its confirmation run still runs from it.
-constexpr const char* MovedUninstallerName = "confirmation run.exe";
 
 struct Program {
     std::string ownPath;      // the program's own full path
