@@ -95,7 +95,8 @@ std::string InterpreterParameters(const std::string& tempFolder, const std::stri
 
 void RemoveCopiesNowOrAtRestart(FileSystemPort& files, const std::string& tempFolder, const std::string& ownFileName,
                                 const std::string& logName) {
-    for (const std::string& file : {tempFolder + ownFileName, tempFolder + logName, SelfDeleteBatchPath(tempFolder)}) {
+    for (const std::string& file : {tempFolder + ownFileName, tempFolder + logName, tempFolder + MovedUninstallerName,
+                                     SelfDeleteBatchPath(tempFolder)}) {
         if (!files.RemoveFile(file) && files.Examine(file).Exists()) files.ScheduleRemovalAtRestart(file);
     }
     const std::string folder = BatchStem(tempFolder);

@@ -18,6 +18,9 @@ constexpr const char* BatchSuffix = "-del.bat";
 constexpr int BatchWaitRounds = 300;
 // Rounds of about a second in which the folder's removal is tried again.
 constexpr int FolderRemovalRounds = 10;
+// The installed uninstaller, moved into the folder by the removal run while
+// its confirmation run still runs from it; it goes with the folder.
+constexpr const char* MovedUninstallerName = "confirmation run.exe";
 
 // tempFolder without its trailing backslash.
 std::string BatchStem(const std::string& tempFolder);
@@ -55,9 +58,10 @@ std::string SelfDeleteBatchText(const std::string& tempFolder, const std::string
 // systemFolder holds a "%".
 std::string InterpreterParameters(const std::string& tempFolder, const std::string& systemFolder);
 
-// For a batch that cannot be started: the two copies and the batch, then the
-// folder, each removed at once or, where it cannot go now (the running copy
-// of the program), at the next restart, in this order.
+// For a batch that cannot be started: the two copies, the moved installed
+// uninstaller and the batch, then the folder, each removed at once or, where
+// it cannot go now (the running copy of the program), at the next restart,
+// in this order.
 void RemoveCopiesNowOrAtRestart(FileSystemPort& files, const std::string& tempFolder, const std::string& ownFileName,
                                 const std::string& logName);
 

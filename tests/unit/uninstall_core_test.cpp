@@ -1093,5 +1093,18 @@ TEST(SelfDeleteBatch, ABatchThatCannotStartLeavesWhatCannotGoNowForTheRestartInO
     }
 }
 
+TEST(SelfDeleteBatch, WithoutTheBatchTheMovedInstalledUninstallerGoesBeforeTheFolderToo) {
+    const std::string folder = "C:\\TEMP\\~PB3F.TMP\\";
+    test::FakeFileSystem disk;
+    disk.takesRestartRemovals = true;
+    disk.AddFile(folder + "UnInstall.exe", "program");
+    disk.AddFile(folder + MovedUninstallerName, "the confirmation run's program");
+    disk.RefuseDeletion(folder + MovedUninstallerName, 1);
+    RemoveCopiesNowOrAtRestart(disk, folder, "UnInstall.exe", "UnInstall.INF");
+    EXPECT_EQ(disk.restartRemovals,
+              (std::vector<std::string>{folder + MovedUninstallerName, "C:\\TEMP\\~PB3F.TMP"}));
+    EXPECT_FALSE(disk.Exists(folder + "UnInstall.exe"));
+}
+
 }  // namespace
 }  // namespace suite

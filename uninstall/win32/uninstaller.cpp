@@ -14,15 +14,11 @@
 #include "common/path_names.h"
 #include "common/registry.h"
 #include "common/run_log.h"
-#include "common/text.h"
 #include "common/uninstall_log.h"
-#include "common/win32/folder_security.h"
 #include "common/win32/gadgets.h"
-#include "common/win32/help_output.h"
 #include "common/win32/interrupted_installation.h"
 #include "common/win32/shell_open.h"
 #include "common/win32/system_library.h"
-#include "common/win32/text_encoding.h"
 #include "common/win32/unique_handle.h"
 #include "common/win32/win32_file_port.h"
 #include "common/win32/win32_file_system.h"
@@ -36,6 +32,7 @@
 #include "uninstall/self_delete.h"
 #include "uninstall/unverified_removal.h"
 #include "uninstall/win32/removal_handover.h"
+#include "uninstall/win32/run_report.h"
 #include "uninstall/win32/self_deletion.h"
 #include "uninstall/win32/win32_removal.h"
 #include "uninstall/window_ids.h"
@@ -47,9 +44,6 @@ constexpr const char* MessageTitle = "Uninstall";
 // How long the confirmation run holds its copies for a removal run that has
 // not yet taken them.
 constexpr DWORD RemovalRunTakeOverMs = 5000;
-// The installed uninstaller's name in the temporary folder, when the removal
-// run has to move it there because its confirmation run still runs from it.
-constexpr const char* MovedUninstallerName = "confirmation run.exe";
 
 struct Program {
     std::string ownPath;      // the program's own full path
@@ -90,94 +84,6 @@ Program StartUp() {
     program.logName = UninstallLogName(program.ownFileName);
     return program;
 }
-
-std::string DecimalText(std::uint64_t value) {
-    std::string text;
-    AppendDecimal(text, value);
-    return text;
-}
-
-// What a run tells its caller: each message in a message box for a person
-// and in the run's log, and its end as the exit code when a switch was given
-// (0 without, as always).
-class RunReport {
-public:
-    explicit RunReport(const RemovalSwitches& switches) : switches_(switches) {}
-
-    RunLog& Log() { return log_; }
-
-    void Message(const std::string& text) {
-        log_.Line("Message: " + text);
-        if (PersonAnswers(switches_.mode) && !switches_.modeAsked) gadgets::MessageOk(nullptr, MessageTitle, text);
-    }
-
-    // The checks before anything is done: the log, the switches, "/help" and
-    // the rights. continued: the log the confirmation run began. False with
-    // the exit code when the run ends here.
-    bool Start(const Program& program, bool continued, int& exitCode) {
-        const std::string& logPath = switches_.logPath;
-        if (!logPath.empty() && !(continued ? Continue(logPath) : Create(logPath))) {
-            Message("The log " + logPath + " cannot be written.");
-            exitCode = End(ExitBadStart);
-            return false;
-        }
-        log_.Value("Command line", GetCommandLineA());
-        log_.Value(IsRemovalRun(program.arguments) ? "Removal run" : "Confirmation run", program.ownPath);
-        if (!switches_.errors.empty()) {
-            std::string text = "Wrong command line:";
-            for (const std::string& error : switches_.errors) text += "\n" + error;
-            Message(text + "\n" + program.ownFileName + " /help lists the switches.");
-            exitCode = End(ExitBadStart);
-            return false;
-        }
-        if (switches_.help) {
-            ShowHelp(MessageTitle, RemovalHelpText(), switches_.mode != RemovalMode::Silent);
-            exitCode = End(ExitDone);
-            return false;
-        }
-        if (switches_.given && !HasAdministratorRights()) {
-            Message("The removal needs administrator rights.");
-            exitCode = End(ExitNeedsRights);
-            return false;
-        }
-        return true;
-    }
-
-    // Lets go of the log for the removal run: the path to go on with, in
-    // the form the system reached it by, so that a link put on the way since
-    // leads elsewhere and is refused. "" without a log.
-    std::string HandOverLog() {
-        if (!log_.IsOpen()) return std::string();
-        const std::string final = log_.FinalPath();
-        log_.Close();
-        return final.empty() ? switches_.logPath : final;
-    }
-
-    // Goes on with the log handed over; false when it is not that file.
-    bool Continue(const std::string& path) {
-        Win32FilePort files;
-        if (!log_.Append(files, path, AnsiToUtf8)) return false;
-        const std::string final = log_.FinalPath();
-        if (final.empty() || EqualIgnoringCase(final, path)) return true;
-        log_.Close();
-        return false;
-    }
-
-    int End(int exitCode, const char* what = "Exit code") {
-        log_.Value(what, DecimalText(static_cast<std::uint64_t>(exitCode)));
-        log_.Close();
-        return switches_.given ? exitCode : ExitDone;
-    }
-
-private:
-    bool Create(const std::string& path) {
-        Win32FilePort files;
-        return log_.Open(files, path, AnsiToUtf8);
-    }
-
-    const RemovalSwitches& switches_;
-    RunLog log_;
-};
 
 // The uninstaller beside the installation's log.
 std::string InstalledUninstaller(const std::string& installedLogPath, const std::string& ownFileName) {
@@ -279,7 +185,7 @@ int ConfirmationRun(const Program& program) {
     const RemovalMode mode = program.switches.mode;
     RunReport report(program.switches);
     int exitCode = ExitDone;
-    if (!report.Start(program, false, exitCode)) return exitCode;
+    if (!report.Start(false, program.ownPath, false, exitCode)) return exitCode;
     Win32SystemPort system;
     Win32FileSystemPort fileSystem;
     ReadLog read;
@@ -354,6 +260,7 @@ int ConfirmationRun(const Program& program) {
         return report.End(ExitRemovalIncomplete);
     }
     handover.WaitForTakeOver(removalRun.process.get(), RemovalRunTakeOverMs);
+    // The removal run holds what it needs of them.
     copies = SelfDeletionCopies();
     if (!program.switches.given) return ExitDone;
     // The caller learns how the removal ended.
@@ -416,7 +323,7 @@ int RemovalRun(const Program& program) {
 
     RunReport report(program.switches);
     int exitCode = ExitDone;
-    if (!report.Start(program, !inPlace, exitCode)) {
+    if (!report.Start(true, program.ownPath, !inPlace, exitCode)) {
         StartSelfDeletion(system, heldBatch, program.ownFileName, program.logName);
         return exitCode;
     }

@@ -51,7 +51,6 @@ public:
     void ShowNewestLine();
     std::uint32_t Milliseconds() override;
     void Pause(std::uint32_t milliseconds) override;
-    RemovalPorts Ports() { return {*this, *this, *this}; }
 
 private:
     HWND window_;
