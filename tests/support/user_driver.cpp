@@ -277,7 +277,14 @@ bool WaitForMessageBox(MessageBoxView& box, DWORD processId, DWORD timeoutMs) {
     }, timeoutMs);
     if (!found) return false;
 
-    box.title = WindowText(box.window);
+    // A box that appears right after its program did not look at its messages
+    // for a while (a five-second retry) answers nothing until its thread is
+    // no longer taken for hung: its title is read until it comes. Every box of
+    // the suite has one.
+    WaitUntil([&] {
+        box.title = WindowText(box.window);
+        return !box.title.empty();
+    }, timeoutMs);
     std::vector<HWND> children;
     EnumChildWindows(box.window, CollectChild, reinterpret_cast<LPARAM>(&children));
     for (HWND child : children) {
