@@ -163,9 +163,7 @@ void JournalDigest::Add(const std::string& bytes) {
 
 std::string JournalDigest::Text() const {
     Sha256 copy = sha_;   // the running state goes on
-    const std::array<std::uint8_t, 32> digest = copy.Finish();
-    return std::to_string(length_) + " " +
-           LowerHexText(std::string(reinterpret_cast<const char*>(digest.data()), digest.size()));
+    return std::to_string(length_) + " " + copy.FinishHex();
 }
 
 std::string JournalDigest::TextOf(const std::string& bytes) {
@@ -274,24 +272,7 @@ bool CopyMatches(FilePort& filePort, const KeptJournalFile& kept) {
     Sha256 sha;
     unsigned char buffer[64 * 1024];
     for (std::size_t got; (got = copy->Read(buffer, sizeof buffer)) != 0;) sha.Update(buffer, got);
-    const std::array<std::uint8_t, 32> digest = sha.Finish();
-    return LowerHexText(std::string(reinterpret_cast<const char*>(digest.data()), digest.size())) == kept.digest;
-}
-
-// Writes the journal anew with its digest; false when either did not succeed.
-bool RewriteJournal(const JournalPorts& ports, const std::string& productName, const std::string& path,
-                    const std::string& bytes) {
-    std::unique_ptr<PortFile> out = ports.filePort.CreateForWriting(path);
-    if (!out || out->Write(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) != bytes.size() ||
-        !out->Flush()) {
-        return false;
-    }
-    out.reset();
-    RegistryPort& registry = ports.system.Registry();
-    PortKey key(registry, registry.OpenKey(HkeyLocalMachine, InstallJournalKeyPath(productName)));
-    const std::string digest = JournalDigest::TextOf(bytes);
-    return key && registry.SetValue(key.get(), JournalDigestValue, RegString, digest.c_str(),
-                                    static_cast<std::uint32_t>(digest.size() + 1));
+    return sha.FinishHex() == kept.digest;
 }
 
 // The journal, its run's folder, the suite's folder once empty, and its key.
@@ -306,6 +287,20 @@ void RemoveJournal(const FoundJournal& found, const JournalPorts& ports) {
 }
 
 }  // namespace
+
+bool RewriteInstallJournal(FilePort& files, RegistryPort& registry, const std::string& productName,
+                           const std::string& path, const std::string& bytes) {
+    std::unique_ptr<PortFile> out = files.CreateForWriting(path);
+    if (!out || out->Write(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) != bytes.size() ||
+        !out->Flush()) {
+        return false;
+    }
+    out.reset();
+    PortKey key(registry, registry.OpenKey(HkeyLocalMachine, InstallJournalKeyPath(productName)));
+    const std::string digest = JournalDigest::TextOf(bytes);
+    return key && registry.SetValue(key.get(), JournalDigestValue, RegString, digest.c_str(),
+                                    static_cast<std::uint32_t>(digest.size() + 1));
+}
 
 // ---- Where journals are kept ---------------------------------------------------
 
@@ -523,7 +518,8 @@ InterruptedInstallation UndoInstallJournal(const FoundJournal& found, const Jour
         RemoveJournal(found, ports);
         return journal.complete ? InterruptedInstallation::None : InterruptedInstallation::Undone;
     }
-    RewriteJournal(ports, found.productName, found.path, FormatInstallJournal(left));
+    RewriteInstallJournal(ports.filePort, ports.system.Registry(), found.productName, found.path,
+                          FormatInstallJournal(left));
     return InterruptedInstallation::LeftOver;
 }
 

@@ -112,6 +112,11 @@ private:
     std::uint64_t length_ = 0;
 };
 
+// Writes the journal anew, with what a rollback left, and its digest under
+// its key; false when either did not succeed.
+bool RewriteInstallJournal(FilePort& files, RegistryPort& registry, const std::string& productName,
+                           const std::string& path, const std::string& bytes);
+
 // The suite's folder of journals, "" when the system has no common
 // application data folder; and a new folder of one run in it (made private,
 // the suite's folder too when it is missing), "" when none could be made or

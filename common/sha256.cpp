@@ -97,11 +97,15 @@ std::array<std::uint8_t, 32> Sha256::Finish() {
     return digest;
 }
 
+std::string Sha256::FinishHex() {
+    const std::array<std::uint8_t, 32> digest = Finish();
+    return LowerHexText(std::string(digest.begin(), digest.end()));
+}
+
 std::string Sha256Hex(const std::string& bytes) {
     Sha256 hash;
     hash.Update(bytes.data(), bytes.size());
-    const std::array<std::uint8_t, 32> digest = hash.Finish();
-    return LowerHexText(std::string(digest.begin(), digest.end()));
+    return hash.FinishHex();
 }
 
 }  // namespace suite

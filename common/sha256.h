@@ -15,6 +15,8 @@ public:
     void Update(const void* data, std::size_t size);
     // The digest; the object is spent afterwards.
     std::array<std::uint8_t, 32> Finish();
+    // The same in 64 lower-case hexadecimal digits.
+    std::string FinishHex();
 
 private:
     void Compress(const std::uint8_t* block);

@@ -20,14 +20,6 @@ struct InstallChoices {
     bool quickLaunch = false;
     std::int32_t language = 0;        // index into the Settings' languages
 
-    bool Shortcuts(ShortcutOption option) const {
-        switch (option) {
-        case ShortcutOption::ProgramGroup: return programGroup;
-        case ShortcutOption::Desktop: return desktop;
-        case ShortcutOption::QuickLaunch: return quickLaunch;
-        }
-        return false;
-    }
     bool Component(std::size_t index) const { return index < components.size() && components[index]; }
 };
 

@@ -43,8 +43,7 @@ bool CopyIntoHeldFile(FilePort& files, const std::string& from, const std::strin
         sha.Update(buffer, got);
         copied += got;
     }
-    const std::array<std::uint8_t, 32> sum = sha.Finish();
-    digest = LowerHexText(std::string(reinterpret_cast<const char*>(sum.data()), sum.size()));
+    digest = sha.FinishHex();
     return copied == size;
 }
 
@@ -175,13 +174,8 @@ void RollbackJournal::Close() {
     const std::string bytes = FormatInstallJournal(rest);
     journal_.reset();
     for (const KeptFile& kept : kept_) files.RemoveFile(kept.copy);
-    std::unique_ptr<PortFile> out = context_.ports.files.CreateForWriting(journalPath_);
-    if (out && out->Write(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) == bytes.size() &&
-        out->Flush()) {
-        out.reset();
-        StoreDigest(JournalDigest::TextOf(bytes));
-    }
     journalKey_.reset();
+    RewriteInstallJournal(context_.ports.files, registry, product, journalPath_, bytes);
     journalPath_.clear();
 }
 

@@ -36,9 +36,7 @@ UnattendedChoices ChoicesFromSwitches(const CommandLineSwitches& switches, const
         }
         if (!found) fail("/lang:" + wanted + ": the setup has no such language");
     }
-    const std::size_t language = static_cast<std::size_t>(choices.language);
-    result.reasons.push_back("language: " +
-                             (language < settings.languages.size() ? settings.languages[language].languageName : "") +
+    result.reasons.push_back("language: " + TextsOfLanguage(settings, choices.language).languageName +
                              (switches.Has(SwitchName::Lang) ? " (from /lang)" : " (preselected)"));
 
     choices.folder = switches.Has(SwitchName::Dir) ? switches.Value(SwitchName::Dir) : defaultFolder;

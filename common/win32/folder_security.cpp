@@ -182,6 +182,8 @@ bool IsProcessElevated() {
 }
 
 bool HasAdministratorRights() {
+    // The Windows 95 family has no accounts, and so no rights to lack.
+    if ((GetVersion() & 0x80000000u) != 0) return true;
     SID_IDENTIFIER_AUTHORITY ntAuthority = SECURITY_NT_AUTHORITY;
     PSID administrators = nullptr;
     if (!AllocateAndInitializeSid(&ntAuthority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0,

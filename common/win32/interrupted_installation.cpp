@@ -21,8 +21,8 @@ InterruptedInstallationOutcome UndoInterruptedInstallation(const std::string& pr
     const JournalPorts ports{files, filePort, system};
     const FoundJournal found = FindInstallJournal(productName, ports);
     switch (found.state) {
-    case JournalState::None:
-    case JournalState::Live: break;
+    case JournalState::None: break;
+    case JournalState::Live: outcome.stillRunning = true; break;
     case JournalState::Complete: UndoInstallJournal(found, ports); break;
     case JournalState::Gone: ForgetRefusedJournal(found, ports); break;
     case JournalState::Refused: {

@@ -20,6 +20,8 @@ struct InterruptedInstallationOutcome {
     // when nothing was to be asked (no journal, or one that goes without a
     // word).
     std::vector<std::string> lines;
+    // The journal is a live one: a Setup of the product still runs.
+    bool stillRunning = false;
 };
 
 // mayAsk false (a run without a person): no message and no question; the

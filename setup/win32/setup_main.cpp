@@ -44,25 +44,6 @@ std::string Expand(SetupParts& parts, const std::string& text) {
     return ExpandMacros(text, parts.system, parts.state.directories, parts.wizard.CurrentTexts().languageName);
 }
 
-// Installation steps for about budgetMs, so that a window event waits at
-// most that long (plus one step): asking the window system for events
-// between every two small files would cost more than the files.
-void RunInstallSteps(SetupParts& parts, double budgetMs) {
-    const RunState& state = parts.state;
-    LARGE_INTEGER frequency, start, now;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&start);
-    const double ticksPerMs = static_cast<double>(frequency.QuadPart) / 1000.0;
-    do {
-        parts.driver.RunInstallStep();
-        if (state.page != WizardPage::Install || state.installState == InstallState::Finished ||
-            state.quitRequest != QuitRequest::KeepRunning) {
-            return;
-        }
-        QueryPerformanceCounter(&now);
-    } while (static_cast<double>(now.QuadPart - start.QuadPart) < budgetMs * ticksPerMs);
-}
-
 // The next window event; on the installation page, installation steps for
 // each time the window has none waiting.
 gadgets::Event NextEvent(SetupParts& parts) {

@@ -47,4 +47,9 @@ struct SetupParts {
     InstallDriver driver{settings, state, InstallerPorts{system, files, fileSystem, clock, ui, shortcuts}};
 };
 
+// Installation steps for about budgetMs, so that a window event waits at
+// most that long (plus one step); ends early when the installation page is
+// left, the installation ends or the program is to stop.
+void RunInstallSteps(SetupParts& parts, double budgetMs);
+
 }  // namespace suite

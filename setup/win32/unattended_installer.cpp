@@ -2,18 +2,13 @@
 
 #include <windows.h>
 
-#include <memory>
-#include <new>
-
 #include "common/exit_codes.h"
-#include "common/install_journal.h"
 #include "common/run_log.h"
 #include "common/text.h"
-#include "common/uninstall_log.h"
+#include "common/win32/folder_security.h"
 #include "common/win32/gadgets.h"
 #include "common/win32/interrupted_installation.h"
 #include "common/win32/text_encoding.h"
-#include "common/win32/unique_handle.h"
 #include "common/win32/win32_file_port.h"
 #include "common/win32/win32_file_system.h"
 #include "common/win32/win32_system.h"
@@ -30,37 +25,18 @@
 namespace suite {
 namespace {
 
-const std::string& LanguageName(const SetupSettings& settings, std::int32_t language) {
-    static const std::string none;
-    return language >= 0 && static_cast<std::size_t>(language) < settings.languages.size()
-               ? settings.languages[static_cast<std::size_t>(language)].languageName
-               : none;
-}
-
-// Whether this process may write below HKEY_LOCAL_MACHINE, where every
-// installation registers itself.
-bool MayWriteMachineKeys() {
-    HKEY opened = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software", 0, KEY_CREATE_SUB_KEY | KEY_SET_VALUE, &opened) !=
-        ERROR_SUCCESS) {
-        return false;
-    }
-    RegCloseKey(opened);
-    return true;
-}
-
 // An interrupted installation of the product is undone first, answered yes;
 // a running one of the same product ends this one. False after the log says
 // why the run ends.
 bool FinishEarlierInstallation(SetupParts& parts, int& exitCode) {
     const std::string& product = parts.settings.productName;
-    const JournalPorts ports{parts.fileSystem, parts.files, parts.system};
-    if (FindInstallJournal(product, ports).state == JournalState::Live) {
+    const InterruptedInstallationOutcome earlier = UndoInterruptedInstallation(product, product, false);
+    if (earlier.stillRunning) {
         parts.log.Line("another installation of " + product + " is running");
         exitCode = ExitAlreadyRunning;
         return false;
     }
-    for (const std::string& line : UndoInterruptedInstallation(product, product, false).lines) parts.log.Line(line);
+    for (const std::string& line : earlier.lines) parts.log.Line(line);
     return true;
 }
 
@@ -69,7 +45,7 @@ bool FinishEarlierInstallation(SetupParts& parts, int& exitCode) {
 // a question.
 void RunSteps(SetupParts& parts, bool window) {
     RunState& state = parts.state;
-    constexpr DWORD StepBudgetMs = 10;
+    constexpr double StepBudgetMs = 10;
     while (state.installState != InstallState::Finished && state.quitRequest == QuitRequest::KeepRunning) {
         if (window) {
             const gadgets::Event event = gadgets::PollEvent();
@@ -83,11 +59,7 @@ void RunSteps(SetupParts& parts, bool window) {
                 continue;
             }
         }
-        const DWORD start = GetTickCount();
-        do {
-            parts.driver.RunInstallStep();
-        } while (state.installState != InstallState::Finished && state.quitRequest == QuitRequest::KeepRunning &&
-                 GetTickCount() - start < StepBudgetMs);
+        RunInstallSteps(parts, StepBudgetMs);
         if (window) parts.wizard.ShowProgressWhenDue();
     }
 }
@@ -108,7 +80,7 @@ int RunUnattended(SetupParts& parts, const CommandLineSwitches& switches, const 
         languages += (languages.empty() ? "" : ", ") + language.languageName;
     }
     log.Value("languages", languages);
-    if (!MayWriteMachineKeys()) {
+    if (!HasAdministratorRights()) {
         log.Line("the installation needs the rights of an administrator");
         return ExitNeedsRights;
     }
@@ -116,7 +88,7 @@ int RunUnattended(SetupParts& parts, const CommandLineSwitches& switches, const 
     state.currentLanguage = settings.defaultLanguage;
     // As at the wizard's start: "%Language%" names the file's default language.
     state.directories.installDir = ExpandMacros(settings.installDirectory, parts.system, state.directories,
-                                                LanguageName(settings, state.currentLanguage));
+                                                TextsOfLanguage(settings, state.currentLanguage).languageName);
     const std::int32_t preselected = PreselectLanguage(state.currentLanguage, GetUserDefaultLangID(), settings.languages);
     const UnattendedChoices unattended =
         ChoicesFromSwitches(switches, settings, preselected, state.directories.installDir);
@@ -150,7 +122,7 @@ int RunUnattended(SetupParts& parts, const CommandLineSwitches& switches, const 
     }
     const InstallOutcome& outcome = parts.driver.Outcome();
     if (outcome.end == InstallEnd::Completed && !settings.finalProgram.empty()) {
-        const std::string& language = LanguageName(settings, state.currentLanguage);
+        const std::string& language = TextsOfLanguage(settings, state.currentLanguage).languageName;
         const std::string program = ExpandMacros(settings.finalProgram, parts.system, state.directories, language);
         const std::string parameters = ExpandMacros(settings.finalParameters, parts.system, state.directories, language);
         log.Line("program: " + program + " " + parameters);
