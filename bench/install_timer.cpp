@@ -11,6 +11,9 @@
 //   install_timer run PROGRAM [ARGUMENTS...]
 //     a program that shows nothing (a silent installer or uninstaller), timed
 //     from its start until it ends.
+//   install_timer run-in FOLDER PROGRAM [ARGUMENTS...]
+//     the same, started in FOLDER (Setup.exe finds its files in its current
+//     folder, as when a script changes into the setup's folder first).
 // Prints the milliseconds on success and exits 0; on any failure prints what
 // went wrong to stderr and exits 1, with the program under test ended.
 
@@ -139,9 +142,9 @@ int DriveNsisWindow(const std::string& program, const std::string& title) {
     return Report(elapsed);
 }
 
-int RunSilently(const std::string& program, const std::string& arguments) {
+int RunSilently(const std::string& program, const std::string& arguments, const std::string& folder) {
     const DWORD start = GetTickCount();
-    TestProcess process = TestProcess::Start(program, arguments, "");
+    TestProcess process = TestProcess::Start(program, arguments, folder);
     if (!process.started()) return Fail("the program did not start");
     const long code = process.WaitForExit(WorkTimeoutMs);
     const DWORD elapsed = GetTickCount() - start;
@@ -155,14 +158,19 @@ int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "wizard" && argc == 5) return DriveWizard(argv[2], argv[3], argv[4]);
     if (mode == "nsis-window" && argc == 4) return DriveNsisWindow(argv[2], argv[3]);
-    if (mode == "run" && argc >= 3) {
+    const bool inFolder = mode == "run-in";
+    const int programAt = inFolder ? 3 : 2;
+    if ((mode == "run" || inFolder) && argc > programAt) {
         std::string arguments;
-        for (int i = 3; i < argc; ++i) arguments += (i > 3 ? " " : "") + std::string(argv[i]);
-        return RunSilently(argv[2], arguments);
+        for (int i = programAt + 1; i < argc; ++i) {
+            arguments += (i > programAt + 1 ? " " : "") + std::string(argv[i]);
+        }
+        return RunSilently(argv[programAt], arguments, inFolder ? argv[2] : "");
     }
     std::fprintf(stderr,
                  "usage: install_timer wizard SETUP_FOLDER\\ TITLE INSTALL_FOLDER\\\n"
                  "       install_timer nsis-window INSTALLER.EXE TITLE\n"
-                 "       install_timer run PROGRAM [ARGUMENTS...]\n");
+                 "       install_timer run PROGRAM [ARGUMENTS...]\n"
+                 "       install_timer run-in FOLDER PROGRAM [ARGUMENTS...]\n");
     return 2;
 }
