@@ -27,8 +27,8 @@
 #include <vector>
 
 #include "bench/block_set.h"
-#include "setup/crc32.h"
-#include "setup/jc_decoder.h"
+#include "container/crc32.h"
+#include "container/jc_decoder.h"
 #include "tools/jc_encoder.h"
 
 namespace {

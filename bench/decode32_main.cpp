@@ -20,10 +20,10 @@
 
 #include "bench/block_set.h"
 #include "common/stdio_file_port.h"
-#include "setup/crc32.h"
-#include "setup/jc_decoder.h"
-#include "setup/pack_format.h"
-#include "setup/pack_reader.h"
+#include "container/crc32.h"
+#include "container/jc_decoder.h"
+#include "container/pack_format.h"
+#include "container/pack_reader.h"
 
 namespace {
 

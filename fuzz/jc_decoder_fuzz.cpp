@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "setup/jc_decoder.h"
+#include "container/jc_decoder.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "setup/jc_decoder.h"
+#include "container/jc_decoder.h"
 #include "tests/unit/jc_stream_builder.h"
 
 namespace {

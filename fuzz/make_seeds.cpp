@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "setup/crc32.h"
+#include "container/crc32.h"
 #include "setup/language_text_table.h"
 #include "setup/settings.h"
 #include "tests/unit/jc_stream_builder.h"

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "fuzz/fuzz_check.h"
-#include "setup/crc32.h"
-#include "setup/pack_reader.h"
+#include "container/crc32.h"
+#include "container/pack_reader.h"
 #include "tests/unit/fake_file_system.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

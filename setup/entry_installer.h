@@ -13,7 +13,7 @@
 #include "setup/fatal_error.h"
 #include "setup/install_context.h"
 #include "setup/overwrite_rule.h"
-#include "setup/pack_reader.h"
+#include "container/pack_reader.h"
 #include "setup/rollback_journal.h"
 #include "setup/size_bounds.h"
 

@@ -1,6 +1,6 @@
 #include "setup/fatal_error.h"
 
-#include "setup/pack_format.h"
+#include "container/pack_format.h"
 
 namespace suite {
 

@@ -10,8 +10,8 @@
 #include "common/path_names.h"
 #include "common/registry.h"
 #include "common/text.h"
-#include "setup/crc32.h"
-#include "setup/entry_name.h"
+#include "container/crc32.h"
+#include "container/entry_name.h"
 
 namespace suite {
 

@@ -15,7 +15,7 @@
 #include "setup/install_outcome.h"
 #include "setup/installation_record.h"
 #include "setup/installer_ports.h"
-#include "setup/pack_reader.h"
+#include "container/pack_reader.h"
 #include "setup/rollback_journal.h"
 #include "setup/run_state.h"
 #include "setup/settings.h"

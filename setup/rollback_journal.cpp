@@ -10,7 +10,7 @@
 #include "common/sha256.h"
 #include "common/text.h"
 #include "common/uninstall_log.h"
-#include "setup/pack_reader.h"
+#include "container/pack_reader.h"
 #include "setup/registration_values.h"
 
 namespace suite {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "setup/pack_format.h"
+#include "container/pack_format.h"
 #include "setup/wizard_pages.h"
 
 namespace suite {

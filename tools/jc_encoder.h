@@ -1,5 +1,5 @@
 #pragma once
-// Encoder of JC blocks (layout in setup/jc_format.h).
+// Encoder of JC blocks (layout in container/jc_format.h).
 //
 // The parse is cost-driven: every code is priced in exact bits, a forward
 // pass keeps for each position the cheapest ways to get there (one per

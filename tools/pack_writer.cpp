@@ -6,10 +6,10 @@
 #include <new>
 
 #include "common/byte_order.h"
-#include "setup/crc32.h"
-#include "setup/entry_name.h"
-#include "setup/hex_value.h"
-#include "setup/pack_format.h"
+#include "container/crc32.h"
+#include "container/entry_name.h"
+#include "container/hex_value.h"
+#include "container/pack_format.h"
 #include "tools/jc_encoder.h"
 
 namespace suite {

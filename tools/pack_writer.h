@@ -1,5 +1,5 @@
 #pragma once
-// Writer of pack containers (layout in setup/pack_format.h): the inverse of
+// Writer of pack containers (layout in container/pack_format.h): the inverse of
 // the installer's pack reader.
 
 #include <cstddef>

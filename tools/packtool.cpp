@@ -5,10 +5,10 @@
 #include <ostream>
 
 #include "common/date_value.h"
-#include "setup/entry_name.h"
-#include "setup/hex_value.h"
-#include "setup/pack_format.h"
-#include "setup/pack_reader.h"
+#include "container/entry_name.h"
+#include "container/hex_value.h"
+#include "container/pack_format.h"
+#include "container/pack_reader.h"
 #include "tools/jc_encoder.h"
 #include "tools/pack_writer.h"
 

@@ -1,7 +1,7 @@
 #include "tools/settings_writer.h"
 
 #include "common/uninstall_log.h"
-#include "setup/crc32.h"
+#include "container/crc32.h"
 #include "setup/extension_record_table.h"
 #include "setup/language_text_table.h"
 

@@ -1,4 +1,4 @@
-#include "setup/entry_name.h"
+#include "container/entry_name.h"
 
 #include <gtest/gtest.h>
 

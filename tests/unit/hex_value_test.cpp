@@ -1,4 +1,4 @@
-#include "setup/hex_value.h"
+#include "container/hex_value.h"
 
 #include <gtest/gtest.h>
 

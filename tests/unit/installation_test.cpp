@@ -17,7 +17,7 @@
 #include "common/sha256.h"
 #include "common/text.h"
 #include "common/uninstall_log.h"
-#include "setup/crc32.h"
+#include "container/crc32.h"
 #include "setup/registration_values.h"
 #include "tests/unit/fake_file_system.h"
 #include "tests/unit/pack_builder.h"

@@ -1,4 +1,4 @@
-#include "setup/jc_decoder.h"
+#include "container/jc_decoder.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "common/byte_order.h"
-#include "setup/jc_decoder.h"
-#include "setup/jc_format.h"
+#include "container/jc_decoder.h"
+#include "container/jc_format.h"
 #include "tools/jc_encoder/code_offers.h"
 
 namespace suite {

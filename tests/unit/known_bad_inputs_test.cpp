@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "setup/jc_decoder.h"
-#include "setup/pack_reader.h"
+#include "container/jc_decoder.h"
+#include "container/pack_reader.h"
 #include "tests/unit/fake_file_system.h"
 
 namespace suite {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "setup/crc32.h"
-#include "setup/hex_value.h"
-#include "setup/pack_format.h"
+#include "container/crc32.h"
+#include "container/hex_value.h"
+#include "container/pack_format.h"
 
 namespace suite::test {
 

@@ -1,4 +1,4 @@
-#include "setup/pack_reader.h"
+#include "container/pack_reader.h"
 
 #include <gtest/gtest.h>
 

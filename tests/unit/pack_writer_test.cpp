@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "common/byte_order.h"
-#include "setup/crc32.h"
-#include "setup/pack_format.h"
-#include "setup/pack_reader.h"
+#include "container/crc32.h"
+#include "container/pack_format.h"
+#include "container/pack_reader.h"
 #include "tests/unit/fake_file_system.h"
 
 namespace suite {

@@ -10,7 +10,7 @@
 #include "common/date_value.h"
 #include "common/win32/unique_handle.h"
 #include "common/win32/win32_file_port.h"
-#include "setup/pack_reader.h"
+#include "container/pack_reader.h"
 #include "tests/support/test_files.h"
 #include "tests/unit/jc_stream_builder.h"
 #include "tests/unit/pack_builder.h"

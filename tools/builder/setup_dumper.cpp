@@ -4,11 +4,11 @@
 #include <ostream>
 #include <vector>
 
-#include "setup/entry_name.h"
+#include "container/entry_name.h"
 #include "setup/extension_record_table.h"
 #include "setup/language_text_table.h"
-#include "setup/pack_format.h"
-#include "setup/pack_reader.h"
+#include "container/pack_format.h"
+#include "container/pack_reader.h"
 #include "setup/settings.h"
 #include "tools/builder/code_page.h"
 #include "tools/builder/language_catalog.h"

@@ -13,7 +13,7 @@
 
 #include "common/byte_order.h"
 #include "common/text.h"
-#include "setup/crc32.h"
+#include "container/crc32.h"
 #include "tools/builder/code_page.h"
 #include "tools/builder/glob_pattern.h"
 #include "tools/builder/own_files.h"

@@ -1,8 +1,8 @@
 #include "tools/jc_encoder/code_emitter.h"
 
 #include "common/byte_order.h"
-#include "setup/jc_decoder.h"
-#include "setup/jc_format.h"
+#include "container/jc_decoder.h"
+#include "container/jc_format.h"
 #include "tools/jc_encoder/bit_writer.h"
 #include "tools/jc_encoder/mode_width_choice.h"
 #include "tools/jc_encoder/prices.h"

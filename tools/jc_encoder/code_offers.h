@@ -15,7 +15,7 @@
 
 #include <algorithm>
 
-#include "setup/jc_format.h"
+#include "container/jc_format.h"
 #include "tools/jc_encoder/arrival.h"
 #include "tools/jc_encoder/bit_math.h"
 #include "tools/jc_encoder/byte_match.h"

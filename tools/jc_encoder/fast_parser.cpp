@@ -4,7 +4,7 @@
 #include <memory>
 #include <new>
 
-#include "setup/jc_format.h"
+#include "container/jc_format.h"
 #include "tools/jc_encoder/arrival.h"
 #include "tools/jc_encoder/code_offers.h"
 #include "tools/jc_encoder/hash_match_finder.h"

@@ -7,7 +7,7 @@
 #include <new>
 
 #include "common/byte_order.h"
-#include "setup/jc_format.h"
+#include "container/jc_format.h"
 #include "tools/jc_encoder/bit_math.h"
 #include "tools/jc_encoder/byte_match.h"
 #include "tools/jc_encoder/codes.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "setup/jc_format.h"
+#include "container/jc_format.h"
 #include "tools/jc_encoder/code_offers.h"
 #include "tools/jc_encoder/mode_width_choice.h"
 #include "tools/jc_encoder/tree_match_finder.h"

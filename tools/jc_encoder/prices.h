@@ -1,7 +1,7 @@
 #pragma once
 // Every code's price in exact bits, as the parsers weigh them.
 
-#include "setup/jc_format.h"
+#include "container/jc_format.h"
 #include "tools/jc_encoder/bit_math.h"
 #include "tools/jc_encoder/codes.h"
 

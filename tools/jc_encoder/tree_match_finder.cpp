@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <new>
 
-#include "setup/jc_format.h"
+#include "container/jc_format.h"
 #include "tools/jc_encoder/byte_match.h"
 #include "tools/jc_encoder/inline_hint.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "common/file_port.h"
-#include "setup/jc_decoder.h"
-#include "setup/pack_format.h"
+#include "container/jc_decoder.h"
+#include "container/pack_format.h"
 
 namespace suite {
 

@@ -1,4 +1,4 @@
-#include "setup/crc32.h"
+#include "container/crc32.h"
 
 #include "common/byte_order.h"
 

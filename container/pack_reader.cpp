@@ -1,13 +1,13 @@
-#include "setup/pack_reader.h"
+#include "container/pack_reader.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
 #include <new>
 
-#include "setup/crc32.h"
-#include "setup/hex_value.h"
-#include "setup/jc_decoder.h"
+#include "container/crc32.h"
+#include "container/hex_value.h"
+#include "container/jc_decoder.h"
 
 namespace suite {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "setup/jc_errors.h"
-#include "setup/jc_format.h"
+#include "container/jc_errors.h"
+#include "container/jc_format.h"
 
 namespace suite {
 
