@@ -4,7 +4,7 @@
 
 #include "setup/extension_record_table.h"
 #include "setup/language_text_table.h"
-#include "setup/tagged_record_reader.h"
+#include "common/tagged_record_reader.h"
 
 namespace suite {
 

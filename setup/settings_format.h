@@ -38,7 +38,6 @@ constexpr std::size_t PackIntegrityEntryBytes = 2 + 4 + 4 + 4;
 constexpr const char* ExtensionBlockMarker = "SettingsExtensions";
 constexpr std::int16_t ExtensionBlockVersion = 1;
 constexpr std::size_t ExtensionBlockHeaderBytes = 2 + 4;    // version and the records' byte count
-constexpr std::size_t ExtensionRecordHeaderBytes = 2 + 4;   // tag and length
 
 // What a value of the extension block may not be, as the writer and
 // setupbuild name it after the value's own name.

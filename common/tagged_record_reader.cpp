@@ -1,14 +1,13 @@
-#include "setup/tagged_record_reader.h"
+#include "common/tagged_record_reader.h"
 
 #include "common/byte_order.h"
-#include "setup/settings_format.h"
 
 namespace suite {
 
 bool TaggedRecordReader::Next(TaggedRecord& record) {
     if (damaged_ || offset_ == size_) return false;
     const std::size_t left = size_ - offset_;
-    if (left < ExtensionRecordHeaderBytes) {
+    if (left < TaggedRecordHeaderBytes) {
         damaged_ = true;
         return false;
     }
@@ -16,14 +15,14 @@ bool TaggedRecordReader::Next(TaggedRecord& record) {
     const auto tag = static_cast<std::uint16_t>(at[0] | (at[1] << 8));
     const std::uint32_t length = LoadLe32(at + 2);
     // Compared as the unsigned count it is: a negative long is no length.
-    if (length > left - ExtensionRecordHeaderBytes) {
+    if (length > left - TaggedRecordHeaderBytes) {
         damaged_ = true;
         return false;
     }
     record.tag = tag;
-    record.bytes = at + ExtensionRecordHeaderBytes;
+    record.bytes = at + TaggedRecordHeaderBytes;
     record.size = length;
-    offset_ += ExtensionRecordHeaderBytes + length;
+    offset_ += TaggedRecordHeaderBytes + length;
     return true;
 }
 

@@ -1,12 +1,16 @@
 #pragma once
 // Reads a run of tagged records, each a word tag, a long length and that
-// many bytes, from a span that holds nothing else. No length is trusted:
-// each is checked against what is left of the span before it is used.
+// many bytes (both little-endian), from a span that holds nothing else. No
+// length is trusted: each is checked against what is left of the span
+// before it is used. The Settings' extension block and the single file's
+// directory are such runs.
 
 #include <cstddef>
 #include <cstdint>
 
 namespace suite {
+
+constexpr std::size_t TaggedRecordHeaderBytes = 2 + 4;   // tag and length
 
 struct TaggedRecord {
     std::uint16_t tag = 0;
