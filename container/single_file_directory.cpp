@@ -1,0 +1,213 @@
+#include "container/single_file_directory.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/byte_order.h"
+#include "common/sha256.h"
+#include "common/tagged_record_reader.h"
+#include "common/text.h"
+#include "container/entry_name.h"
+
+namespace suite {
+namespace {
+
+std::uint16_t LoadLe16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+
+std::uint64_t LoadLe64(const unsigned char* p) {
+    return static_cast<std::uint64_t>(LoadLe32(p)) | (static_cast<std::uint64_t>(LoadLe32(p + 4)) << 32);
+}
+
+void AppendLe(std::string& out, std::uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+bool HasMarkerAt(ByteSource& file, std::uint64_t end) {
+    if (end < SingleFileTrailerBytes) return false;
+    unsigned char marker[SingleFileMarkerBytes];
+    return file.ReadAt(end - SingleFileMarkerBytes, marker, sizeof marker) &&
+           std::memcmp(marker, SingleFileMarker, SingleFileMarkerBytes) == 0;
+}
+
+// Where the trailer ends: at the content's end, or before the zeros a
+// signer pads the content with; 0 when no trailer is there.
+std::uint64_t TrailerEnd(ByteSource& file, std::uint64_t contentEnd) {
+    std::uint64_t end = contentEnd;
+    for (std::size_t padding = 0; padding < SingleFileSignatureAlignment; ++padding) {
+        if (HasMarkerAt(file, end)) return end;
+        unsigned char last = 1;
+        if (end == 0 || !file.ReadAt(end - 1, &last, 1) || last != 0) return 0;
+        --end;
+    }
+    return 0;
+}
+
+// A name Setup looks an item up by: a plain file name of its folder.
+bool IsPlainItemName(const std::string& name) {
+    return !name.empty() && name.size() <= SingleFileMaxNameBytes && name.find('\\') == std::string::npos &&
+           IsSafeEntryName(name);
+}
+
+SingleFileDamage ReadItems(const std::string& records, SingleFileDirectory& directory) {
+    TaggedRecordReader reader(reinterpret_cast<const unsigned char*>(records.data()), records.size());
+    TaggedRecord record;
+    while (reader.Next(record)) {
+        if (record.tag != SingleFileItemTag) continue;   // a later record this reader skips
+        if (record.size <= SingleFileItemFixedBytes) return SingleFileDamage::BadRecord;
+        SingleFileItem item;
+        item.offset = LoadLe64(record.bytes);
+        item.length = LoadLe64(record.bytes + 8);
+        std::memcpy(item.sha256.data(), record.bytes + 16, item.sha256.size());
+        item.name.assign(reinterpret_cast<const char*>(record.bytes) + SingleFileItemFixedBytes,
+                         record.size - SingleFileItemFixedBytes);
+        if (!IsPlainItemName(item.name) || directory.Find(item.name) != nullptr) {
+            return SingleFileDamage::BadItemName;
+        }
+        directory.items.push_back(item);
+    }
+    if (reader.Damaged()) return SingleFileDamage::BadRecord;
+    return directory.items.empty() ? SingleFileDamage::NoItems : SingleFileDamage::None;
+}
+
+// Every item before the directory, none overlapping another.
+bool ItemsInBounds(const SingleFileDirectory& directory) {
+    std::vector<const SingleFileItem*> byOffset;
+    for (const SingleFileItem& item : directory.items) {
+        if (item.offset > directory.directoryOffset || item.length > directory.directoryOffset - item.offset) {
+            return false;
+        }
+        byOffset.push_back(&item);
+    }
+    std::sort(byOffset.begin(), byOffset.end(),
+              [](const SingleFileItem* a, const SingleFileItem* b) { return a->offset < b->offset; });
+    for (std::size_t i = 1; i < byOffset.size(); ++i) {
+        if (byOffset[i - 1]->offset + byOffset[i - 1]->length > byOffset[i]->offset) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+const SingleFileItem* SingleFileDirectory::Find(const std::string& name) const {
+    for (const SingleFileItem& item : items) {
+        if (EqualIgnoringCase(item.name, name)) return &item;
+    }
+    return nullptr;
+}
+
+bool SignedContentEnd(ByteSource& file, std::uint64_t& end) {
+    const std::uint64_t size = file.Size();
+    end = size;
+    unsigned char field[4];
+    if (!file.ReadAt(PeHeaderOffsetField, field, 4)) return true;
+    const std::uint64_t pe = LoadLe32(field);
+    unsigned char header[4 + PeFileHeaderBytes + 2];
+    if (!file.ReadAt(pe, header, sizeof header) || LoadLe32(header) != PeSignature) return true;
+    const std::uint64_t optional = pe + 4 + PeFileHeaderBytes;
+    const std::uint16_t magic = LoadLe16(header + 4 + PeFileHeaderBytes);
+    std::uint64_t directories = 0;
+    if (magic == PeOptionalMagic32) {
+        directories = optional + PeDataDirectoriesOffset32;
+    } else if (magic == PeOptionalMagic64) {
+        directories = optional + PeDataDirectoriesOffset64;
+    } else {
+        return true;
+    }
+    // The count of data directories stands just before them.
+    unsigned char count[4];
+    if (!file.ReadAt(directories - 4, count, 4) || LoadLe32(count) <= PeCertificateDirectoryIndex) return true;
+    unsigned char entry[8];
+    if (!file.ReadAt(directories + 8 * PeCertificateDirectoryIndex, entry, 8)) return true;
+    const std::uint64_t tableStart = LoadLe32(entry);
+    const std::uint64_t tableSize = LoadLe32(entry + 4);
+    if (tableStart == 0 && tableSize == 0) return true;
+    if (tableStart > size || tableSize > size - tableStart) return false;
+    end = tableStart;
+    return true;
+}
+
+SingleFileDirectory ReadSingleFileDirectory(ByteSource& file) {
+    SingleFileDirectory directory;
+    // Where the table lies outside the file, the trailer is looked for at
+    // the file's end: a file without one is a plain program still.
+    std::uint64_t contentEnd = 0;
+    const bool tableFits = SignedContentEnd(file, contentEnd);
+    const std::uint64_t trailerEnd = TrailerEnd(file, contentEnd);
+    if (trailerEnd == 0) return directory;
+    directory.present = true;
+    directory.contentEnd = trailerEnd;
+    if (!tableFits) {
+        directory.damage = SingleFileDamage::BadSignatureTable;
+        return directory;
+    }
+    unsigned char trailer[SingleFileTrailerBytes];
+    if (!file.ReadAt(trailerEnd - SingleFileTrailerBytes, trailer, sizeof trailer)) {
+        directory.damage = SingleFileDamage::UnreadableFile;
+        return directory;
+    }
+    const std::uint32_t directoryBytes = LoadLe32(trailer);
+    if (LoadLe16(trailer + 4) != SingleFileVersion) {
+        directory.damage = SingleFileDamage::BadVersion;
+        return directory;
+    }
+    const std::uint64_t trailerStart = trailerEnd - SingleFileTrailerBytes;
+    if (directoryBytes > trailerStart || directoryBytes > SingleFileMaxDirectoryBytes) {
+        directory.damage = SingleFileDamage::BadDirectoryLength;
+        return directory;
+    }
+    directory.directoryOffset = trailerStart - directoryBytes;
+    std::string records(directoryBytes, '\0');
+    if (directoryBytes != 0 &&
+        !file.ReadAt(directory.directoryOffset, reinterpret_cast<unsigned char*>(&records[0]), directoryBytes)) {
+        directory.damage = SingleFileDamage::UnreadableFile;
+        return directory;
+    }
+    directory.damage = ReadItems(records, directory);
+    if (directory.damage == SingleFileDamage::None && !ItemsInBounds(directory)) {
+        directory.damage = SingleFileDamage::ItemOutOfBounds;
+    }
+    if (directory.damage != SingleFileDamage::None) directory.items.clear();
+    return directory;
+}
+
+SingleFileDamage VerifySingleFileItems(ByteSource& file, const SingleFileDirectory& directory,
+                                       std::string& damagedItem) {
+    std::string chunk(1 << 16, '\0');
+    unsigned char* buffer = reinterpret_cast<unsigned char*>(&chunk[0]);
+    for (const SingleFileItem& item : directory.items) {
+        Sha256 digest;
+        for (std::uint64_t done = 0; done < item.length;) {
+            const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), item.length - done));
+            if (!file.ReadAt(item.offset + done, buffer, piece)) {
+                damagedItem = item.name;
+                return SingleFileDamage::UnreadableFile;
+            }
+            digest.Update(buffer, piece);
+            done += piece;
+        }
+        if (digest.Finish() != item.sha256) {
+            damagedItem = item.name;
+            return SingleFileDamage::ItemDigestMismatch;
+        }
+    }
+    return SingleFileDamage::None;
+}
+
+std::string SingleFileDirectoryBytes(const std::vector<SingleFileItem>& items) {
+    std::string out;
+    for (const SingleFileItem& item : items) {
+        AppendLe(out, SingleFileItemTag, 2);
+        AppendLe(out, SingleFileItemFixedBytes + item.name.size(), 4);
+        AppendLe(out, item.offset, 8);
+        AppendLe(out, item.length, 8);
+        out.append(reinterpret_cast<const char*>(item.sha256.data()), item.sha256.size());
+        out += item.name;
+    }
+    const std::uint64_t directoryBytes = out.size();
+    AppendLe(out, directoryBytes, 4);
+    AppendLe(out, SingleFileVersion, 2);
+    out.append(SingleFileMarker, SingleFileMarkerBytes);
+    return out;
+}
+
+}  // namespace suite

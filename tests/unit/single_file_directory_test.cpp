@@ -1,0 +1,230 @@
+#include "container/single_file_directory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/byte_order.h"
+#include "common/sha256.h"
+
+namespace suite {
+namespace {
+
+class MemoryByteSource : public ByteSource {
+public:
+    explicit MemoryByteSource(const std::string& bytes) : bytes_(bytes) {}
+    std::uint64_t Size() override { return bytes_.size(); }
+    bool ReadAt(std::uint64_t position, unsigned char* buffer, std::size_t size) override {
+        if (position > bytes_.size() || size > bytes_.size() - position) return false;
+        if (size != 0) std::memcpy(buffer, bytes_.data() + position, size);
+        return true;
+    }
+
+private:
+    const std::string& bytes_;
+};
+
+// A minimal 32-bit PE header: enough for the certificate directory to be
+// found, as the signer fills it in.
+constexpr std::uint32_t PeAt = 0x80;
+constexpr std::size_t CertificateEntryAt = PeAt + 4 + PeFileHeaderBytes + PeDataDirectoriesOffset32 + 8 * 4;
+
+std::string ProgramImage() {
+    std::string image(0x200, '\0');
+    image[0] = 'M';
+    image[1] = 'Z';
+    auto* bytes = reinterpret_cast<unsigned char*>(&image[0]);
+    StoreLe32(bytes + PeHeaderOffsetField, PeAt);
+    StoreLe32(bytes + PeAt, PeSignature);
+    const std::size_t optional = PeAt + 4 + PeFileHeaderBytes;
+    bytes[optional] = PeOptionalMagic32 & 0xFF;
+    bytes[optional + 1] = PeOptionalMagic32 >> 8;
+    StoreLe32(bytes + optional + PeDataDirectoriesOffset32 - 4, 16);   // count of data directories
+    return image;
+}
+
+struct Layout {
+    std::string file;
+    std::vector<SingleFileItem> items;
+};
+
+// The program, then the items, then their directory, as setupbuild lays them out.
+Layout SingleFile(const std::vector<std::pair<std::string, std::string>>& contents) {
+    Layout layout{ProgramImage(), {}};
+    for (const auto& [name, bytes] : contents) {
+        SingleFileItem item;
+        item.name = name;
+        item.offset = layout.file.size();
+        item.length = bytes.size();
+        Sha256 digest;
+        digest.Update(bytes.data(), bytes.size());
+        item.sha256 = digest.Finish();
+        layout.items.push_back(item);
+        layout.file += bytes;
+    }
+    layout.file += SingleFileDirectoryBytes(layout.items);
+    return layout;
+}
+
+Layout DemoFile() { return SingleFile({{"Settings", "settings bytes"}, {"1", "pack one"}, {"UnInstall.exe", "MZ..."}}); }
+
+// What the signer does: pads the content to 8 bytes, appends its table and
+// names the table in the PE header.
+void Sign(std::string& file, std::size_t tableBytes = 64) {
+    while (file.size() % SingleFileSignatureAlignment != 0) file.push_back('\0');
+    auto* bytes = reinterpret_cast<unsigned char*>(&file[0]);
+    StoreLe32(bytes + CertificateEntryAt, static_cast<std::uint32_t>(file.size()));
+    StoreLe32(bytes + CertificateEntryAt + 4, static_cast<std::uint32_t>(tableBytes));
+    file.append(tableBytes, '\x5A');
+}
+
+SingleFileDirectory Read(const std::string& file) {
+    MemoryByteSource source(file);
+    return ReadSingleFileDirectory(source);
+}
+
+TEST(SingleFileDirectory, AProgramWithoutTrailerIsNoSingleFile) {
+    EXPECT_FALSE(Read(ProgramImage()).present);
+    EXPECT_FALSE(Read("").present);
+    std::string signedProgram = ProgramImage();
+    Sign(signedProgram);
+    EXPECT_FALSE(Read(signedProgram).present);
+}
+
+TEST(SingleFileDirectory, ItemsReadBackAsWritten_PlainAndSigned) {
+    for (const bool isSigned : {false, true}) {
+        Layout layout = DemoFile();
+        const std::size_t contentEnd = layout.file.size();
+        if (isSigned) Sign(layout.file);
+        const SingleFileDirectory directory = Read(layout.file);
+        ASSERT_TRUE(directory.Usable()) << SingleFileDamageText(directory.damage);
+        EXPECT_EQ(directory.contentEnd, contentEnd);
+        ASSERT_EQ(directory.items.size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(directory.items[i].name, layout.items[i].name);
+            EXPECT_EQ(directory.items[i].offset, layout.items[i].offset);
+            EXPECT_EQ(directory.items[i].length, layout.items[i].length);
+        }
+        ASSERT_NE(directory.Find("uninstall.EXE"), nullptr);
+        EXPECT_EQ(directory.Find("2"), nullptr);
+        MemoryByteSource source(layout.file);
+        std::string damaged;
+        EXPECT_EQ(VerifySingleFileItems(source, directory, damaged), SingleFileDamage::None);
+    }
+}
+
+TEST(SingleFileDirectory, AnUnknownRecordIsSkipped) {
+    Layout layout = DemoFile();
+    std::string tail = SingleFileDirectoryBytes(layout.items);
+    const std::string unknown("\x07\x00\x03\x00\x00\x00xyz", 9);
+    std::string file = layout.file.substr(0, layout.file.size() - tail.size());
+    std::string records = tail.substr(0, tail.size() - SingleFileTrailerBytes) + unknown;
+    std::string trailer = tail.substr(tail.size() - SingleFileTrailerBytes);
+    StoreLe32(reinterpret_cast<unsigned char*>(&trailer[0]), static_cast<std::uint32_t>(records.size()));
+    const SingleFileDirectory directory = Read(file + records + trailer);
+    ASSERT_TRUE(directory.Usable()) << SingleFileDamageText(directory.damage);
+    EXPECT_EQ(directory.items.size(), 3u);
+}
+
+// Each damage, made to a good file by one change.
+struct Damage {
+    const char* what;
+    std::function<void(Layout&)> change;
+    SingleFileDamage expected;
+};
+
+std::size_t TrailerAt(const Layout& layout) { return layout.file.size() - SingleFileTrailerBytes; }
+std::size_t DirectoryAt(const Layout& layout) {
+    return TrailerAt(layout) - LoadLe32(reinterpret_cast<const unsigned char*>(layout.file.data()) + TrailerAt(layout));
+}
+void SetLe32(Layout& layout, std::size_t at, std::uint32_t value) {
+    StoreLe32(reinterpret_cast<unsigned char*>(&layout.file[at]), value);
+}
+// Rewrites the directory from changed items.
+void Rewrite(Layout& layout, const std::function<void(std::vector<SingleFileItem>&)>& change) {
+    layout.file.resize(DirectoryAt(layout));
+    change(layout.items);
+    layout.file += SingleFileDirectoryBytes(layout.items);
+}
+
+TEST(SingleFileDirectory, DamagedDirectoriesAreRefused) {
+    const std::vector<Damage> damages = {
+        {"unknown version", [](Layout& l) { l.file[TrailerAt(l) + 4] = 2; }, SingleFileDamage::BadVersion},
+        {"directory longer than the file", [](Layout& l) { SetLe32(l, TrailerAt(l), 0x7FFFFFFF); },
+         SingleFileDamage::BadDirectoryLength},
+        {"directory length cuts a record", [](Layout& l) { SetLe32(l, TrailerAt(l), LoadLe32(
+             reinterpret_cast<const unsigned char*>(l.file.data()) + TrailerAt(l)) - 3); },
+         SingleFileDamage::BadRecord},
+        {"record longer than the directory", [](Layout& l) { SetLe32(l, DirectoryAt(l) + 2, 0xFFFFFFF0u); },
+         SingleFileDamage::BadRecord},
+        {"item record without a name", [](Layout& l) { SetLe32(l, DirectoryAt(l) + 2, 48); },
+         SingleFileDamage::BadRecord},
+        {"no items", [](Layout& l) { Rewrite(l, [](auto& items) { items.clear(); }); }, SingleFileDamage::NoItems},
+        {"a path for a name", [](Layout& l) { Rewrite(l, [](auto& items) { items[1].name = "..\\evil.dll"; }); },
+         SingleFileDamage::BadItemName},
+        {"a drive in a name", [](Layout& l) { Rewrite(l, [](auto& items) { items[1].name = "C:x"; }); },
+         SingleFileDamage::BadItemName},
+        {"a name given twice", [](Layout& l) { Rewrite(l, [](auto& items) { items[2].name = "settings"; }); },
+         SingleFileDamage::BadItemName},
+        {"an item into the directory", [](Layout& l) { Rewrite(l, [](auto& items) { items[2].length += 1; }); },
+         SingleFileDamage::ItemOutOfBounds},
+        {"an item past the end", [](Layout& l) { Rewrite(l, [](auto& items) { items[0].offset = 1ull << 40; }); },
+         SingleFileDamage::ItemOutOfBounds},
+        {"a length that wraps around",
+         [](Layout& l) { Rewrite(l, [](auto& items) { items[0].length = ~0ull - items[0].offset + 2; }); },
+         SingleFileDamage::ItemOutOfBounds},
+        {"overlapping items", [](Layout& l) { Rewrite(l, [](auto& items) { items[1].offset -= 1; }); },
+         SingleFileDamage::ItemOutOfBounds},
+        {"a signature table outside the file",
+         [](Layout& l) {
+             SetLe32(l, CertificateEntryAt, 0x100);
+             SetLe32(l, CertificateEntryAt + 4, 0x7FFFFFFF);
+         },
+         SingleFileDamage::BadSignatureTable},
+    };
+    for (const Damage& damage : damages) {
+        Layout layout = DemoFile();
+        damage.change(layout);
+        const SingleFileDirectory directory = Read(layout.file);
+        EXPECT_TRUE(directory.present) << damage.what;
+        EXPECT_EQ(directory.damage, damage.expected)
+            << damage.what << ": " << SingleFileDamageText(directory.damage);
+        EXPECT_TRUE(directory.items.empty()) << damage.what;
+    }
+}
+
+TEST(SingleFileDirectory, CutShortOrAppendedAfterTheSignatureIsNoUsableFile) {
+    const Layout layout = DemoFile();
+    // Cut anywhere in the directory or the trailer: the marker is gone.
+    for (std::size_t cut = DirectoryAt(layout); cut < layout.file.size(); cut += 7) {
+        EXPECT_FALSE(Read(layout.file.substr(0, cut)).Usable()) << cut;
+    }
+    // Bytes appended after a signature lie outside the signed content.
+    std::string signedFile = layout.file;
+    Sign(signedFile);
+    const SingleFileDirectory before = Read(signedFile);
+    const SingleFileDirectory after = Read(signedFile + SingleFileDirectoryBytes({}));
+    ASSERT_TRUE(before.Usable());
+    ASSERT_TRUE(after.Usable());
+    EXPECT_EQ(after.contentEnd, before.contentEnd);
+}
+
+TEST(SingleFileDirectory, AChangedItemFailsItsDigest) {
+    const Layout good = DemoFile();
+    for (const SingleFileItem& item : good.items) {
+        Layout layout = good;
+        layout.file[item.offset + item.length - 1] ^= 0x01;
+        const SingleFileDirectory directory = Read(layout.file);
+        ASSERT_TRUE(directory.Usable());
+        MemoryByteSource source(layout.file);
+        std::string damaged;
+        EXPECT_EQ(VerifySingleFileItems(source, directory, damaged), SingleFileDamage::ItemDigestMismatch);
+        EXPECT_EQ(damaged, item.name);
+    }
+}
+
+}  // namespace
+}  // namespace suite
