@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "common/byte_order.h"
 #include "common/sha256.h"
@@ -63,25 +64,27 @@ SingleFileDamage ReadItems(const std::string& records, SingleFileDirectory& dire
         if (!IsPlainItemName(item.name) || directory.Find(item.name) != nullptr) {
             return SingleFileDamage::BadItemName;
         }
-        directory.items.push_back(item);
+        directory.items.push_back(std::move(item));
     }
     if (reader.Damaged()) return SingleFileDamage::BadRecord;
     return directory.items.empty() ? SingleFileDamage::NoItems : SingleFileDamage::None;
 }
 
-// Every item before the directory, none overlapping another.
+// Every item before the directory, none overlapping another: compared in
+// pairs, as their names are (a directory of a setup holds about a hundred).
 bool ItemsInBounds(const SingleFileDirectory& directory) {
-    std::vector<const SingleFileItem*> byOffset;
-    for (const SingleFileItem& item : directory.items) {
-        if (item.offset > directory.directoryOffset || item.length > directory.directoryOffset - item.offset) {
-            return false;
+    const std::vector<SingleFileItem>& items = directory.items;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const SingleFileItem& a = items[i];
+        if (a.offset > directory.directoryOffset || a.length > directory.directoryOffset - a.offset) return false;
+        for (std::size_t j = 0; j < i; ++j) {
+            // Both lie before the directory, so neither end wraps around; an
+            // empty item overlaps nothing.
+            const SingleFileItem& b = items[j];
+            if (a.length != 0 && b.length != 0 && a.offset < b.offset + b.length && b.offset < a.offset + a.length) {
+                return false;
+            }
         }
-        byOffset.push_back(&item);
-    }
-    std::sort(byOffset.begin(), byOffset.end(),
-              [](const SingleFileItem* a, const SingleFileItem* b) { return a->offset < b->offset; });
-    for (std::size_t i = 1; i < byOffset.size(); ++i) {
-        if (byOffset[i - 1]->offset + byOffset[i - 1]->length > byOffset[i]->offset) return false;
     }
     return true;
 }
@@ -121,18 +124,20 @@ bool SignedContentEnd(ByteSource& file, std::uint64_t& end) {
     const std::uint64_t tableStart = LoadLe32(entry);
     const std::uint64_t tableSize = LoadLe32(entry + 4);
     if (tableStart == 0 && tableSize == 0) return true;
-    if (tableStart > size || tableSize > size - tableStart) return false;
-    end = tableStart;
-    return true;
+    // A table cut short still tells where the content before it ends.
+    if (tableStart <= size) end = tableStart;
+    return tableStart <= size && tableSize <= size - tableStart;
 }
 
 SingleFileDirectory ReadSingleFileDirectory(ByteSource& file) {
     SingleFileDirectory directory;
-    // Where the table lies outside the file, the trailer is looked for at
+    // Where the table runs past the file's end, the trailer is looked for
+    // before the table's start (a single file cut in its signature), then at
     // the file's end: a file without one is a plain program still.
     std::uint64_t contentEnd = 0;
     const bool tableFits = SignedContentEnd(file, contentEnd);
-    const std::uint64_t trailerEnd = TrailerEnd(file, contentEnd);
+    std::uint64_t trailerEnd = TrailerEnd(file, contentEnd);
+    if (trailerEnd == 0 && !tableFits) trailerEnd = TrailerEnd(file, file.Size());
     if (trailerEnd == 0) return directory;
     directory.present = true;
     directory.contentEnd = trailerEnd;

@@ -45,7 +45,8 @@ struct SingleFileDirectory {
 
 // The offset where the certificate table of a signed PE file begins, or the
 // file's size when it carries no signature (or is no PE file). False when
-// the PE header names a certificate table outside the file.
+// the PE header names a certificate table outside the file; end is then the
+// table's start where that lies within the file.
 bool SignedContentEnd(ByteSource& file, std::uint64_t& end);
 
 // The file's directory: not present, damaged with the reason, or usable.

@@ -210,6 +210,27 @@ TEST(SingleFileDirectory, CutShortOrAppendedAfterTheSignatureIsNoUsableFile) {
     ASSERT_TRUE(before.Usable());
     ASSERT_TRUE(after.Usable());
     EXPECT_EQ(after.contentEnd, before.contentEnd);
+    // Cut inside the signature: the trailer before the table is found, and
+    // the table that runs past the end is the damage.
+    for (const std::size_t cut : {std::size_t{1}, std::size_t{10}, std::size_t{63}}) {
+        const SingleFileDirectory cutSignature = Read(signedFile.substr(0, signedFile.size() - cut));
+        EXPECT_TRUE(cutSignature.present) << cut;
+        EXPECT_EQ(cutSignature.damage, SingleFileDamage::BadSignatureTable) << cut;
+    }
+    // A plain program cut in its signature stays a plain program.
+    std::string signedProgram = ProgramImage();
+    Sign(signedProgram);
+    EXPECT_FALSE(Read(signedProgram.substr(0, signedProgram.size() - 10)).present);
+}
+
+TEST(SingleFileDirectory, AnEmptyItemOverlapsNothing) {
+    Layout layout = SingleFile({{"Settings", "settings bytes"}, {"Logo.bmp", ""}, {"1", "pack one"}});
+    std::vector<SingleFileItem> items = layout.items;
+    items[1].offset = items[0].offset + 3;   // inside Settings
+    layout.file.resize(layout.file.size() - SingleFileDirectoryBytes(layout.items).size());
+    layout.file += SingleFileDirectoryBytes(items);
+    const SingleFileDirectory directory = Read(layout.file);
+    EXPECT_TRUE(directory.Usable()) << SingleFileDamageText(directory.damage);
 }
 
 TEST(SingleFileDirectory, AChangedItemFailsItsDigest) {
