@@ -49,10 +49,32 @@ bool IsPlainItemName(const std::string& name) {
            IsSafeEntryName(name);
 }
 
+using Sha256Digest = std::array<std::uint8_t, 32>;
+
+// The SHA-256 of the bytes before `end`.
+Sha256Digest DigestOf(const unsigned char* bytes, std::size_t end) {
+    Sha256 digest;
+    digest.Update(bytes, end);
+    return digest.Finish();
+}
+
 SingleFileDamage ReadItems(const std::string& records, SingleFileDirectory& directory) {
-    TaggedRecordReader reader(reinterpret_cast<const unsigned char*>(records.data()), records.size());
+    const auto* data = reinterpret_cast<const unsigned char*>(records.data());
+    TaggedRecordReader reader(data, records.size());
     TaggedRecord record;
+    bool digested = false;
     while (reader.Next(record)) {
+        // The digest covers what stands before it: nothing may follow.
+        if (digested) return SingleFileDamage::BadRecord;
+        if (record.tag == SingleFileDigestTag) {
+            const Sha256Digest expected = DigestOf(data, record.bytes - TaggedRecordHeaderBytes - data);
+            if (record.size != SingleFileDigestBytes ||
+                std::memcmp(record.bytes, expected.data(), SingleFileDigestBytes) != 0) {
+                return SingleFileDamage::BadDirectoryDigest;
+            }
+            digested = true;
+            continue;
+        }
         if (record.tag != SingleFileItemTag) continue;   // a later record this reader skips
         if (record.size <= SingleFileItemFixedBytes) return SingleFileDamage::BadRecord;
         SingleFileItem item;
@@ -67,6 +89,7 @@ SingleFileDamage ReadItems(const std::string& records, SingleFileDirectory& dire
         directory.items.push_back(std::move(item));
     }
     if (reader.Damaged()) return SingleFileDamage::BadRecord;
+    if (!digested) return SingleFileDamage::BadDirectoryDigest;
     return directory.items.empty() ? SingleFileDamage::NoItems : SingleFileDamage::None;
 }
 
@@ -208,6 +231,10 @@ std::string SingleFileDirectoryBytes(const std::vector<SingleFileItem>& items) {
         out.append(reinterpret_cast<const char*>(item.sha256.data()), item.sha256.size());
         out += item.name;
     }
+    const Sha256Digest digest = DigestOf(reinterpret_cast<const unsigned char*>(out.data()), out.size());
+    AppendLe(out, SingleFileDigestTag, 2);
+    AppendLe(out, SingleFileDigestBytes, 4);
+    out.append(reinterpret_cast<const char*>(digest.data()), digest.size());
     const std::uint64_t directoryBytes = out.size();
     AppendLe(out, directoryBytes, 4);
     AppendLe(out, SingleFileVersion, 2);
