@@ -71,11 +71,14 @@ bool Win32FileSystemPort::CopyFileOver(const std::string& from, const std::strin
 std::int32_t Win32FileSystemPort::GetFileDate(const std::string& path) {
     UniqueFile file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return 0;
+    return file ? LastWriteDateOfHandle(file.get()) : 0;
+}
+
+std::int32_t LastWriteDateOfHandle(HANDLE file) {
     FILETIME written;
     FILETIME local;
     SYSTEMTIME fields;
-    if (!GetFileTime(file.get(), nullptr, nullptr, &written) || !FileTimeToLocalFileTime(&written, &local) ||
+    if (!GetFileTime(file, nullptr, nullptr, &written) || !FileTimeToLocalFileTime(&written, &local) ||
         !FileTimeToSystemTime(&local, &fields)) {
         return 0;
     }
