@@ -33,6 +33,7 @@
 #include "setup/win32/overwrite_window.h"
 #include "setup/wizard_pages.h"
 #include "uninstall/window_ids.h"
+#include "tests/support/machine_state.h"
 #include "tests/support/test_files.h"
 #include "tests/support/user_driver.h"
 #include "tests/unit/jc_stream_builder.h"
@@ -53,27 +54,6 @@ constexpr DWORD InstallTimeoutMs = 60000;
 // ---- The system around the installer ---------------------------------------
 
 std::string UninstallKey(const std::string& product) { return std::string(UninstallKeyPrefix) + product; }
-
-// The values under a key of HKEY_LOCAL_MACHINE; empty when the key is missing.
-std::map<std::string, std::string> KeyValues(const std::string& path) {
-    std::map<std::string, std::string> values;
-    HKEY opened = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) {
-        return values;
-    }
-    UniqueHkey key(opened);
-    values["(key)"] = "";
-    for (DWORD i = 0;; ++i) {
-        char name[256];
-        DWORD nameLength = sizeof name;
-        BYTE data[1024];
-        DWORD size = sizeof data;
-        DWORD type = 0;
-        if (RegEnumValueA(key.get(), i, name, &nameLength, nullptr, &type, data, &size) != ERROR_SUCCESS) break;
-        values[name] = std::to_string(type) + ":" + std::string(reinterpret_cast<char*>(data), size);
-    }
-    return values;
-}
 
 // The values under a product's uninstall key.
 std::map<std::string, std::string> Registration(const std::string& product) { return KeyValues(UninstallKey(product)); }
@@ -114,27 +94,6 @@ std::string ReadFile(const std::string& path) {
     std::string text;
     if (!ReadText(path, text)) return "(missing)";
     return text;
-}
-
-// Every file and folder under a folder with its bytes, date and attribute
-// bits, so that a tree can be compared with itself before and after.
-std::map<std::string, std::string> Snapshot(const std::string& folder) {
-    std::map<std::string, std::string> tree;
-    Win32FileSystemPort files;
-    std::vector<FolderEntry> entries;
-    if (!files.ListFolder(folder + "*", entries)) return tree;
-    for (const FolderEntry& entry : entries) {
-        if (entry.name == "." || entry.name == "..") continue;
-        const std::string path = folder + entry.name;
-        const std::string attributes = std::to_string(GetFileAttributesA(path.c_str()) & 0x27);
-        if (entry.isFolder) {
-            tree[path + "\\"] = attributes;
-            for (const auto& inner : Snapshot(path + "\\")) tree.insert(inner);
-        } else {
-            tree[path] = attributes + " " + std::to_string(files.GetFileDate(path)) + " " + ReadFile(path);
-        }
-    }
-    return tree;
 }
 
 // Letters compared as lower case, every other byte by its value.
