@@ -3,8 +3,9 @@
 # folder build's own files (Settings, the packs, Logo.bmp, UnInstall.exe) in
 # that order, then their directory, and nothing else; two builds of one
 # script in two places give the same bytes; [build] single_file asks for it
-# and --folder overrides that; only OUTPUT.exe is left in the output's place,
-# and a failed or damaging signing command leaves the earlier file as it was.
+# and --folder overrides that; the dump builds the same file again; only
+# OUTPUT.exe is left in the output's place, and a failed or damaging signing
+# command leaves the earlier file as it was.
 #   setupbuild_single_file.sh WORK_DIR SETUPBUILD ITEMS_PY
 set -euo pipefail
 work="$1"; tool="$2"; items="$3"
@@ -85,6 +86,13 @@ echo 'single_file = true' >> "$work/b/setup.toml"
 cmp "$a/out.exe" "$work/b/named.exe" || fail "[build] single_file made another file"
 "$tool" build "$work/b/setup.toml" -o "$work/b/asfolder" --folder -q
 [ -d "$work/b/asfolder" ] && [ ! -e "$work/b/asfolder.exe" ] || fail "--folder did not make a folder"
+
+# The dump of the single file builds it again byte for byte, from the
+# programs it carries.
+"$tool" dump "$a/out.exe" -o "$work/dump" > /dev/null
+cmp "$work/dump/programs/Setup.exe" "$a/Setup.exe" || fail "the dump's Setup program differs"
+"$tool" build "$work/dump/setup.toml" -o "$work/rebuilt" -q
+cmp "$a/out.exe" "$work/rebuilt.exe" || fail "the dump's rebuild differs"
 
 # A failing signing command, and one that leaves the items out of place:
 # each fails the build, and the earlier file and its place stay as they were.

@@ -2,8 +2,8 @@
 # A signed single file: with a throwaway certificate made here, the sign
 # command signs the inner UnInstall.exe before it is placed and then the
 # whole file; osslsigncode verifies both signatures, the directory is still
-# found before the outer signature, and every item but the signed
-# uninstaller is the unsigned build's.
+# found before the outer signature, every item but the signed uninstaller is
+# the unsigned build's, and the dump gives the unsigned Setup program back.
 #   setupbuild_single_signing.sh WORK_DIR SETUPBUILD WIN32_DIR ITEMS_PY
 set -euo pipefail
 work="$1"; tool="$2"; win32="$3"; items="$4"
@@ -44,4 +44,7 @@ for file in signed.exe inner.exe; do
     osslsigncode verify -CAfile cert.pem -in "$file" > "verify-$file.log" 2>&1 || fail "$file: $(cat "verify-$file.log")"
     grep -q 'Signature verification: ok' "verify-$file.log" || fail "$file: $(cat "verify-$file.log")"
 done
+# The dump takes the Setup program back as it was before the signature.
+"$tool" dump signed.exe -o dump > /dev/null
+cmp dump/programs/Setup.exe "$win32/bin/Setup.exe" || fail "the dump's Setup program is not the unsigned one"
 echo "setupbuild signed single file: both signatures verify, the items stay where they were"

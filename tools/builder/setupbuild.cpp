@@ -50,9 +50,11 @@ constexpr const char* Usage =
     "  setupbuild init DIR [-o FILE]\n"
     "      Writes a starter script (default setup.toml) for the files in DIR.\n"
     "      A script inside DIR leaves itself and its setup folder out.\n"
-    "  setupbuild dump FOLDER -o DIR\n"
-    "      Turns a setup folder back into DIR/setup.toml and the files it packs,\n"
-    "      from which build makes the same Settings and packs again.\n"
+    "  setupbuild dump FOLDER|FILE -o DIR\n"
+    "      Turns a setup folder or a single file back into DIR/setup.toml and the\n"
+    "      files it packs, from which build makes the same Settings and packs\n"
+    "      again; a single file's programs go to DIR/programs/, and the script\n"
+    "      makes the same single file again.\n"
     "  setupbuild languages\n"
     "      Lists the built-in languages: name, primary language number, code page.\n"
     "  setupbuild --help\n"
@@ -225,10 +227,10 @@ int RunSetupBuild(const std::vector<std::string>& args, BuilderSystem& system, s
             } else if (folder.empty() && args[i][0] != '-') {
                 folder = args[i];
             } else {
-                return UsageError(err, "usage: setupbuild dump FOLDER -o DIR");
+                return UsageError(err, "usage: setupbuild dump FOLDER|FILE -o DIR");
             }
         }
-        if (folder.empty() || target.empty()) return UsageError(err, "usage: setupbuild dump FOLDER -o DIR");
+        if (folder.empty() || target.empty()) return UsageError(err, "usage: setupbuild dump FOLDER|FILE -o DIR");
         return DumpSetupFolder(folder, target, system, out, err) ? ExitDone : ExitFailed;
     }
     return UsageError(err, "unknown command line");
