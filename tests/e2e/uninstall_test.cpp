@@ -880,6 +880,36 @@ TEST_F(UninstallSwapTest, AFolderSwappedForALinkBetweenTheLogsFilesLeavesTheLink
     ExpectTargetSurvivesSwap(product, sub, target, Files);
 }
 
+TEST_F(UninstallSwapTest, AFolderSwappedForALinkAboveTheNextFilesFolderLeavesTheLinksTargetAlone) {
+    // The folder swapped holds the files being deleted and the folder of the
+    // files that come next (the log's lines are sorted), whose way goes
+    // through it: the folders above a file stay held from one file to the
+    // next, and a folder opened below them now lies where the link leads.
+    constexpr int Files = 2000;
+    constexpr int Next = 200;
+    const std::string target = root_ + "target\\";
+    CreateDirectoryA(target.c_str(), nullptr);
+    CreateDirectoryA((target + "next").c_str(), nullptr);
+    Product product = NewProduct("SwappedAbove", root_ + "SwappedAbove\\");
+    const std::string sub = product.folder + "sub";
+    for (int i = 0; i < Files; ++i) {
+        const std::string name = "\\f" + std::to_string(10000 + i) + ".txt";
+        product.log.files.push_back(sub + name);
+        ASSERT_TRUE(WriteText(target + name, "not the product's"));
+    }
+    for (int i = 0; i < Next; ++i) {
+        const std::string name = "\\next\\f" + std::to_string(10000 + i) + ".txt";
+        product.log.files.push_back(sub + name);
+        ASSERT_TRUE(WriteText(target + name, "not the product's"));
+    }
+    product.log.folders = {sub + "\\next", sub, product.folder.substr(0, product.folder.size() - 1)};
+    Lay(product);
+    ExpectTargetSurvivesSwap(product, sub, target, Files);
+    int left = 0;
+    for (int i = 0; i < Next; ++i) left += FileExists(target + "next\\f" + std::to_string(10000 + i) + ".txt") ? 1 : 0;
+    EXPECT_EQ(left, Next) << "files were deleted below a link on their way";
+}
+
 TEST_F(UninstallTest, AFolderLineNamingAShellFolderOrWhatHoldsItIsNeverDeleted) {
     // The all-users desktop, redirected to a folder of this test.
     const std::string shellParent = root_ + "Public\\";
