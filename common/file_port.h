@@ -33,8 +33,9 @@ public:
         return false;
     }
     // All `size` bytes at `position` of a file made by CreateForReadBack,
-    // without moving where the next write goes (its end); false when they
-    // cannot all be read.
+    // without moving where the next write goes (its end), or of a file
+    // opened for reading, whose next Read then starts anywhere; false when
+    // they cannot all be read.
     virtual bool ReadAt(std::uint64_t position, unsigned char* buffer, std::size_t size) {
         (void)position;
         (void)buffer;

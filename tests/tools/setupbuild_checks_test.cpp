@@ -357,6 +357,8 @@ target = "%Windows%\\notepad.exe"
     {"sign_without_file", Product + Files + "[build]\nsign = \"echo hi\"\n",
      {"{}:10:8: error: sign in [build] has no {file}: the command would not know which program to sign; write "
       "{file} where the path goes"}},
+    {"single_file_not_a_switch", Product + Files + "[build]\nsingle_file = 1\n",
+     {"{}:10:15: error: single_file in [build] takes true or false"}},
     {"too_many_components", Product + [] {
          std::string many;
          for (int i = 0; i < 102; ++i) many += ReplaceAll(Files, "\"Program\"", "\"Program " + std::to_string(i) + "\"");

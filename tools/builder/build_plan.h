@@ -55,6 +55,7 @@ struct BuildPlan {
     std::string setupExe;                      // empty: the build's own
     std::string uninstallExe;
     std::string outputFolder;                  // from the script; -o overrides
+    bool singleFile = false;                   // one OUTPUT.exe instead of the folder
     TimeZone timeZone;
     std::string signCommand;
     int nameCodePage = 1252;                   // file names and the texts shared by all languages

@@ -18,6 +18,7 @@ public:
     // Removes a file or a folder with everything in it; true when it is gone.
     virtual bool RemoveTree(const std::string& path) = 0;
     virtual bool Exists(const std::string& path) = 0;
+    virtual bool IsFolder(const std::string& path) = 0;
     // Renames a file or folder; `to` must not exist.
     virtual bool Rename(const std::string& from, const std::string& to, std::string& error) = 0;
     virtual bool WriteWhole(const std::string& path, const std::vector<unsigned char>& bytes, std::string& error) = 0;

@@ -44,7 +44,8 @@ std::string FullPathOf(BuilderSystem& system, const std::string& path) {
 }
 
 std::vector<OwnName> OwnNamesWithin(BuilderSystem& system, const std::string& sourceFolder,
-                                    const std::vector<std::string>& scripts, const std::string& output) {
+                                    const std::vector<std::string>& scripts, const std::string& output,
+                                    const std::string& singleFile) {
     std::vector<OwnName> own;
     const bool ignoreCase = system.NameCodePage() != 0;
     const std::string source = system.AbsolutePath(sourceFolder);
@@ -55,11 +56,15 @@ std::vector<OwnName> OwnNamesWithin(BuilderSystem& system, const std::string& so
         if (!name.empty()) own.push_back({name, kind});
     };
     for (const std::string& script : scripts) add(script, OwnKind::Script);
-    if (output.empty()) return own;
-    const std::string folder = TrimmedPath(output);
-    add(folder, OwnKind::Output);
-    add(folder + ".partial", OwnKind::OutputTwin);
-    add(folder + ".previous", OwnKind::OutputTwin);
+    const OwnKind outputs[][2] = {{OwnKind::SingleFile, OwnKind::SingleFileTwin}, {OwnKind::Output, OwnKind::OutputTwin}};
+    for (const auto& [kind, twin] : outputs) {
+        const std::string& path = kind == OwnKind::SingleFile ? singleFile : output;
+        if (path.empty()) continue;
+        const std::string trimmed = TrimmedPath(path);
+        add(trimmed, kind);
+        add(trimmed + ".partial", twin);
+        add(trimmed + ".previous", twin);
+    }
     return own;
 }
 

@@ -15,6 +15,8 @@ enum class OwnKind {
     Script,        // the script or a file it includes
     Output,        // the setup folder, with everything below it
     OutputTwin,    // OUTPUT.partial or OUTPUT.previous, which a build makes beside it
+    SingleFile,    // the single file OUTPUT.exe
+    SingleFileTwin,   // OUTPUT.exe.partial or OUTPUT.exe.previous
 };
 
 struct OwnName {
@@ -22,11 +24,13 @@ struct OwnName {
     OwnKind kind = OwnKind::Script;
 };
 
-// The names below `sourceFolder` of `scripts` and of the setup folder
-// `output` and its twins; none of them need exist yet. Paths as the system
-// opens them.
+// The names below `sourceFolder` of `scripts`, of the single file
+// `singleFile` and the setup folder `output` (this order; either may be
+// empty) and of their twins; none of them need exist yet. Paths as the
+// system opens them.
 std::vector<OwnName> OwnNamesWithin(BuilderSystem& system, const std::string& sourceFolder,
-                                    const std::vector<std::string>& scripts, const std::string& output);
+                                    const std::vector<std::string>& scripts, const std::string& output,
+                                    const std::string& singleFile);
 
 // The own name that a file below the source folder (its name with "/") is,
 // or lies in; null when it is none of them.

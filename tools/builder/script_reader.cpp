@@ -511,7 +511,8 @@ void ScriptReader::ReadBuild(const toml::table& top, BuildPlan& plan) {
     static const toml::table empty;
     if (t == nullptr) t = &empty;
     const std::string where = "[build]";
-    CheckKeys(*t, where, {"output", "setup_exe", "uninstall_exe", "time_zone", "sign", "level", "store", "code_page"});
+    CheckKeys(*t, where, {"output", "setup_exe", "uninstall_exe", "time_zone", "sign", "level", "store", "code_page",
+                          "single_file"});
     PlacedText text;
     if (String(*t, "output", where, text)) plan.outputFolder = PathFrom(text);
     if (String(*t, "setup_exe", where, text)) plan.setupExe = PathFrom(text);
@@ -536,6 +537,13 @@ void ScriptReader::ReadBuild(const toml::table& top, BuildPlan& plan) {
             plan.timeZone = {false, z[0] == '-' ? -seconds : seconds};
         } else {
             Error(text.place, "time_zone takes \"local\", \"UTC\" or an offset such as \"+01:00\"");
+        }
+    }
+    if (const toml::node* n = Find(*t, "single_file")) {
+        if (const auto b = n->value_exact<bool>()) {
+            plan.singleFile = *b;
+        } else {
+            Error(Place(*n), "single_file in [build] takes true or false");
         }
     }
     std::int64_t value = 0;

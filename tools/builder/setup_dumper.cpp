@@ -14,6 +14,7 @@
 #include "tools/builder/language_catalog.h"
 #include "tools/builder/rich_text.h"
 #include "tools/builder/script_reader.h"
+#include "tools/builder/setup_items.h"
 #include "tools/builder/toml_text.h"
 #include "tools/pack_writer.h"
 
@@ -38,10 +39,11 @@ bool Failed(const std::string& path, const std::string& entry, const PackReader&
 }
 
 // Every entry of the pack with its block as it lies there, read as the
-// installer reads it.
-bool ReadPack(const std::string& path, BuilderSystem& system, std::vector<RawEntry>& entries, std::string& error) {
-    PackReader reader(system.Files());
-    if (!reader.OpenPack(path)) {
+// installer reads it; `path` as the messages name it.
+bool ReadPack(SetupItems& items, const std::string& name, std::vector<RawEntry>& entries, std::string& error) {
+    const std::string path = items.Shown(name);
+    PackReader reader(items.Files());
+    if (!reader.OpenPack(items.ItemPath(name))) {
         error = path + ": " + PackErrorText(reader.LastPackError());
         return false;
     }
@@ -113,13 +115,14 @@ bool DumpSetupFolder(const std::string& folder, const std::string& target, Build
                      std::ostream& err) {
     std::vector<unsigned char> bytes;
     std::string error;
-    if (!system.ReadWhole(JoinPath(folder, SettingsFileName), bytes, error)) {
+    SetupItems items;
+    if (!items.Open(system, folder, error) || !items.Read(SettingsFileName, bytes, error)) {
         err << "setupbuild: " << error << "\n";
         return false;
     }
     SetupSettings s;
     if (ParseSettings(bytes.data(), bytes.size(), s) != SettingsResult::Loaded) {
-        err << "setupbuild: " << JoinPath(folder, SettingsFileName) << ": outside the limits of the format\n";
+        err << "setupbuild: " << items.Shown(SettingsFileName) << ": outside the limits of the format\n";
         return false;
     }
     if (system.Exists(target) && !system.AbsolutePath(target).empty()) {
@@ -153,7 +156,7 @@ bool DumpSetupFolder(const std::string& folder, const std::string& target, Build
 
     ScriptText script;
     script.Line("# Made by setupbuild dump from " + folder + ". `setupbuild build` on this script makes");
-    script.Line("# the same Settings and packs again.");
+    script.Line(items.IsSingleFile() ? "# the same single file again." : "# the same Settings and packs again.");
     script.Line("");
     script.Line("[product]");
     script.Key("name", shared(s.productName));
@@ -163,7 +166,7 @@ bool DumpSetupFolder(const std::string& folder, const std::string& target, Build
     script.Key("desktop", ScriptText::Switch(s.desktopDefault));
     script.Key("quick_launch", ScriptText::Switch(s.quickLaunchDefault));
     std::vector<unsigned char> logo;
-    if (system.ReadWhole(JoinPath(folder, "Logo.bmp"), logo, error)) {
+    if (items.Has("Logo.bmp") && items.Read("Logo.bmp", logo, error)) {
         if (!system.WriteWhole(JoinPath(target, "Logo.bmp"), logo, error)) {
             err << "setupbuild: " << error << "\n";
             return false;
@@ -221,7 +224,7 @@ bool DumpSetupFolder(const std::string& folder, const std::string& target, Build
         const ComponentEntry& component = s.components[c];
         const std::string number = std::to_string(c + 1);
         std::vector<RawEntry> entries;
-        if (system.Exists(JoinPath(folder, number)) && !ReadPack(JoinPath(folder, number), system, entries, error)) {
+        if (items.Has(number) && !ReadPack(items, number, entries, error)) {
             err << "setupbuild: " << error << "\n";
             return false;
         }
@@ -307,6 +310,20 @@ bool DumpSetupFolder(const std::string& folder, const std::string& target, Build
     script.Line("[build]");
     script.Key("time_zone", "\"UTC\"");
     script.Key("code_page", std::to_string(nameCodePage));
+    // A single file carries its programs: they build it again as it was.
+    if (items.IsSingleFile()) {
+        const std::string programs = JoinPath(target, "programs");
+        std::vector<unsigned char> program, uninstaller;
+        if (!items.ReadProgram(program, error) || !items.Read("UnInstall.exe", uninstaller, error) ||
+            !system.MakeFolder(programs, error) || !system.WriteWhole(JoinPath(programs, "Setup.exe"), program, error) ||
+            !system.WriteWhole(JoinPath(programs, "UnInstall.exe"), uninstaller, error)) {
+            err << "setupbuild: " << error << "\n";
+            return false;
+        }
+        script.Key("single_file", "true");
+        script.Key("setup_exe", "\"programs/Setup.exe\"");
+        script.Key("uninstall_exe", "\"programs/UnInstall.exe\"");
+    }
     const std::string path = JoinPath(target, "setup.toml");
     if (!system.WriteWhole(path, std::vector<unsigned char>(script.text().begin(), script.text().end()), error)) {
         err << "setupbuild: " << error << "\n";

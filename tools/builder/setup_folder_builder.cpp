@@ -18,9 +18,11 @@
 #include "tools/builder/glob_pattern.h"
 #include "tools/builder/own_files.h"
 #include "tools/builder/script_reader.h"
+#include "tools/builder/single_file_writer.h"
 #include "tools/builder/source_links.h"
 #include "tools/pack_writer.h"
 #include "tools/settings_writer.h"
+#include "tools/single_file_items.h"
 
 #ifndef SUITE_WIN32_BIN
 #define SUITE_WIN32_BIN ""
@@ -53,21 +55,26 @@ std::string Megabytes(std::uint64_t bytes) {
     return text;
 }
 
-// What one of the build's own names below a source folder is.
-std::string OwnNameMeaning(OwnKind kind) {
+// What one of the build's own names below a source folder is, for a build
+// of a single file or of a folder.
+std::string OwnNameMeaning(OwnKind kind, bool singleFile) {
     switch (kind) {
     case OwnKind::Script: return "this build's script";
-    case OwnKind::Output: return "the setup folder this build writes";
+    case OwnKind::Output: return singleFile ? "the setup folder a build of this script writes" : "the setup folder this build writes";
+    case OwnKind::SingleFile: return singleFile ? "the single file this build writes" : "the single file a build of this script writes";
+    case OwnKind::SingleFileTwin: return "what a build writes beside its single file";
     case OwnKind::OutputTwin: break;
     }
     return "a folder this build writes beside its setup folder";
 }
 
-// Whether an exclude pattern names the setup folder, which it finds nothing
-// in before the first build.
+// Whether an exclude pattern names the setup folder or the single file,
+// which it finds nothing in before the first build.
 bool ExcludesOutput(const std::string& pattern, const std::vector<OwnName>& own, int systemCodePage) {
     return std::any_of(own.begin(), own.end(), [&](const OwnName& o) {
-        return o.kind == OwnKind::Output && MatchesPattern(pattern, SystemNameToUtf8(systemCodePage, o.name) + "/Settings");
+        const std::string name = SystemNameToUtf8(systemCodePage, o.name);
+        return (o.kind == OwnKind::SingleFile && MatchesPattern(pattern, name)) ||
+               (o.kind == OwnKind::Output && MatchesPattern(pattern, name + "/Settings"));
     });
 }
 
@@ -156,7 +163,8 @@ private:
     std::string ScriptPath(const std::string& systemName) {
         return ForwardSlashes(SystemNameToUtf8(system_.NameCodePage(), systemName));
     }
-    // The setup folder: -o, else [build] output, else "Setup" beside the script.
+    // The setup folder: -o, else [build] output, else "Setup" beside the
+    // script. The single file is that path with ".exe" unless it ends so.
     std::string OutputFolder() const;
     void SelectFiles();
     // Files that differ only in case but go to one place, and shortcuts to
@@ -178,10 +186,23 @@ private:
     }
     void CheckLogo();
     std::string FindProgram(const std::string& fromScript, const char* name);
+    // The program a single file starts with must be a plain one: neither
+    // signed (the signature of the whole file comes last) nor a single file
+    // itself; and the single file must not replace a program it is made of.
+    void CheckSingleFileParts();
     std::int64_t DateValue(std::int64_t modified);
     bool WritePacks(const std::string& folder);
-    // The packs, then Settings with their integrity record, the logo and the programs.
+    // The packs, then Settings with their integrity record, the logo and the
+    // programs (for a single file UnInstall.exe only, signed as in a folder).
     bool WriteFolder(const std::string& folder);
+    // The signing command on one file, named `name` in the messages.
+    bool Sign(const std::string& path, const std::string& name);
+    // The single file made in `temporary` of the items written below it;
+    // its path in `made`.
+    bool WriteSingleFileIn(const std::string& temporary, std::string& made);
+    // What was made at `made` takes the output's place; an earlier output
+    // steps aside first and goes once the new one is there.
+    bool PlaceOutput(const std::string& made);
     bool Fail(const std::string& message) {
         diagnostics_.Error(ScriptPlace(), message);
         return false;
@@ -198,7 +219,12 @@ private:
     std::string setupExe_;
     std::string uninstallExe_;
     std::uint64_t totalBytes_ = 0;
-    std::string output_;
+    std::string output_;             // the setup folder, or the single file
+    // Both forms of the output are the build's own, never packed: an
+    // earlier build may have written the other one.
+    std::string ownFolder_;
+    std::string ownSingleFile_;
+    bool singleFile_ = false;
     bool allListed_ = true;          // every component's source could be read
 };
 
@@ -275,7 +301,8 @@ void FolderBuilder::SelectFiles() {
         }
         // The script and the setup folder may lie in the source: they are
         // never packed, or a second build would pack the first one's output.
-        const std::vector<OwnName> own = OwnNamesWithin(system_, source.folder, plan_.scriptFiles, output_);
+        const std::vector<OwnName> own =
+            OwnNamesWithin(system_, source.folder, plan_.scriptFiles, ownFolder_, ownSingleFile_);
         const auto ownOf = [&](const ToolFile& f) { return OwnNameOf(own, ForwardSlashes(f.name), ignoreCase); };
         const auto ownText = [&](const OwnName& o) {
             return "\"" + SystemNameToUtf8(system_.NameCodePage(), o.name) + "\"";
@@ -301,8 +328,10 @@ void FolderBuilder::SelectFiles() {
                     diagnostics_.Error(name.place, "\"" + name.text + "\" is not in " + source.source.text);
                 } else if (o != nullptr && o->kind != OwnKind::Script) {
                     // A script listed by name is packed as asked; a setup folder is rewritten by the build.
-                    diagnostics_.Error(name.place, "\"" + name.text + "\" lies in " + OwnNameMeaning(o->kind) + ", " +
-                                                       ownText(*o) + "; list no file of it");
+                    diagnostics_.Error(name.place, o->kind == OwnKind::SingleFile
+                                                       ? "\"" + name.text + "\" is " + OwnNameMeaning(o->kind, singleFile_) + "; do not list it"
+                                                       : "\"" + name.text + "\" lies in " + OwnNameMeaning(o->kind, singleFile_) + ", " +
+                                                             ownText(*o) + "; list no file of it");
                 } else {
                     chosen.push_back(found->second);
                     chosenPlaces.push_back(&name.place);
@@ -337,7 +366,7 @@ void FolderBuilder::SelectFiles() {
                     const std::size_t i = static_cast<std::size_t>(o - own.data());
                     if (!noted[i])
                         diagnostics_.Note(place, ownText(*o) + " in " + source.source.text + " is " +
-                                                     OwnNameMeaning(o->kind) + "; it is left out");
+                                                     OwnNameMeaning(o->kind, singleFile_) + "; it is left out");
                     noted[i] = true;
                     continue;
                 }
@@ -470,6 +499,35 @@ std::string FolderBuilder::FindProgram(const std::string& fromScript, const char
                                           (std::string(name) == "Setup.exe" ? "setup-exe" : "uninstall-exe") +
                                           " or in [build]");
     return "";
+}
+
+void FolderBuilder::CheckSingleFileParts() {
+    if (!singleFile_) return;
+    if (system_.IsFolder(output_)) {
+        diagnostics_.Error(ScriptPlace(), "the single file " + output_ + " would replace a folder of that name; "
+                                          "write it elsewhere with -o or [build] output");
+    }
+    const bool ignoreCase = system_.NameCodePage() != 0;
+    const std::string output = FullPathOf(system_, output_);
+    for (const auto& [program, name] : {std::pair<std::string, const char*>{setupExe_, "Setup.exe"},
+                                        std::pair<std::string, const char*>{uninstallExe_, "UnInstall.exe"}}) {
+        const std::string full = program.empty() ? "" : system_.AbsolutePath(program);
+        if (output.empty() || full.empty() || !(ignoreCase ? EqualIgnoringCase(full, output) : full == output)) continue;
+        diagnostics_.Error(ScriptPlace(), "the single file " + output_ + " would replace the " + name +
+                                              " it is made of; write it elsewhere with -o or [build] output");
+    }
+    if (setupExe_.empty()) return;
+    PortFileBytes program(system_.Files().OpenForReading(setupExe_));
+    // One that cannot be read is reported when the build copies it.
+    if (!program.IsOpen()) return;
+    std::uint64_t contentEnd = 0;
+    if (ReadSingleFileDirectory(program).present) {
+        diagnostics_.Error(ScriptPlace(), setupExe_ + " is a single-file setup itself; name the Setup program "
+                                                      "with --setup-exe or [build] setup_exe");
+    } else if (!SignedContentEnd(program, contentEnd) || contentEnd < program.Size()) {
+        diagnostics_.Error(ScriptPlace(), setupExe_ + " is signed: a single file starts with the unsigned Setup "
+                                                      "program, and [build] sign signs the whole file last");
+    }
 }
 
 bool FolderBuilder::WritePacks(const std::string& folder) {
@@ -605,29 +663,78 @@ bool FolderBuilder::WriteFolder(const std::string& folder) {
         if (!system_.ReadWhole(plan_.logoPath, logo, error) || !system_.WriteWhole(JoinPath(folder, "Logo.bmp"), logo, error))
             return Fail(error);
     }
-    const std::string sign = options_.signCommand ? *options_.signCommand : plan_.signCommand;
     for (const auto& [from, name] : {std::pair<std::string, const char*>{setupExe_, "Setup.exe"},
                                      std::pair<std::string, const char*>{uninstallExe_, "UnInstall.exe"}}) {
+        // A single file starts with the Setup program itself, unsigned.
+        if (singleFile_ && from == setupExe_) continue;
         std::vector<unsigned char> program;
         const std::string to = JoinPath(folder, name);
         if (!system_.ReadWhole(from, program, error) || !system_.WriteWhole(to, program, error)) return Fail(error);
-        if (sign.empty()) continue;
-        const std::string command = ReplaceAll(sign, SignedFileMark, to);
-        if (options_.verbosity != Verbosity::Quiet) err_ << "signing " << name << "\n";
-        const int code = system_.RunCommand(command);
-        if (code != 0) return Fail("the signing command failed with exit code " + std::to_string(code) + " on " + name);
+        if (!Sign(to, name)) return false;
     }
     return true;
 }
 
+bool FolderBuilder::Sign(const std::string& path, const std::string& name) {
+    const std::string sign = options_.signCommand ? *options_.signCommand : plan_.signCommand;
+    if (sign.empty()) return true;
+    if (options_.verbosity != Verbosity::Quiet) err_ << "signing " << name << "\n";
+    const int code = system_.RunCommand(ReplaceAll(sign, SignedFileMark, path));
+    if (code != 0) return Fail("the signing command failed with exit code " + std::to_string(code) + " on " + name);
+    return true;
+}
+
+bool FolderBuilder::WriteSingleFileIn(const std::string& temporary, std::string& made) {
+    std::string error;
+    if (!system_.MakeFolder(temporary, error)) return Fail(error);
+    const std::string items = JoinPath(temporary, "items");
+    if (!WriteFolder(items)) return false;
+    // Settings, the packs in their order, the logo, the uninstaller.
+    std::vector<SingleFilePart> parts{{SettingsFileName, JoinPath(items, SettingsFileName)}};
+    for (std::size_t i = 0; i < plan_.components.size(); ++i)
+        parts.push_back({std::to_string(i + 1), JoinPath(items, std::to_string(i + 1))});
+    if (!plan_.logoPath.empty()) parts.push_back({"Logo.bmp", JoinPath(items, "Logo.bmp")});
+    parts.push_back({"UnInstall.exe", JoinPath(items, "UnInstall.exe")});
+    const std::string name = output_.substr(FolderOf(output_).size());
+    made = JoinPath(temporary, name);
+    std::vector<SingleFileItem> placed;
+    if (!WriteSingleFile(system_.Files(), setupExe_, parts, made, placed, error)) return Fail(error);
+    const std::string sign = options_.signCommand ? *options_.signCommand : plan_.signCommand;
+    if (sign.empty()) return true;
+    if (!Sign(made, name)) return false;
+    // The signature must have been added after the content, leaving every item where it was.
+    if (!SingleFileHolds(system_.Files(), made, placed, error))
+        return Fail("the signing command damaged the single file: " + error);
+    return true;
+}
+
+bool FolderBuilder::PlaceOutput(const std::string& made) {
+    const std::string previous = output_ + ".previous";
+    std::string error;
+    system_.RemoveTree(previous);
+    if (system_.Exists(output_) && !system_.Rename(output_, previous, error)) return Fail(error);
+    if (!system_.Rename(made, output_, error)) {
+        std::string ignored;
+        system_.Rename(previous, output_, ignored);
+        return Fail(error);
+    }
+    system_.RemoveTree(previous);
+    return true;
+}
+
 bool FolderBuilder::Run() {
-    output_ = OutputFolder();
+    singleFile_ = options_.singleFile ? *options_.singleFile : plan_.singleFile;
+    ownFolder_ = OutputFolder();
+    ownSingleFile_ = EndsWithIgnoringCase(ownFolder_, ".exe") ? ownFolder_ : ownFolder_ + ".exe";
+    output_ = singleFile_ ? ownSingleFile_ : ownFolder_;
+    if (ownFolder_ == ownSingleFile_) (singleFile_ ? ownFolder_ : ownSingleFile_).clear();
     diagnostics_.ShowNotes(options_.verbosity == Verbosity::Verbose);
     SelectFiles();
     CheckInstalledNames();
     CheckLogo();
     setupExe_ = FindProgram(plan_.setupExe, "Setup.exe");
     uninstallExe_ = FindProgram(plan_.uninstallExe, "UnInstall.exe");
+    CheckSingleFileParts();
     std::vector<unsigned char> settings;
     std::string error;
     if (!WriteSettings(plan_.settings, settings, error)) diagnostics_.Error(ScriptPlace(), error);
@@ -640,37 +747,24 @@ bool FolderBuilder::Run() {
         return true;
     }
 
-    const std::string& output = output_;
-    const std::string temporary = output + ".partial";
-    const std::string previous = output + ".previous";
+    // Everything is made in a temporary folder beside the output; the old
+    // output steps aside only once the new one is complete.
+    const std::string temporary = output_ + ".partial";
     system_.RemoveTree(temporary);
     const auto start = std::chrono::steady_clock::now();
-    if (!WriteFolder(temporary)) {
+    std::string made = temporary;
+    const bool written = singleFile_ ? WriteSingleFileIn(temporary, made) : WriteFolder(temporary);
+    if (!written || !PlaceOutput(made)) {
         system_.RemoveTree(temporary);
         diagnostics_.PrintNew(err_, options_.warningsAreErrors);
         return false;
     }
-    // The old folder steps aside only once the new one is complete.
-    system_.RemoveTree(previous);
-    if (system_.Exists(output) && !system_.Rename(output, previous, error)) {
-        system_.RemoveTree(temporary);
-        Fail(error);
-        diagnostics_.PrintNew(err_, options_.warningsAreErrors);
-        return false;
-    }
-    if (!system_.Rename(temporary, output, error)) {
-        system_.Rename(previous, output, error);
-        system_.RemoveTree(temporary);
-        Fail(error);
-        diagnostics_.PrintNew(err_, options_.warningsAreErrors);
-        return false;
-    }
-    system_.RemoveTree(previous);
+    system_.RemoveTree(temporary);
     if (options_.verbosity != Verbosity::Quiet) {
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         char time[32];
         std::snprintf(time, sizeof time, "%.1f s", seconds);
-        out_ << output << ": " << Counted(plan_.settings.components.size(), "component") << ", "
+        out_ << output_ << ": " << Counted(plan_.settings.components.size(), "component") << ", "
              << Counted(entries_.size(), "file") << ", " << Megabytes(totalBytes_) << ", built in " << time << "\n";
     }
     return true;

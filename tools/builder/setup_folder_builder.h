@@ -20,6 +20,7 @@ enum class Verbosity { Quiet, Normal, Verbose };
 struct BuildOptions {
     std::string scriptPath;
     std::string outputFolder;               // empty: the script's, else beside the script
+    std::optional<bool> singleFile;         // --single-file / --folder override the script
     unsigned jobs = 0;                      // 0: one per core
     Verbosity verbosity = Verbosity::Normal;
     bool checkOnly = false;

@@ -18,14 +18,21 @@ constexpr const char* Usage =
     "usage: setupbuild COMMAND ...\n"
     "\n"
     "Makes a setup folder (Settings, one pack per component, Logo.bmp, Setup.exe\n"
-    "and UnInstall.exe) from a readable TOML script.\n"
+    "and UnInstall.exe), or one Setup program that carries them all, from a\n"
+    "readable TOML script.\n"
     "\n"
-    "  setupbuild build [SCRIPT] [-o DIR] [-D NAME=VALUE]... [--level N | --store]\n"
-    "                   [-j N] [-q | -v] [--werror] [--follow-links] [--sign COMMAND]\n"
-    "                   [--setup-exe FILE] [--uninstall-exe FILE]\n"
+    "  setupbuild build [SCRIPT] [-o DIR] [--single-file | --folder] [-D NAME=VALUE]...\n"
+    "                   [--level N | --store] [-j N] [-q | -v] [--werror]\n"
+    "                   [--follow-links] [--sign COMMAND] [--setup-exe FILE]\n"
+    "                   [--uninstall-exe FILE]\n"
     "      Reads SCRIPT (default setup.toml), checks all of it and writes the setup\n"
     "      folder DIR (default: [build] output, else \"Setup\" beside the script).\n"
     "      The folder is built beside DIR and renamed into place when complete.\n"
+    "      --single-file (or [build] single_file = true) writes DIR.exe instead\n"
+    "      (DIR itself when it ends in .exe): the Setup program followed by\n"
+    "      Settings, the packs, Logo.bmp and UnInstall.exe and a directory of\n"
+    "      them, which Setup reads from its own file; --folder writes the folder\n"
+    "      whatever the script says.\n"
     "      -D sets a ${NAME} of the script over its [defines]. --level 1 (fast) to 9\n"
     "      (smallest) or --store overrides the script's packing. -j N packs on N\n"
     "      threads (default: one per core); the output is the same for every N.\n"
@@ -34,15 +41,20 @@ constexpr const char* Usage =
     "      fails the build on warnings. A link below a component's source that\n"
     "      leads out of it is an error; --follow-links packs what such links name\n"
     "      instead, with a warning each. --sign runs COMMAND on Setup.exe and\n"
-    "      UnInstall.exe, with {file} for the path, before they are placed.\n"
-    "  setupbuild check [SCRIPT] [-D NAME=VALUE]... [--werror] [--follow-links]\n"
+    "      UnInstall.exe, with {file} for the path, before they are placed; for a\n"
+    "      single file on UnInstall.exe before it is placed, then once on the\n"
+    "      whole file.\n"
+    "  setupbuild check [SCRIPT] [--single-file | --folder] [-D NAME=VALUE]...\n"
+    "                   [--werror] [--follow-links]\n"
     "      Everything build checks, writing nothing (SCRIPT: default setup.toml).\n"
     "  setupbuild init DIR [-o FILE]\n"
     "      Writes a starter script (default setup.toml) for the files in DIR.\n"
     "      A script inside DIR leaves itself and its setup folder out.\n"
-    "  setupbuild dump FOLDER -o DIR\n"
-    "      Turns a setup folder back into DIR/setup.toml and the files it packs,\n"
-    "      from which build makes the same Settings and packs again.\n"
+    "  setupbuild dump FOLDER|FILE -o DIR\n"
+    "      Turns a setup folder or a single file back into DIR/setup.toml and the\n"
+    "      files it packs, from which build makes the same Settings and packs\n"
+    "      again; a single file's programs go to DIR/programs/, and the script\n"
+    "      makes the same single file again.\n"
     "  setupbuild languages\n"
     "      Lists the built-in languages: name, primary language number, code page.\n"
     "  setupbuild --help\n"
@@ -100,6 +112,10 @@ int Build(const std::vector<std::string>& args, bool checkOnly, BuilderSystem& s
             if (!ParseCount(args[++i], 1, 9, level)) return UsageError(err, "--level takes 1 to 9");
             options.level = static_cast<int>(level);
             levelGiven = true;
+        } else if (a == "--single-file" || a == "--folder") {
+            if (options.singleFile && *options.singleFile != (a == "--single-file"))
+                return UsageError(err, "--single-file and --folder exclude each other");
+            options.singleFile = a == "--single-file";
         } else if (a == "--store" && !checkOnly) {
             options.store = true;
         } else if (a == "-j" && hasValue && !checkOnly) {
@@ -211,10 +227,10 @@ int RunSetupBuild(const std::vector<std::string>& args, BuilderSystem& system, s
             } else if (folder.empty() && args[i][0] != '-') {
                 folder = args[i];
             } else {
-                return UsageError(err, "usage: setupbuild dump FOLDER -o DIR");
+                return UsageError(err, "usage: setupbuild dump FOLDER|FILE -o DIR");
             }
         }
-        if (folder.empty() || target.empty()) return UsageError(err, "usage: setupbuild dump FOLDER -o DIR");
+        if (folder.empty() || target.empty()) return UsageError(err, "usage: setupbuild dump FOLDER|FILE -o DIR");
         return DumpSetupFolder(folder, target, system, out, err) ? ExitDone : ExitFailed;
     }
     return UsageError(err, "unknown command line");

@@ -84,12 +84,13 @@ bool WriteStarterScript(const std::string& folder, const std::string& script, Bu
     if (product.find_first_of("\\/:*?\"<>|%$") != std::string::npos) product = "My Product";
 
     // A script written into the folder it scans leaves itself and its setup
-    // folder out, and so does every build of it; an earlier setup folder
-    // there is no part of the product either.
+    // folder out, and so does every build of it; an earlier setup folder or
+    // single file there is no part of the product either.
     const std::string output = product + " Setup";
     std::string outputName;
     if (!Utf8ToSystemName(system.NameCodePage(), output, outputName)) outputName = output;
-    const std::vector<OwnName> own = OwnNamesWithin(system, folder, {script}, JoinPath(FolderOf(script), outputName));
+    const std::string outputPath = JoinPath(FolderOf(script), outputName);
+    const std::vector<OwnName> own = OwnNamesWithin(system, folder, {script}, outputPath, outputPath + ".exe");
     const bool ignoreCase = system.NameCodePage() != 0;
     std::vector<const ToolFile*> productFiles;
     for (const ToolFile& f : files) {
@@ -103,7 +104,7 @@ bool WriteStarterScript(const std::string& folder, const std::string& script, Bu
     }
     std::string exclude;
     for (const OwnName& o : own) {
-        if (o.kind == OwnKind::OutputTwin) continue;
+        if (o.kind != OwnKind::Script && o.kind != OwnKind::Output) continue;
         const std::string name = SystemNameToUtf8(system.NameCodePage(), o.name);
         exclude += (exclude.empty() ? "" : ", ") + TomlString(o.kind == OwnKind::Output ? name + "/**" : name);
     }
@@ -181,6 +182,9 @@ bool WriteStarterScript(const std::string& folder, const std::string& script, Bu
         "[build]\n"
         "# The setup folder; -o overrides it.\n"
         "output = " + TomlString(product + " Setup") + "\n"
+        "# true: one file instead of the folder, its name with \".exe\": the Setup program\n"
+        "# carrying the whole setup. --single-file and --folder override it.\n"
+        "# single_file = true\n"
         "# Pack dates: \"local\" (the installer's own clock), \"UTC\" or an offset such as \"+01:00\".\n"
         "time_zone = \"local\"\n"
         "# 1 (fast) to 9 (smallest).\n"

@@ -145,6 +145,11 @@ public:
         return stat(path.c_str(), &st) == 0;
     }
 
+    bool IsFolder(const std::string& path) override {
+        struct stat st;
+        return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    }
+
     bool Rename(const std::string& from, const std::string& to, std::string& error) override {
         if (std::rename(from.c_str(), to.c_str()) == 0) return true;
         error = "cannot rename " + from + " to " + to + ": " + Reason();

@@ -165,6 +165,11 @@ public:
 
     bool Exists(const std::string& path) override { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+    bool IsFolder(const std::string& path) override {
+        const DWORD a = GetFileAttributesA(path.c_str());
+        return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    }
+
     bool Rename(const std::string& from, const std::string& to, std::string& error) override {
         if (MoveFileA(from.c_str(), to.c_str())) return true;
         error = "cannot rename " + from + " to " + to + ": " + ErrorText(GetLastError());

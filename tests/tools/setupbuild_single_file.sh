@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# setupbuild --single-file: the one file is the Setup program, then the
+# folder build's own files (Settings, the packs, Logo.bmp, UnInstall.exe) in
+# that order, then their directory, and nothing else; two builds of one
+# script in two places give the same bytes; [build] single_file asks for it
+# and --folder overrides that; the dump builds the same file again; only
+# OUTPUT.exe is left in the output's place, and a failed or damaging signing
+# command leaves the earlier file as it was.
+#   setupbuild_single_file.sh WORK_DIR SETUPBUILD ITEMS_PY
+set -euo pipefail
+work="$1"; tool="$2"; items="$3"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+rm -rf "$work"
+mkdir -p "$work/a/program/sub" "$work/a/docs"
+a="$work/a"
+printf 'MZ program' > "$a/Setup.exe"
+printf 'MZ remover' > "$a/UnInstall.exe"
+python3 - "$a" <<'PY'
+import os, sys, random
+root = sys.argv[1]
+rnd = random.Random(5)
+for i in range(12):
+    path = os.path.join(root, "program", ("sub/" if i % 3 == 0 else "") + "file%02d.txt" % i)
+    with open(path, "w") as f: f.write("".join(rnd.choice(["alpha ", "beta\n", "0123 "]) for _ in range(rnd.randint(0, 2000))))
+    os.utime(path, (1000000000 + i * 86400, 1000000000 + i * 86400))
+with open(os.path.join(root, "docs", "readme.txt"), "w") as f: f.write("Read me.\n" * 20)
+# A BMP header of 590 x 60 pixels is all the logo check reads.
+with open(os.path.join(root, "logo.bmp"), "wb") as f:
+    f.write(b"BM" + bytes(16) + (590).to_bytes(4, "little") + (60).to_bytes(4, "little") + bytes(40))
+PY
+cat > "$a/setup.toml" <<'TOML'
+[product]
+name = "Single Tool"
+install_directory = "%ProgramFiles%\\${PRODUCT}\\"
+logo = "logo.bmp"
+
+[[component]]
+name = "Program"
+source = "program"
+destination = "%Install%\\"
+
+[[component]]
+name = "Docs"
+source = "docs"
+destination = "%Install%\\docs\\"
+store = true
+
+[build]
+setup_exe = "Setup.exe"
+uninstall_exe = "UnInstall.exe"
+time_zone = "UTC"
+TOML
+cp -a "$a" "$work/b"
+
+"$tool" build "$a/setup.toml" -o "$a/folder" -q
+"$tool" build "$a/setup.toml" -o "$a/out" --single-file -q
+[ "$(LC_ALL=C ls "$a" | tr '\n' ' ')" = 'Setup.exe UnInstall.exe docs folder logo.bmp out.exe program setup.toml ' ] ||
+    fail "the build left: $(ls "$a")"
+
+# The items are the folder's files, in this order, each where the directory says.
+python3 "$items" list "$a/out.exe" > "$work/items.txt" || fail "the directory does not read"
+[ "$(awk '{ print $1 }' "$work/items.txt" | tr '\n' ' ')" = 'Settings 1 2 Logo.bmp UnInstall.exe ' ] ||
+    fail "items: $(cat "$work/items.txt")"
+offset=$(stat -c %s "$a/Setup.exe")
+cmp -n "$offset" "$a/out.exe" "$a/Setup.exe" || fail "the file does not start with the Setup program"
+while read -r name at length digest; do
+    [ "$at" = "$offset" ] || fail "$name lies at $at, not right after the item before it ($offset)"
+    [ "$length" = "$(stat -c %s "$a/folder/$name")" ] || fail "$name: length $length"
+    [ "$digest" = "$(sha256sum < "$a/folder/$name" | cut -c1-64)" ] || fail "$name: SHA-256"
+    cmp <(tail -c +$((at + 1)) "$a/out.exe" | head -c "$length") "$a/folder/$name" || fail "$name differs from the folder's"
+    offset=$((at + length))
+done < "$work/items.txt"
+# The sum of the program, the items and the directory, nothing else.
+read -r program end directory size < <(python3 "$items" layout "$a/out.exe")
+[ "$end" = "$size" ] && [ $((offset + directory)) = "$size" ] ||
+    fail "size $size is not program and items ($offset) and directory ($directory)"
+
+# Reproducible: another place, another time zone and thread count, the same bytes.
+TZ=Asia/Tokyo "$tool" build "$work/b/setup.toml" -o "$work/b/out" --single-file -j 1 -q
+cmp "$a/out.exe" "$work/b/out.exe" || fail "two builds of one script differ"
+
+# [build] single_file asks for it (-o out.exe names the file itself); --folder overrides it.
+echo 'single_file = true' >> "$work/b/setup.toml"
+"$tool" build "$work/b/setup.toml" -o "$work/b/named.exe" -q
+cmp "$a/out.exe" "$work/b/named.exe" || fail "[build] single_file made another file"
+"$tool" build "$work/b/setup.toml" -o "$work/b/asfolder" --folder -q
+[ -d "$work/b/asfolder" ] && [ ! -e "$work/b/asfolder.exe" ] || fail "--folder did not make a folder"
+
+# The dump of the single file builds it again byte for byte, from the
+# programs it carries.
+"$tool" dump "$a/out.exe" -o "$work/dump" > /dev/null
+cmp "$work/dump/programs/Setup.exe" "$a/Setup.exe" || fail "the dump's Setup program differs"
+"$tool" build "$work/dump/setup.toml" -o "$work/rebuilt" -q
+cmp "$a/out.exe" "$work/rebuilt.exe" || fail "the dump's rebuild differs"
+
+# A failing signing command, and one that leaves the items out of place:
+# each fails the build, and the earlier file and its place stay as they were.
+before=$(sha256sum < "$a/out.exe")
+if "$tool" build "$a/setup.toml" -o "$a/out" --single-file -q --sign "false {file}" 2> "$work/sign.err"; then
+    fail "a failing signing command passed"
+fi
+grep -q 'the signing command failed with exit code 1 on UnInstall.exe' "$work/sign.err" || fail "$(cat "$work/sign.err")"
+if "$tool" build "$a/setup.toml" -o "$a/out" --single-file -q --sign "printf x >> '{file}'" 2> "$work/damage.err"; then
+    fail "a signing command that damaged the file passed"
+fi
+grep -q 'the signing command damaged the single file: its directory is gone' "$work/damage.err" ||
+    fail "$(cat "$work/damage.err")"
+[ "$(sha256sum < "$a/out.exe")" = "$before" ] || fail "a failed build changed the earlier file"
+[ ! -e "$a/out.exe.partial" ] && [ ! -e "$a/out.exe.previous" ] || fail "a failed build left its temporary files"
+
+# Refused before anything is written: a Setup program that is a single file
+# already, and a single file that would replace its own Setup program.
+if "$tool" build "$a/setup.toml" -o "$work/again" --single-file --setup-exe "$a/out.exe" 2> "$work/nested.err"; then
+    fail "a single file was made of a single file"
+fi
+grep -q 'out.exe is a single-file setup itself' "$work/nested.err" || fail "$(cat "$work/nested.err")"
+if "$tool" build "$a/setup.toml" -o "$a/Setup" --single-file 2> "$work/self.err"; then
+    fail "the single file replaced its Setup program"
+fi
+grep -q 'would replace the Setup.exe it is made of' "$work/self.err" || fail "$(cat "$work/self.err")"
+cmp -s "$a/Setup.exe" <(printf 'MZ program') || fail "the Setup program was changed"
+[ ! -e "$work/again.exe" ] || fail "a refused build wrote its file"
+echo "setupbuild single file: the folder's items in order, nothing more, reproducible, safe to fail"

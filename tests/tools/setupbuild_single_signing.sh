@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# A signed single file: with a throwaway certificate made here, the sign
+# command signs the inner UnInstall.exe before it is placed and then the
+# whole file; osslsigncode verifies both signatures, the directory is still
+# found before the outer signature, every item but the signed uninstaller is
+# the unsigned build's, and the dump gives the unsigned Setup program back.
+#   setupbuild_single_signing.sh WORK_DIR SETUPBUILD WIN32_DIR ITEMS_PY
+set -euo pipefail
+work="$1"; tool="$2"; win32="$3"; items="$4"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+rm -rf "$work"
+mkdir -p "$work/program"
+cd "$work"
+openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem -days 2 \
+    -subj "/CN=Suite Signing Test" 2> openssl.log || fail "$(cat openssl.log)"
+printf 'signed product' > program/viewer.txt
+cat > setup.toml <<'TOML'
+[product]
+name = "Signed Single"
+install_directory = "%ProgramFiles%\\${PRODUCT}\\"
+
+[[component]]
+name = "Program"
+source = "program"
+destination = "%Install%\\"
+
+[build]
+single_file = true
+time_zone = "UTC"
+TOML
+sign="osslsigncode sign -certs cert.pem -key key.pem -n Single -in '{file}' -out '{file}.signed' > /dev/null && mv '{file}.signed' '{file}'"
+programs=(--setup-exe "$win32/bin/Setup.exe" --uninstall-exe "$win32/bin/UnInstall.exe")
+"$tool" build setup.toml -o plain -q "${programs[@]}"
+"$tool" build setup.toml -o signed -q "${programs[@]}" --sign "$sign" 2> sign.log || fail "$(cat sign.log)"
+
+python3 "$items" list signed.exe > signed.txt || fail "the directory does not read before the signature"
+python3 "$items" list plain.exe > plain.txt
+[ "$(grep -v UnInstall.exe signed.txt)" = "$(grep -v UnInstall.exe plain.txt)" ] ||
+    fail "the signed file's items moved: $(cat signed.txt)"
+python3 "$items" extract signed.exe UnInstall.exe inner.exe
+! cmp -s inner.exe "$win32/bin/UnInstall.exe" || fail "the inner UnInstall.exe was not signed"
+for file in signed.exe inner.exe; do
+    osslsigncode verify -CAfile cert.pem -in "$file" > "verify-$file.log" 2>&1 || fail "$file: $(cat "verify-$file.log")"
+    grep -q 'Signature verification: ok' "verify-$file.log" || fail "$file: $(cat "verify-$file.log")"
+done
+# The dump takes the Setup program back as it was before the signature.
+"$tool" dump signed.exe -o dump > /dev/null
+cmp dump/programs/Setup.exe "$win32/bin/Setup.exe" || fail "the dump's Setup program is not the unsigned one"
+echo "setupbuild signed single file: both signatures verify, the items stay where they were"
