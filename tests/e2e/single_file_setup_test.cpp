@@ -1,4 +1,4 @@
-// A setup as one file: the demo product's setup folder laid out as a single
+// A setup as one file: the demo product built by setupbuild as a single
 // Setup.exe, which carries its items in its own image. It installs and is
 // removed as the folder is, whatever lies beside it and from a read-only
 // folder; a copy cut short or changed anywhere is refused before any window
@@ -19,9 +19,10 @@
 #include "common/win32/unique_handle.h"
 #include "common/win32/win32_file_system.h"
 #include "common/win32/win32_system.h"
+#include "container/single_file_directory.h"
 #include "setup/wizard_pages.h"
 #include "tests/support/machine_state.h"
-#include "tests/support/single_file_layout.h"
+#include "tests/support/memory_byte_source.h"
 #include "tests/support/test_files.h"
 #include "tests/support/user_driver.h"
 
@@ -54,16 +55,10 @@ std::string ExamplesFolder() {
     return path;
 }
 
-// The folder's Setup.exe with its items appended in the folder's order,
-// then their directory: what a single-file build writes.
-test::SingleFileLayout LayOutFromFolder(const std::string& folder) {
-    std::vector<std::pair<std::string, std::string>> items = {{"Settings", FileBytes(folder + "Settings")}};
-    for (int pack = 1; FileExists(folder + std::to_string(pack)); ++pack) {
-        items.emplace_back(std::to_string(pack), FileBytes(folder + std::to_string(pack)));
-    }
-    items.emplace_back("Logo.bmp", FileBytes(folder + "Logo.bmp"));
-    items.emplace_back("UnInstall.exe", FileBytes(folder + "UnInstall.exe"));
-    return test::LayOutSingleFile(FileBytes(folder + "Setup.exe"), items);
+// The items of a single file as its directory gives them.
+std::vector<SingleFileItem> ItemsOf(const std::string& bytes) {
+    test::MemoryByteSource memory(bytes);
+    return ReadSingleFileDirectory(memory).items;
 }
 
 bool WriteAll(const std::string& path, const std::string& bytes) {
@@ -110,16 +105,16 @@ std::vector<std::string> Differences(const Tree& a, const Tree& b) {
     return keys;
 }
 
-// The demo, built once from its script into a setup folder, and laid out as
-// a single file; each test's own copies go in a fresh folder.
+// The demo, built once from its script into a setup folder and into a
+// single file; each test's own copies go in a fresh folder.
 class SingleFileSetup : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         built_ = new std::string(FreshFolder("single-file-demo"));
         std::string output;
-        const long code =
-            RunSetupBuild("build \"" + ExamplesFolder() + "setup.toml\" -o folder -q", *built_, output);
-        ASSERT_EQ(code, 0) << output;
+        const std::string script = "build \"" + ExamplesFolder() + "setup.toml\" -q -o ";
+        ASSERT_EQ(RunSetupBuild(script + "folder", *built_, output), 0) << output;
+        ASSERT_EQ(RunSetupBuild(script + "single.exe --single-file", *built_, output), 0) << output;
     }
     static void TearDownTestSuite() {
         DeleteTree(*built_);
@@ -143,11 +138,12 @@ protected:
     }
 
     static std::string Folder() { return *built_ + "folder\\"; }
-    // The single file in folder (made), as Setup.exe.
-    std::string MakeSingleFile(const std::string& folder) const {
+    static std::string SingleFile() { return FileBytes(*built_ + "single.exe"); }
+    // A copy of the single file in folder (made), as Setup.exe.
+    std::string CopySingleFile(const std::string& folder) const {
         CreateDirectoryA(folder.c_str(), nullptr);
         const std::string path = folder + "Setup.exe";
-        EXPECT_TRUE(WriteAll(path, LayOutFromFolder(Folder()).file));
+        EXPECT_TRUE(WriteAll(path, SingleFile()));
         return path;
     }
 
@@ -217,7 +213,7 @@ TEST_F(SingleFileSetup, TheDemoInstallsAndIsRemovedAsFromItsFolder) {
     EXPECT_EQ(FileBytes(installDir_ + "UnInstall.exe"), "(missing)");
 
     const std::string readOnly = work_ + "readonly\\";
-    const std::string single = MakeSingleFile(readOnly);
+    const std::string single = CopySingleFile(readOnly);
     SetWriteTime(single);
     ASSERT_TRUE(WriteAll(readOnly + "Settings", "planted"));
     ASSERT_TRUE(WriteAll(readOnly + "1", "planted"));
@@ -245,25 +241,25 @@ TEST_F(SingleFileSetup, TheDemoInstallsAndIsRemovedAsFromItsFolder) {
 // window and with nothing installed; under a mode the log says so, and the
 // exit code is 3.
 TEST_F(SingleFileSetup, ACopyCutShortOrChangedIsRefusedBeforeAnyWindowChangingNothing) {
-    const test::SingleFileLayout layout = LayOutFromFolder(Folder());
-    const SingleFileItem& last = layout.items.back();
-    const std::size_t directoryAt = static_cast<std::size_t>(last.offset + last.length);
+    const std::string file = SingleFile();
+    const std::vector<SingleFileItem> items = ItemsOf(file);
+    ASSERT_EQ(items.size(), 5u) << "Settings, two packs, Logo.bmp, UnInstall.exe";
+    const std::size_t directoryAt = static_cast<std::size_t>(items.back().offset + items.back().length);
     std::vector<std::pair<std::string, std::string>> copies;
-    for (const SingleFileItem& item : layout.items) {
-        if (item.length == 0) continue;
+    for (const SingleFileItem& item : items) {
         const auto middle = static_cast<std::size_t>(item.offset + item.length / 2);
-        copies.emplace_back("cut in " + item.name, layout.file.substr(0, middle));
-        std::string changed = layout.file;
+        copies.emplace_back("cut in " + item.name, file.substr(0, middle));
+        std::string changed = file;
         changed[middle] = static_cast<char>(changed[middle] ^ 0x01);
         copies.emplace_back("changed in " + item.name, changed);
     }
-    for (const std::size_t at : {directoryAt + 10, layout.file.size() - 20, layout.file.size() - 1}) {
-        std::string changed = layout.file;
+    for (const std::size_t at : {directoryAt + 10, file.size() - 20, file.size() - 1}) {
+        std::string changed = file;
         changed[at] = static_cast<char>(changed[at] ^ 0x01);
         copies.emplace_back("changed in the directory at " + std::to_string(at), changed);
     }
-    copies.emplace_back("cut in the directory", layout.file.substr(0, directoryAt + 10));
-    copies.emplace_back("cut by one byte", layout.file.substr(0, layout.file.size() - 1));
+    copies.emplace_back("cut in the directory", file.substr(0, directoryAt + 10));
+    copies.emplace_back("cut by one byte", file.substr(0, file.size() - 1));
 
     const std::string folder = work_ + "damaged\\";
     CreateDirectoryA(folder.c_str(), nullptr);
@@ -300,7 +296,7 @@ TEST_F(SingleFileSetup, ACopyCutShortOrChangedIsRefusedBeforeAnyWindowChangingNo
 class SingleFileWizard : public SingleFileSetup {};
 
 TEST_F(SingleFileWizard, TheRunningSetupCannotBeWrittenAndShowsTheBannerFromItsImage) {
-    const std::string setup = MakeSingleFile(work_ + "running\\");
+    const std::string setup = CopySingleFile(work_ + "running\\");
     TestProcess process = TestProcess::Start(setup, "", work_ + "running\\");
     ASSERT_TRUE(process.started());
     HWND window = WaitForWindow(Product, process.id());
@@ -337,6 +333,35 @@ TEST_F(SingleFileWizard, TheRunningSetupCannotBeWrittenAndShowsTheBannerFromItsI
     UniqueFile afterwards(CreateFileA(setup.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
     EXPECT_TRUE(afterwards) << "writable again once Setup has ended";
+}
+
+// A single file signed by setupbuild's --sign, made and verified with
+// osslsigncode by the signing test that runs this one
+// (setupbuild_signing.sh): it installs, and the installation's UnInstall.exe
+// is the signed one it carries, byte for byte.
+TEST(SignedSingleFile, ASignedSingleFileInstallsWithItsSignedUninstaller) {
+    char path[MAX_PATH] = {};
+    if (GetEnvironmentVariableA("SUITE_SIGNED_SINGLE_FILE", path, sizeof path) == 0)
+        GTEST_SKIP() << "run by the signing test, which makes the signed single file";
+    const std::string product = "Signed Viewer";
+    const std::string work = FreshFolder("single-signed");
+    const std::string installDir = work + "Installed\\";
+    const std::string file = FileBytes(path);
+    std::string inner;
+    for (const SingleFileItem& item : ItemsOf(file)) {
+        if (item.name != "UnInstall.exe") continue;
+        inner = file.substr(static_cast<std::size_t>(item.offset), static_cast<std::size_t>(item.length));
+    }
+    ASSERT_FALSE(inner.empty()) << "the signed file's directory is not found before its signature";
+    EXPECT_EQ(RunProgram(path, "/mode:silent /dir:" + installDir, work), 0);
+    EXPECT_EQ(FileBytes(installDir + "viewer.txt"), "signed product");
+    EXPECT_EQ(FileBytes(installDir + "UnInstall.exe"), inner);
+    EXPECT_NE(inner, FileBytes(ProgramPath("UnInstall.exe"))) << "the carried uninstaller is not signed";
+    EXPECT_EQ(RunProgram(installDir + "UnInstall.exe", "/mode:silent", work), 0);
+    EXPECT_TRUE(WaitUntil([&] { return !FolderExists(installDir); }));
+    DeleteTree(SpecialFolder(2) + product + "\\");
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, (std::string(UninstallKeyPrefix) + product).c_str());
+    DeleteTree(work);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@
 #include "setup/registration_values.h"
 #include "tests/support/single_file_layout.h"
 #include "tests/unit/fake_file_system.h"
-#include "tests/unit/memory_byte_source.h"
+#include "tests/support/memory_byte_source.h"
 #include "tests/unit/pack_builder.h"
 
 namespace suite {

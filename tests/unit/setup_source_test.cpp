@@ -11,7 +11,7 @@
 #include "setup/settings_file.h"
 #include "tests/support/single_file_layout.h"
 #include "tests/unit/fake_file_system.h"
-#include "tests/unit/memory_byte_source.h"
+#include "tests/support/memory_byte_source.h"
 
 namespace suite {
 namespace {

@@ -10,7 +10,7 @@
 #include "common/byte_order.h"
 #include "common/sha256.h"
 #include "tests/support/single_file_layout.h"
-#include "tests/unit/memory_byte_source.h"
+#include "tests/support/memory_byte_source.h"
 
 namespace suite {
 namespace {

@@ -1,5 +1,5 @@
 #pragma once
-// A file's bytes held in memory as a ByteSource, with a count of the reads.
+// A file's bytes held in memory as a ByteSource.
 
 #include <cstring>
 #include <string>
@@ -13,12 +13,10 @@ public:
     explicit MemoryByteSource(const std::string& bytes) : bytes_(bytes) {}
     std::uint64_t Size() override { return bytes_.size(); }
     bool ReadAt(std::uint64_t position, unsigned char* buffer, std::size_t size) override {
-        ++reads;
         if (position > bytes_.size() || size > bytes_.size() - position) return false;
         if (size != 0) std::memcpy(buffer, bytes_.data() + position, size);
         return true;
     }
-    int reads = 0;
 
 private:
     const std::string& bytes_;
