@@ -27,9 +27,9 @@ bool OwnImage::Open() {
 std::int32_t OwnImage::LastWriteDate() const { return file_ ? LastWriteDateOfHandle(file_.get()) : 0; }
 
 // SetFilePointer with its high word and a plain read, which every Windows
-// version has; a read of a disk file within its size delivers it whole.
+// version has; a read of a disk file delivers all it asks for up to the
+// file's end.
 bool OwnImage::ReadAt(std::uint64_t position, unsigned char* buffer, std::size_t size) {
-    if (!file_ || position > size_ || size > size_ - position) return false;
     LONG high = static_cast<LONG>(position >> 32);
     DWORD got = 0;
     SetLastError(NO_ERROR);
