@@ -41,7 +41,8 @@ bool ParseBitmapFile(const unsigned char* bytes, std::size_t size, BitmapFilePar
     // Rows of whole 32-bit words; compressed pixels say their own length.
     const std::size_t need = rle ? LoadLe32(info + 20) : (width * bits + 31) / 32 * 4 * rows;
     if (pixelOffset > size || need == 0 || need > size - pixelOffset) return false;
-    parts.infoBytes = size - BitmapFileHeaderBytes < BitmapMaxInfoBytes ? size - BitmapFileHeaderBytes : BitmapMaxInfoBytes;
+    const std::size_t afterFileHeader = size - BitmapFileHeaderBytes;
+    parts.infoBytes = afterFileHeader < BitmapMaxInfoBytes ? afterFileHeader : BitmapMaxInfoBytes;
     parts.pixelOffset = pixelOffset;
     parts.pixelBytes = need;
     return true;

@@ -57,7 +57,8 @@ std::uint64_t ProgramEnd() {
     std::uint64_t end = headers->OptionalHeader.SizeOfHeaders;
     const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(headers);
     for (WORD i = 0; i < headers->FileHeader.NumberOfSections; ++i, ++section) {
-        const std::uint64_t sectionEnd = static_cast<std::uint64_t>(section->PointerToRawData) + section->SizeOfRawData;
+        const std::uint64_t sectionEnd =
+            static_cast<std::uint64_t>(section->PointerToRawData) + section->SizeOfRawData;
         if (sectionEnd > end) end = sectionEnd;
     }
     return end;

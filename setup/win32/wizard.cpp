@@ -16,7 +16,8 @@ namespace g = gadgets;
 constexpr int ControlCount = Back + 1;
 constexpr int WindowWidth = 600;
 constexpr int WindowHeight = 400;
-// A banner is 590 x 60 pixels: 140 KB at 32 bits.
+// A banner of 590 x 60 pixels takes 140 KB at 32 bits; an item far larger
+// than any banner gets the stand-in rather than the memory.
 constexpr std::uint64_t MaxBannerBytes = 16u << 20;
 constexpr int BannerWidth = 590;
 constexpr int BannerHeight = 60;

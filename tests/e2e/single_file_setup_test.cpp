@@ -179,7 +179,8 @@ protected:
         }
         installed.registration = KeyValues(std::string(UninstallKeyPrefix) + Product);
         Win32FileSystemPort files;
-        installed.logDigest = KeyValues(LogDigestKeyPath(CanonicalFilePath(files.FinalPath(log), files.FullLongPath(log))));
+        const std::string logKey = LogDigestKeyPath(CanonicalFilePath(files.FinalPath(log), files.FullLongPath(log)));
+        installed.logDigest = KeyValues(logKey);
         return installed;
     }
 

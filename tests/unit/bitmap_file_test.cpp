@@ -19,7 +19,8 @@ std::string Bitmap(std::uint32_t infoSize, std::int32_t width, std::int32_t heig
     const std::size_t table = (colours != 0 ? colours : bits <= 8 ? 1u << bits : 0) * (core ? 3 : 4);
     const std::size_t masks = compression == BitmapBitFields && infoSize == BitmapInfoHeaderBytes ? 12 : 0;
     const std::size_t pixelOffset = BitmapFileHeaderBytes + infoSize + masks + table;
-    if (pixelBytes == 0) pixelBytes = (static_cast<std::size_t>(width) * bits + 31) / 32 * 4 * (height < 0 ? -height : height);
+    const std::size_t rows = static_cast<std::size_t>(height < 0 ? -height : height);
+    if (pixelBytes == 0) pixelBytes = (static_cast<std::size_t>(width) * bits + 31) / 32 * 4 * rows;
     std::string file(pixelOffset + pixelBytes, '\x11');
     auto* b = reinterpret_cast<unsigned char*>(&file[0]);
     std::fill(b, b + pixelOffset, 0);
@@ -29,7 +30,10 @@ std::string Bitmap(std::uint32_t infoSize, std::int32_t width, std::int32_t heig
     StoreLe32(b + BitmapPixelOffsetField, static_cast<std::uint32_t>(pixelOffset));
     unsigned char* info = b + BitmapFileHeaderBytes;
     StoreLe32(info, infoSize);
-    auto word = [](unsigned char* p, std::uint32_t v) { p[0] = static_cast<unsigned char>(v); p[1] = static_cast<unsigned char>(v >> 8); };
+    auto word = [](unsigned char* p, std::uint32_t v) {
+        p[0] = static_cast<unsigned char>(v);
+        p[1] = static_cast<unsigned char>(v >> 8);
+    };
     if (core) {
         word(info + 4, static_cast<std::uint32_t>(width));
         word(info + 6, static_cast<std::uint32_t>(height));
@@ -41,7 +45,8 @@ std::string Bitmap(std::uint32_t infoSize, std::int32_t width, std::int32_t heig
         word(info + 12, 1);
         word(info + 14, bits);
         StoreLe32(info + 16, compression);
-        StoreLe32(info + 20, compression == BitmapRle8 || compression == BitmapRle4 ? static_cast<std::uint32_t>(pixelBytes) : 0);
+        const bool rle = compression == BitmapRle8 || compression == BitmapRle4;
+        StoreLe32(info + 20, rle ? static_cast<std::uint32_t>(pixelBytes) : 0);
         StoreLe32(info + 32, colours);
     }
     return file;

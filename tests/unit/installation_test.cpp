@@ -233,7 +233,8 @@ public:
         imageBytes = test::LayOutSingleFile("MZ program", contents).file;
         image = std::make_unique<test::MemoryByteSource>(imageBytes);
         imageDirectory = ReadSingleFileDirectory(*image);
-        imageItems = std::make_unique<ImageSource>(*image, imageDirectory, disk, disk, "C:\\Downloads\\Setup.exe", date);
+        imageItems =
+            std::make_unique<ImageSource>(*image, imageDirectory, disk, disk, "C:\\Downloads\\Setup.exe", date);
     }
 
     InstallDriver& Start() {
