@@ -44,16 +44,6 @@ std::string Cp1251(const std::string& utf8) {
     return out;
 }
 
-std::string SpecialFolder(int code) {
-    Win32SystemPort system;
-    return system.SpecialFolderPath(code) + "\\";
-}
-
-std::string FileText(const std::string& path) {
-    std::string text;
-    return ReadText(path, text) ? text : "(missing)";
-}
-
 // A 590 x 60 banner of one colour.
 std::vector<unsigned char> Banner590x60() {
     const int width = 590, height = 60, rowBytes = (width * 3 + 3) & ~3;

@@ -85,17 +85,6 @@ void Unregister(const std::string& product) {
     RegistryDeleteKeyTree(registry, HkeyLocalMachine, InstallJournalKeyPath(product), "");
 }
 
-std::string SpecialFolder(int code) {
-    Win32SystemPort system;
-    return system.SpecialFolderPath(code) + "\\";
-}
-
-std::string ReadFile(const std::string& path) {
-    std::string text;
-    if (!ReadText(path, text)) return "(missing)";
-    return text;
-}
-
 // Letters compared as lower case, every other byte by its value.
 bool LessIgnoringCase(const std::string& a, const std::string& b) {
     auto lower = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; };
@@ -407,7 +396,7 @@ private:
 
 void ExpectFile(const std::string& path, const FileSpec& spec) {
     Win32FileSystemPort files;
-    EXPECT_EQ(ReadFile(path), spec.content) << path;
+    EXPECT_EQ(FileText(path), spec.content) << path;
     EXPECT_EQ(files.GetFileDate(path), spec.date) << path;
     // Wine shows every file with the archive bit, whatever was set.
     constexpr DWORD Kept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
@@ -456,7 +445,7 @@ TEST(SetupInstall, TwoComponentsInstallWithTheirDatesAttributesShortcutsLogAndRe
     ExpectFile(dir + "docs\\readme.txt", readme);
     ExpectFile(dir + "empty.dat", empty);
     ExpectFile(dir + "extras\\extra.txt", extra);
-    EXPECT_EQ(ReadFile(dir + "UnInstall.exe"), ReadFile(ProgramPath("UnInstall.exe")));
+    EXPECT_EQ(FileText(dir + "UnInstall.exe"), FileText(ProgramPath("UnInstall.exe")));
     // Setup runs elevated here: the folder it made gets rights of its own.
     // Windows keeps them as given; Wine maps them to the folder's Unix mode,
     // which then differs from that of a folder made with inherited rights.
@@ -487,7 +476,7 @@ TEST(SetupInstall, TwoComponentsInstallWithTheirDatesAttributesShortcutsLogAndRe
         log += f + "\r\n";
     }
     log += "\r\n";
-    EXPECT_EQ(ReadFile(dir + "UnInstall.inf"), log);
+    EXPECT_EQ(FileText(dir + "UnInstall.inf"), log);
 
     EXPECT_EQ(Registration("Install Two"),
               (std::map<std::string, std::string>{{"(key)", ""},
@@ -679,8 +668,8 @@ TEST(SetupRollback, APackDamagedAtItsStartOrAgainstTheIntegrityRecordInstallsNot
         if (c.message == nullptr) {
             ASSERT_TRUE(run.WaitForInstalled());
             run.Finish();
-            EXPECT_EQ(ReadFile(run.installDir() + "more\\padded.txt"), jcFile.content);
-            EXPECT_EQ(ReadFile(run.installDir() + "more\\two.txt"), "two");
+            EXPECT_EQ(FileText(run.installDir() + "more\\padded.txt"), jcFile.content);
+            EXPECT_EQ(FileText(run.installDir() + "more\\two.txt"), "two");
             continue;
         }
         run.ExpectMessage(std::string("Fatal Error!\n") + c.message + "\n" + run.PackPath(2) + "\nInstall aborted.", IDOK,
@@ -754,7 +743,7 @@ TEST(SetupInstall, APlantedLogWithTheProductsNameIsNotMerged) {
     ASSERT_TRUE(run.WaitForInstalled());
     run.Finish();
     const std::string dir = run.installDir();
-    EXPECT_EQ(ReadFile(dir + "UnInstall.inf"), plantedBytes);
+    EXPECT_EQ(FileText(dir + "UnInstall.inf"), plantedBytes);
     std::string bytes;
     ASSERT_TRUE(ReadText(dir + "UnInstall1.inf", bytes));
     const UninstallLog log = ParseUninstallLog(bytes, true);
@@ -800,7 +789,7 @@ TEST(SetupRollback, TheKeptCopyOfAReplacedFileCannotBeSwappedWhileSetupHoldsIt) 
                                         [&](const FolderEntry& old) { return old.name == folder.name; });
         if (!isNew) continue;
         const std::string candidate = journals + folder.name + "\\1";
-        if (folder.isFolder && ReadFile(candidate) == "old app, kept aside") copy = candidate;
+        if (folder.isFolder && FileText(candidate) == "old app, kept aside") copy = candidate;
     }
     ASSERT_FALSE(copy.empty()) << "no kept copy in " << journals;
     UniqueFile writer(CreateFileA(copy.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -829,7 +818,7 @@ TEST(SetupRollback, AComponentsProgramCannotBeSwappedWhileSetupRunsIt) {
     tool.runProgram = "%Temp%\\tool.exe";
     s.components.push_back(tool);
     SetupRun run("install-tool", s);
-    run.Pack(1, {{"tool.exe", ReadFile(TestProgramPath("fake_polink.exe")), Feb2004, FILE_ATTRIBUTE_ARCHIVE, true},
+    run.Pack(1, {{"tool.exe", FileText(TestProgramPath("fake_polink.exe")), Feb2004, FILE_ATTRIBUTE_ARCHIVE, true},
                  {"polink-hold", ""}});
 
     run.StartInstalling();
@@ -912,7 +901,7 @@ TEST(SetupOverwrite, TheQuestionsAnswersAndTheirStandingForLaterComponents) {
         run.Finish();
         for (std::size_t i = 0; i < names.size(); ++i) {
             const std::string expected = c.replaced[i] ? "new " + names[i].substr(names[i].size() - 5, 1) : "old";
-            EXPECT_EQ(ReadFile(run.installDir() + names[i]), expected) << names[i];
+            EXPECT_EQ(FileText(run.installDir() + names[i]), expected) << names[i];
         }
     }
 }
@@ -1141,7 +1130,7 @@ TEST(SetupSilent, EachArgumentIsASwitchAWrongSwitchOrTheFolderOfCurrent) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
         std::size_t windows = 0;
-        EXPECT_EQ(run.RunWithArguments(c.arguments, &windows), c.exitCode) << ReadFile(run.parent() + "switches.log");
+        EXPECT_EQ(run.RunWithArguments(c.arguments, &windows), c.exitCode) << FileText(run.parent() + "switches.log");
         EXPECT_EQ(windows, 0u) << "a silent run shows no window";
         EXPECT_EQ(FileExists(current + "here.txt"), c.installed);
         DeleteFileA((current + "here.txt").c_str());
@@ -1183,7 +1172,7 @@ TEST(SetupSilent, ASilentInstallationKeepsToItsSwitchesAndLogsThemAndEachEndHasI
                                    &windows),
               0);
     EXPECT_EQ(windows, 0u);
-    EXPECT_EQ(ReadFile(run.installDir() + "app.txt"), "app");
+    EXPECT_EQ(FileText(run.installDir() + "app.txt"), "app");
     EXPECT_FALSE(FileExists(run.installDir() + "extras\\extra.txt"));
     const std::string desktopLink = SpecialFolder(0) + "App.LNK";
     EXPECT_TRUE(FileExists(desktopLink));
@@ -1204,11 +1193,11 @@ TEST(SetupSilent, ASilentInstallationKeepsToItsSwitchesAndLogsThemAndEachEndHasI
     // The same again with "/overwrite:keep": the existing file stays.
     ASSERT_TRUE(WriteText(run.installDir() + "app.txt", "the user's"));
     EXPECT_EQ(run.RunWithArguments("/mode:silent /dir:" + run.installDir() + " /components:1 /shortcuts:none"), 0);
-    EXPECT_EQ(ReadFile(run.installDir() + "app.txt"), "the user's");
+    EXPECT_EQ(FileText(run.installDir() + "app.txt"), "the user's");
     EXPECT_EQ(run.RunWithArguments("/mode:silent /overwrite:replace /dir:" + run.installDir() +
                                    " /components:1 /shortcuts:none"),
               0);
-    EXPECT_EQ(ReadFile(run.installDir() + "app.txt"), "app");
+    EXPECT_EQ(FileText(run.installDir() + "app.txt"), "app");
 
     // A damaged pack: the rollback is whole.
     auto withoutLog = [&](std::map<std::string, std::string> tree) {
@@ -1260,7 +1249,7 @@ TEST(SetupSilent, AnUnattendedInstallationShowsOnlyItsProgressAndCancelUndoesItW
         ASSERT_TRUE(WaitUntil([&] { return setup.HasExited() || IsShown(FindControl(window, ProgressList)); }));
         if (!cancel) {
             EXPECT_EQ(setup.WaitForExit(InstallTimeoutMs), 0);
-            EXPECT_EQ(ReadFile(run.installDir() + "file2.txt"), "file");
+            EXPECT_EQ(FileText(run.installDir() + "file2.txt"), "file");
             continue;
         }
         EXPECT_FALSE(IsShown(FindControl(window, DirectoryField))) << "only the installation page";
@@ -1359,8 +1348,8 @@ TEST(SetupJournal, TheNextSetupUndoesAnInstallationEndedByForceThenInstallsAsUsu
         ASSERT_TRUE(run.WaitForInstalled());
         run.Finish();
         EXPECT_FALSE(HasMachineKey(InstallJournalKeyPath("Install Forced"))) << "the journal went with Setup";
-        EXPECT_EQ(ReadFile(run.installDir() + "app.exe"), "new app");
-        EXPECT_EQ(ReadFile(run.installDir() + "data\\file299.txt"), "file 299");
+        EXPECT_EQ(FileText(run.installDir() + "app.exe"), "new app");
+        EXPECT_EQ(FileText(run.installDir() + "data\\file299.txt"), "file 299");
         EXPECT_NE(Registration("Install Forced")["UninstallString"].find(run.installDir() + "UnInstall.EXE"), std::string::npos);
     }
 }
@@ -1387,7 +1376,7 @@ TEST(SetupSilent, AnInterruptedInstallationIsUndoneFirstWithoutAWindowAndLogged)
                         "\r\nAnswer: Yes (unattended)\r\nThe interrupted installation: undone\r\n"),
               std::string::npos)
         << text;
-    EXPECT_EQ(ReadFile(run.installDir() + "data\\file299.txt"), "file 299");
+    EXPECT_EQ(FileText(run.installDir() + "data\\file299.txt"), "file 299");
     EXPECT_FALSE(HasMachineKey(InstallJournalKeyPath("Install Silent Forced")));
 }
 
@@ -1419,7 +1408,7 @@ TEST(SetupJournal, ALiveInstallationIsNotTakenForAnInterruptedOne) {
     Click(FindControl(question, overwrite_id::Yes));
     ASSERT_TRUE(run.WaitForInstalled());
     run.Finish();
-    EXPECT_EQ(ReadFile(run.installDir() + "app.exe"), "new app");
+    EXPECT_EQ(FileText(run.installDir() + "app.exe"), "new app");
 }
 
 // At the overwrite question, another program opens the file and holds it;
@@ -1717,7 +1706,7 @@ TEST(SetupInstall, AnExistingInstallationFolderThatEveryoneMayWriteIsSecuredFirs
     ASSERT_TRUE(run.WaitForInstalled());
     run.Finish();
     EXPECT_EQ(WhoMayWriteFolder(run.installDir()), FolderWriters::AdministratorsOnly) << ReadFolderRights(run.installDir());
-    EXPECT_EQ(ReadFile(run.installDir() + "app.exe"), "app");
+    EXPECT_EQ(FileText(run.installDir() + "app.exe"), "app");
 }
 
 // The same forced ends during a re-installation (after 10 files, and while
@@ -1860,7 +1849,7 @@ TEST(SetupDiskFull, AFullDiskDuringTheCopyingOrTheFinishIsAFatalErrorThatLeavesN
         noise = noise * 1103515245u + 12345u;
         big += static_cast<char>(noise >> 24);
     }
-    const std::uint64_t uninstallerSize = ReadFile(ProgramPath("UnInstall.exe")).size();
+    const std::uint64_t uninstallerSize = FileText(ProgramPath("UnInstall.exe")).size();
     struct Case {
         const char* what;
         bool bigFile;
@@ -1965,7 +1954,7 @@ TEST(SetupRegistration, SettingsWithTheBlockGiveTheWholeEntryWhichGoesWithTheUni
 
     const std::string dir = run.installDir();
     const std::string uninstallString = "\"" + dir + "UnInstall.EXE\"";
-    const std::uint64_t bytes = app.size() + 7 + ReadFile(ProgramPath("UnInstall.exe")).size();
+    const std::uint64_t bytes = app.size() + 7 + FileText(ProgramPath("UnInstall.exe")).size();
     std::map<std::string, std::string> values = Registration("Install Entry");
     const std::string date = values["InstallDate"];
     EXPECT_TRUE(date == Sz(dayBefore) || date == Sz(dayAfter)) << date;

@@ -35,16 +35,6 @@ using Tree = std::map<std::string, std::string>;
 constexpr DWORD RunTimeoutMs = 60000;
 constexpr const char* Product = "Sample Viewer";
 
-std::string SpecialFolder(int code) {
-    Win32SystemPort system;
-    return system.SpecialFolderPath(code) + "\\";
-}
-
-std::string FileBytes(const std::string& path) {
-    std::string bytes;
-    return ReadText(path, bytes) ? bytes : "(missing)";
-}
-
 // The folder of the source tree that holds the demo product, as Wine names
 // the Linux root: drive Z.
 std::string ExamplesFolder() {
@@ -138,7 +128,7 @@ protected:
     }
 
     static std::string Folder() { return *built_ + "folder\\"; }
-    static std::string SingleFile() { return FileBytes(*built_ + "single.exe"); }
+    static std::string SingleFile() { return FileText(*built_ + "single.exe"); }
     // A copy of the single file in folder (made), as Setup.exe.
     std::string CopySingleFile(const std::string& folder) const {
         CreateDirectoryA(folder.c_str(), nullptr);
@@ -167,11 +157,11 @@ protected:
         Installed installed;
         installed.files = Snapshot(installDir_);
         const std::string log = installDir_ + "UnInstall.inf";
-        installed.files[log] = FileBytes(log);
+        installed.files[log] = FileText(log);
         // A link names its target, and the times of the folders on the way,
         // which the installation changes.
         Tree links = Snapshot(GroupFolder());
-        links[DesktopLink()] = FileBytes(DesktopLink());
+        links[DesktopLink()] = FileText(DesktopLink());
         for (const auto& [path, bytes] : links) {
             const std::size_t target = bytes.find(installDir_);
             installed.shortcuts[path] =
@@ -211,7 +201,7 @@ TEST_F(SingleFileSetup, TheDemoInstallsAndIsRemovedAsFromItsFolder) {
     SetWriteTime(Folder() + "UnInstall.exe");
     const Installed fromFolder = InstallAndRemove(Folder() + "Setup.exe");
     ASSERT_FALSE(fromFolder.files.empty());
-    EXPECT_EQ(FileBytes(installDir_ + "UnInstall.exe"), "(missing)");
+    EXPECT_EQ(FileText(installDir_ + "UnInstall.exe"), "(missing)");
 
     const std::string readOnly = work_ + "readonly\\";
     const std::string single = CopySingleFile(readOnly);
@@ -233,7 +223,7 @@ TEST_F(SingleFileSetup, TheDemoInstallsAndIsRemovedAsFromItsFolder) {
     EXPECT_FALSE(fromSingleFile.logDigest.empty());
     const auto uninstaller = fromSingleFile.files.find(installDir_ + "UnInstall.exe");
     ASSERT_NE(uninstaller, fromSingleFile.files.end());
-    EXPECT_NE(uninstaller->second.find(FileBytes(ProgramPath("UnInstall.exe"))), std::string::npos)
+    EXPECT_NE(uninstaller->second.find(FileText(ProgramPath("UnInstall.exe"))), std::string::npos)
         << "the installed uninstaller is the build's, byte for byte";
 }
 
@@ -283,7 +273,7 @@ TEST_F(SingleFileSetup, ACopyCutShortOrChangedIsRefusedBeforeAnyWindowChangingNo
     const std::string log = work_ + "silent.log";
     ASSERT_TRUE(WriteAll(setup, copies.front().second));
     EXPECT_EQ(RunProgram(setup, "/mode:silent /dir:" + installDir_ + " /log:" + log, folder), 3);
-    const std::string text = FileBytes(log);
+    const std::string text = FileText(log);
     EXPECT_NE(text.find("message (INSTALL): Fatal Error! | Corrupted file | " + setup + " | Install aborted."),
               std::string::npos)
         << text;
@@ -317,7 +307,7 @@ TEST_F(SingleFileWizard, TheRunningSetupCannotBeWrittenAndShowsTheBannerFromItsI
 
     // The banner's colour at a point, from the demo logo's bottom-up rows of
     // 8-bit colour numbers and its colour table after the 40-byte header.
-    const std::string logo = FileBytes(Folder() + "Logo.bmp");
+    const std::string logo = FileText(Folder() + "Logo.bmp");
     ASSERT_EQ(logo.size(), 1078u + 592u * 60u) << "the demo's logo is 590 x 60 at 8 bits";
     const auto byteAt = [&](std::size_t at) { return static_cast<unsigned char>(logo[at]); };
     const std::size_t entry = 54 + 4u * byteAt(1078 + (60 - 1 - 15) * 592 + 20);
@@ -347,7 +337,7 @@ TEST(SignedSingleFile, ASignedSingleFileInstallsWithItsSignedUninstaller) {
     const std::string product = "Signed Viewer";
     const std::string work = FreshFolder("single-signed");
     const std::string installDir = work + "Installed\\";
-    const std::string file = FileBytes(path);
+    const std::string file = FileText(path);
     std::string inner;
     for (const SingleFileItem& item : ItemsOf(file)) {
         if (item.name != "UnInstall.exe") continue;
@@ -355,9 +345,9 @@ TEST(SignedSingleFile, ASignedSingleFileInstallsWithItsSignedUninstaller) {
     }
     ASSERT_FALSE(inner.empty()) << "the signed file's directory is not found before its signature";
     EXPECT_EQ(RunProgram(path, "/mode:silent /dir:" + installDir, work), 0);
-    EXPECT_EQ(FileBytes(installDir + "viewer.txt"), "signed product");
-    EXPECT_EQ(FileBytes(installDir + "UnInstall.exe"), inner);
-    EXPECT_NE(inner, FileBytes(ProgramPath("UnInstall.exe"))) << "the carried uninstaller is not signed";
+    EXPECT_EQ(FileText(installDir + "viewer.txt"), "signed product");
+    EXPECT_EQ(FileText(installDir + "UnInstall.exe"), inner);
+    EXPECT_NE(inner, FileText(ProgramPath("UnInstall.exe"))) << "the carried uninstaller is not signed";
     EXPECT_EQ(RunProgram(installDir + "UnInstall.exe", "/mode:silent", work), 0);
     EXPECT_TRUE(WaitUntil([&] { return !FolderExists(installDir); }));
     DeleteTree(SpecialFolder(2) + product + "\\");

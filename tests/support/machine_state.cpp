@@ -43,9 +43,7 @@ std::map<std::string, std::string> Snapshot(const std::string& folder) {
             tree[path + "\\"] = attributes;
             for (const auto& inner : Snapshot(path + "\\")) tree.insert(inner);
         } else {
-            std::string bytes;
-            if (!ReadText(path, bytes)) bytes = "(missing)";
-            tree[path] = attributes + " " + std::to_string(files.GetFileDate(path)) + " " + bytes;
+            tree[path] = attributes + " " + std::to_string(files.GetFileDate(path)) + " " + FileText(path);
         }
     }
     return tree;

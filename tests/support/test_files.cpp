@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/win32/unique_handle.h"
+#include "common/win32/win32_system.h"
 #include "tests/support/user_driver.h"
 
 namespace suite::driver {
@@ -104,6 +105,16 @@ bool ReadText(const std::string& path, std::string& text) {
 bool FileExists(const std::string& path) {
     DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string FileText(const std::string& path) {
+    std::string text;
+    return ReadText(path, text) ? text : "(missing)";
+}
+
+std::string SpecialFolder(int code) {
+    Win32SystemPort system;
+    return system.SpecialFolderPath(code) + "\\";
 }
 
 bool FolderExists(const std::string& path) {
