@@ -161,6 +161,7 @@ SingleFileDirectory ReadSingleFileDirectory(ByteSource& file) {
     const bool tableFits = SignedContentEnd(file, contentEnd);
     std::uint64_t trailerEnd = TrailerEnd(file, contentEnd);
     if (trailerEnd == 0 && !tableFits) trailerEnd = TrailerEnd(file, file.Size());
+    directory.contentEnd = contentEnd;
     if (trailerEnd == 0) return directory;
     directory.present = true;
     directory.contentEnd = trailerEnd;

@@ -36,7 +36,9 @@ struct SingleFileDirectory {
     SingleFileDamage damage = SingleFileDamage::None;
     std::vector<SingleFileItem> items;   // in the directory's order
     std::uint64_t directoryOffset = 0;
-    std::uint64_t contentEnd = 0;        // the trailer's end: where a signature may begin
+    // The trailer's end: where a signature may begin; without a trailer,
+    // where the signature begins, or the file's size.
+    std::uint64_t contentEnd = 0;
 
     bool Usable() const { return present && damage == SingleFileDamage::None; }
     // The item of that name, compared without regard to case; null when none.

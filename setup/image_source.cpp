@@ -13,9 +13,7 @@ ImageItems CheckImageItems(ByteSource& image, const SingleFileDirectory& directo
     if (!directory.present) {
         // A program's sections end on its file alignment, where a signer
         // starts the certificate table without padding.
-        std::uint64_t contentEnd = 0;
-        SignedContentEnd(image, contentEnd);
-        return programEnd != 0 && contentEnd > programEnd ? ImageItems::Damaged : ImageItems::None;
+        return programEnd != 0 && directory.contentEnd > programEnd ? ImageItems::Damaged : ImageItems::None;
     }
     std::string item;
     return directory.Usable() && VerifySingleFileItems(image, directory, item) == SingleFileDamage::None &&

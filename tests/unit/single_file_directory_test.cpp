@@ -61,11 +61,15 @@ SingleFileDirectory Read(const std::string& file) {
 }
 
 TEST(SingleFileDirectory, AProgramWithoutTrailerIsNoSingleFile) {
-    EXPECT_FALSE(Read(ProgramImage()).present);
+    const SingleFileDirectory plain = Read(ProgramImage());
+    EXPECT_FALSE(plain.present);
+    EXPECT_EQ(plain.contentEnd, ProgramImage().size());
     EXPECT_FALSE(Read("").present);
     std::string signedProgram = ProgramImage();
     Sign(signedProgram);
-    EXPECT_FALSE(Read(signedProgram).present);
+    const SingleFileDirectory signedOne = Read(signedProgram);
+    EXPECT_FALSE(signedOne.present);
+    EXPECT_EQ(signedOne.contentEnd, ProgramImage().size()) << "where the signature begins";
 }
 
 TEST(SingleFileDirectory, ItemsReadBackAsWritten_PlainAndSigned) {
