@@ -71,14 +71,11 @@ bool Win32FileSystemPort::CopyFileOver(const std::string& from, const std::strin
 std::int32_t Win32FileSystemPort::GetFileDate(const std::string& path) {
     UniqueFile file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    return file ? LastWriteDateOfHandle(file.get()) : 0;
-}
-
-std::int32_t LastWriteDateOfHandle(HANDLE file) {
+    if (!file) return 0;
     FILETIME written;
     FILETIME local;
     SYSTEMTIME fields;
-    if (!GetFileTime(file, nullptr, nullptr, &written) || !FileTimeToLocalFileTime(&written, &local) ||
+    if (!GetFileTime(file.get(), nullptr, nullptr, &written) || !FileTimeToLocalFileTime(&written, &local) ||
         !FileTimeToSystemTime(&local, &fields)) {
         return 0;
     }

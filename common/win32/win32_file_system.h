@@ -42,10 +42,6 @@ public:
 // (GetFinalPathNameByHandleA exists from Windows Vista on).
 std::string FinalPathOfHandle(HANDLE handle);
 
-// The last-write time of an open file as a date value (date_value.h),
-// through local calendar fields; 0 when the system cannot tell.
-std::int32_t LastWriteDateOfHandle(HANDLE file);
-
 // A date value (date_value.h), which holds local calendar fields, as the
 // system's file time; false for fields the system rejects.
 bool FileTimeOfDateValue(std::int32_t date, FILETIME& written);

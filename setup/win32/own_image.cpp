@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "common/win32/win32_file_system.h"
+#include "common/date_value.h"
 
 namespace suite {
 
@@ -24,7 +24,14 @@ bool OwnImage::Open() {
     return true;
 }
 
-std::int32_t OwnImage::LastWriteDate() const { return file_ ? LastWriteDateOfHandle(file_.get()) : 0; }
+// Local calendar fields, as the date of a folder's file is read.
+std::int32_t OwnImage::LastWriteDate() const {
+    FILETIME written, local;
+    SYSTEMTIME f;
+    const bool read = file_ && GetFileTime(file_.get(), nullptr, nullptr, &written) &&
+                      FileTimeToLocalFileTime(&written, &local) && FileTimeToSystemTime(&local, &f);
+    return read ? MakeDateValue(CalendarFields{f.wYear, f.wMonth, f.wDay, f.wHour, f.wMinute, f.wSecond}) : 0;
+}
 
 // SetFilePointer with its high word and a plain read, which every Windows
 // version has; a read of a disk file delivers all it asks for up to the
