@@ -21,6 +21,16 @@ constexpr std::uint32_t RoundConstants[64] = {
 
 std::uint32_t RotateRight(std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
 
+// One round: d and h take the new values, the other six stay as they are.
+inline void Round(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t& d, std::uint32_t e,
+                  std::uint32_t f, std::uint32_t g, std::uint32_t& h, std::uint32_t constantAndWord) {
+    const std::uint32_t t1 = h + (RotateRight(e, 6) ^ RotateRight(e, 11) ^ RotateRight(e, 25)) +
+                             (g ^ (e & (f ^ g))) + constantAndWord;
+    const std::uint32_t t2 = (RotateRight(a, 2) ^ RotateRight(a, 13) ^ RotateRight(a, 22)) + ((a & b) | (c & (a | b)));
+    d += t1;
+    h = t1 + t2;
+}
+
 }  // namespace
 
 Sha256::Sha256()
@@ -39,21 +49,17 @@ void Sha256::Compress(const std::uint8_t* block) {
     }
     std::uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3];
     std::uint32_t e = state_[4], f = state_[5], g = state_[6], h = state_[7];
-    for (int i = 0; i < 64; ++i) {
-        const std::uint32_t s1 = RotateRight(e, 6) ^ RotateRight(e, 11) ^ RotateRight(e, 25);
-        const std::uint32_t choice = (e & f) ^ (~e & g);
-        const std::uint32_t t1 = h + s1 + choice + RoundConstants[i] + w[i];
-        const std::uint32_t s0 = RotateRight(a, 2) ^ RotateRight(a, 13) ^ RotateRight(a, 22);
-        const std::uint32_t majority = (a & b) ^ (a & c) ^ (b & c);
-        const std::uint32_t t2 = s0 + majority;
-        h = g;
-        g = f;
-        f = e;
-        e = d + t1;
-        d = c;
-        c = b;
-        b = a;
-        a = t1 + t2;
+    // Eight rounds at a time, the working variables renamed rather than
+    // shifted along: the rounds' data never moves between registers.
+    for (int i = 0; i < 64; i += 8) {
+        Round(a, b, c, d, e, f, g, h, RoundConstants[i] + w[i]);
+        Round(h, a, b, c, d, e, f, g, RoundConstants[i + 1] + w[i + 1]);
+        Round(g, h, a, b, c, d, e, f, RoundConstants[i + 2] + w[i + 2]);
+        Round(f, g, h, a, b, c, d, e, RoundConstants[i + 3] + w[i + 3]);
+        Round(e, f, g, h, a, b, c, d, RoundConstants[i + 4] + w[i + 4]);
+        Round(d, e, f, g, h, a, b, c, RoundConstants[i + 5] + w[i + 5]);
+        Round(c, d, e, f, g, h, a, b, RoundConstants[i + 6] + w[i + 6]);
+        Round(b, c, d, e, f, g, h, a, RoundConstants[i + 7] + w[i + 7]);
     }
     state_[0] += a;
     state_[1] += b;
@@ -69,6 +75,12 @@ void Sha256::Update(const void* data, std::size_t size) {
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     totalBytes_ += size;
     while (size > 0) {
+        if (blockUsed_ == 0 && size >= block_.size()) {   // whole blocks straight from the input
+            Compress(bytes);
+            bytes += block_.size();
+            size -= block_.size();
+            continue;
+        }
         const std::size_t take = std::min(size, block_.size() - blockUsed_);
         std::memcpy(block_.data() + blockUsed_, bytes, take);
         blockUsed_ += take;
