@@ -10,6 +10,7 @@
 #include "container/pack_format.h"
 #include "container/pack_reader.h"
 #include "tools/jc_encoder.h"
+#include "tools/pack_check.h"
 #include "tools/pack_writer.h"
 
 namespace suite {
@@ -250,37 +251,18 @@ int List(const std::string& pack, PackToolSystem& system, std::ostream& out, std
 
 int Verify(const std::string& pack, PackToolSystem& system, std::ostream& out, std::ostream& err) {
     const std::size_t total = CountEntries(system.Files(), pack);
-    PackReader reader(system.Files());
-    if (!OpenOrSay(reader, pack, err)) return 1;
     Progress progress(system, err);
-    std::size_t entries = 0;
-    std::uint64_t bytes = 0;
-    bool bad = false;
-    PackEntry e;
-    while (reader.NextEntry(e)) {
-        progress.Show("verifying", entries, total, e.name);
-        if (!reader.ReadPackBlock()) {
-            progress.Clear();
-            err << "packtool: " << e.name << ": " << PackErrorWords(reader.LastPackError()) << "\n";
-            return 1;
-        }
-        if (!IsSafeEntryName(e.name)) {
-            progress.Clear();
-            err << "packtool: " << e.name << ": the installer refuses this name\n";
-            bad = true;
-        }
-        if (reader.EntrySize() != e.size) {
-            progress.Clear();
-            err << "packtool: " << e.name << ": its size field says " << e.size << " bytes, its block holds "
-                << reader.EntrySize() << "\n";
-            bad = true;
-        }
-        ++entries;
-        bytes += reader.EntrySize();
-    }
+    const PackCheck check = CheckPack(system.Files(), pack, [&](std::size_t done, const std::string& name) {
+        progress.Show("verifying", done, total, name);
+    });
     progress.Clear();
-    if (bad) return 1;
-    out << pack << ": " << entries << " entries, " << bytes << " bytes, all intact\n";
+    if (!check.opened) {
+        err << "packtool: " << pack << ": " << check.problems.front().text << "\n";
+        return 1;
+    }
+    for (const PackProblem& problem : check.problems) err << "packtool: " << problem.entry << ": " << problem.text << "\n";
+    if (!check.problems.empty()) return 1;
+    out << pack << ": " << check.entries << " entries, " << check.bytes << " bytes, all intact\n";
     return 0;
 }
 

@@ -3,7 +3,8 @@
 # folder build's own files (Settings, the packs, Logo.bmp, UnInstall.exe) in
 # that order, then their directory, and nothing else; two builds of one
 # script in two places give the same bytes; [build] single_file asks for it
-# and --folder overrides that; the dump builds the same file again; only
+# and --folder overrides that; verify finds it sound and names each damage
+# of a damaged one; the dump builds the same file again; only
 # OUTPUT.exe is left in the output's place, and a failed or damaging signing
 # command leaves the earlier file as it was.
 #   setupbuild_single_file.sh WORK_DIR SETUPBUILD ITEMS_PY
@@ -86,6 +87,42 @@ echo 'single_file = true' >> "$work/b/setup.toml"
 cmp "$a/out.exe" "$work/b/named.exe" || fail "[build] single_file made another file"
 "$tool" build "$work/b/setup.toml" -o "$work/b/asfolder" --folder -q
 [ -d "$work/b/asfolder" ] && [ ! -e "$work/b/asfolder.exe" ] || fail "--folder did not make a folder"
+
+# verify: the single file and the folder are sound, their programs unsigned
+# (a damage only when signatures are required); a flipped byte in a pack
+# names the item's digest and the entry's CRC, one in the logo its digest.
+for setup in "$a/out.exe" "$a/folder"; do
+    "$tool" verify "$setup" > "$work/verify.out" 2> "$work/verify.err" || fail "verify $setup: $(cat "$work/verify.err")"
+    grep -qx "$setup: sound; signatures: 0 verified, 2 unsigned" "$work/verify.out" || fail "$(cat "$work/verify.out")"
+    if "$tool" verify "$setup" --require-signatures > /dev/null 2> "$work/verify.err"; then
+        fail "verify $setup took unsigned programs as signed"
+    fi
+    grep -q 'UnInstall.exe: unsigned, and signatures are required' "$work/verify.err" || fail "$(cat "$work/verify.err")"
+done
+flip() {  # flip FILE OUT OFFSET
+    python3 - "$@" <<'PY'
+import sys
+data = bytearray(open(sys.argv[1], "rb").read())
+data[int(sys.argv[3])] ^= 0x10
+open(sys.argv[2], "wb").write(data)
+PY
+}
+read -r _ pack1 length1 _ < <(grep '^1 ' "$work/items.txt")
+read -r _ logo _ _ < <(grep '^Logo.bmp ' "$work/items.txt")
+flip "$a/out.exe" "$work/pack.exe" $((pack1 + length1 - 20))
+flip "$a/out.exe" "$work/logo.exe" $((logo + 30))
+cp -r "$a/folder" "$work/folder"
+flip "$a/folder/1" "$work/folder/1" $((length1 - 20))
+damaged() {  # damaged SETUP EXPECTED...
+    local setup="$1"; shift
+    if "$tool" verify "$setup" > /dev/null 2> "$work/damaged.err"; then fail "verify passed $setup"; fi
+    for expected in "$@"; do grep -qF "$expected" "$work/damaged.err" || fail "$setup: $(cat "$work/damaged.err")"; done
+}
+damaged "$work/pack.exe" "pack.exe, item 1: an item's bytes do not match their SHA-256" \
+    'pack.exe, item 1: entry sub\file09.txt: CRC-Checksum error'
+damaged "$work/logo.exe" "logo.exe, item Logo.bmp: an item's bytes do not match their SHA-256"
+damaged "$work/folder" 'folder/1: entry sub\file09.txt: CRC-Checksum error' \
+    "folder/1: its length or CRC-32 is not the one Settings records"
 
 # The dump of the single file builds it again byte for byte, from the
 # programs it carries.
