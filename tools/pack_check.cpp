@@ -15,10 +15,11 @@ std::string ErrorWords(PackError error) {
 }  // namespace
 
 PackCheck CheckPack(FilePort& files, const std::string& pack,
-                    const std::function<void(std::size_t, const std::string&)>& onEntry) {
+                    const std::function<void(std::size_t, const std::string&)>& onEntry, PackError* openError) {
     PackCheck check;
     PackReader reader(files);
     if (!reader.OpenPack(pack)) {
+        if (openError != nullptr) *openError = reader.LastPackError();
         check.problems.push_back({"", ErrorWords(reader.LastPackError())});
         return check;
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/file_port.h"
+#include "container/pack_format.h"
 
 namespace suite {
 
@@ -27,8 +28,10 @@ struct PackCheck {
 };
 
 // `onEntry`, when given, hears of each entry (its index and name) before it
-// is read, for a progress line.
+// is read, for a progress line; `openError`, when given, gets the reader's
+// error when the pack cannot be opened.
 PackCheck CheckPack(FilePort& files, const std::string& pack,
-                    const std::function<void(std::size_t, const std::string&)>& onEntry = nullptr);
+                    const std::function<void(std::size_t, const std::string&)>& onEntry = nullptr,
+                    PackError* openError = nullptr);
 
 }  // namespace suite

@@ -4,12 +4,13 @@
 # that order, then their directory, and nothing else; two builds of one
 # script in two places give the same bytes; [build] single_file asks for it
 # and --folder overrides that; verify finds it sound and names each damage
-# of a damaged one; the dump builds the same file again; only
+# of a damaged one; packtool reads its packs by number; the dump builds the
+# same file again; only
 # OUTPUT.exe is left in the output's place, and a failed or damaging signing
 # command leaves the earlier file as it was.
-#   setupbuild_single_file.sh WORK_DIR SETUPBUILD ITEMS_PY
+#   setupbuild_single_file.sh WORK_DIR SETUPBUILD ITEMS_PY PACKTOOL
 set -euo pipefail
-work="$1"; tool="$2"; items="$3"
+work="$1"; tool="$2"; items="$3"; packtool="$4"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 rm -rf "$work"
@@ -123,6 +124,18 @@ damaged "$work/pack.exe" "pack.exe, item 1: an item's bytes do not match their S
 damaged "$work/logo.exe" "logo.exe, item Logo.bmp: an item's bytes do not match their SHA-256"
 damaged "$work/folder" 'folder/1: entry sub\file09.txt: CRC-Checksum error' \
     "folder/1: its length or CRC-32 is not the one Settings records"
+
+# packtool reads a pack inside the single file by its number as it reads the
+# folder's pack file, and says so when it is given the single file itself.
+"$packtool" list --pack 1 "$a/out.exe" > "$work/list-single.txt"
+"$packtool" list "$a/folder/1" > "$work/list-folder.txt"
+cmp "$work/list-single.txt" "$work/list-folder.txt" || fail "list --pack 1 differs from the folder's"
+"$packtool" extract --pack 2 "$a/out.exe" "$work/extracted" > /dev/null
+diff -r "$a/docs" "$work/extracted" || fail "extract --pack 2 differs from the component's files"
+if "$packtool" list "$a/out.exe" > /dev/null 2> "$work/plain.err"; then fail "packtool took the single file for a pack"; fi
+grep -q 'out.exe is a single-file setup: name one of its packs with --pack N' "$work/plain.err" || fail "$(cat "$work/plain.err")"
+if "$packtool" verify --pack 3 "$a/out.exe" 2> "$work/none.err"; then fail "packtool found a pack 3"; fi
+grep -q 'out.exe: it holds no pack 3' "$work/none.err" || fail "$(cat "$work/none.err")"
 
 # The dump of the single file builds it again byte for byte, from the
 # programs it carries.
