@@ -13,23 +13,25 @@ set -euo pipefail
 work="$1"; tool="$2"; items="$3"; packtool="$4"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-rm -rf "$work"
-mkdir -p "$work/a/program/sub" "$work/a/docs"
 a="$work/a"
-printf 'MZ program' > "$a/Setup.exe"
-printf 'MZ remover' > "$a/UnInstall.exe"
+rm -rf "$work"
+# Stand-ins for the programs, two components' files and a logo (a BMP header
+# of 590 x 60 pixels is all the logo check reads).
 python3 - "$a" <<'PY'
 import os, sys, random
-root = sys.argv[1]
+def write(name, data, when=None):
+    path = os.path.join(sys.argv[1], name)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f: f.write(data)
+    if when: os.utime(path, (when, when))
 rnd = random.Random(5)
+write("Setup.exe", b"MZ program")
+write("UnInstall.exe", b"MZ remover")
 for i in range(12):
-    path = os.path.join(root, "program", ("sub/" if i % 3 == 0 else "") + "file%02d.txt" % i)
-    with open(path, "w") as f: f.write("".join(rnd.choice(["alpha ", "beta\n", "0123 "]) for _ in range(rnd.randint(0, 2000))))
-    os.utime(path, (1000000000 + i * 86400, 1000000000 + i * 86400))
-with open(os.path.join(root, "docs", "readme.txt"), "w") as f: f.write("Read me.\n" * 20)
-# A BMP header of 590 x 60 pixels is all the logo check reads.
-with open(os.path.join(root, "logo.bmp"), "wb") as f:
-    f.write(b"BM" + bytes(16) + (590).to_bytes(4, "little") + (60).to_bytes(4, "little") + bytes(40))
+    text = "".join(rnd.choice(["alpha ", "beta\n", "0123 "]) for _ in range(rnd.randint(0, 2000)))
+    write("program/" + ("sub/" if i % 3 == 0 else "") + "file%02d.txt" % i, text.encode(), 1000000000 + i * 86400)
+write("docs/readme.txt", b"Read me.\n" * 20)
+write("logo.bmp", b"BM" + bytes(16) + (590).to_bytes(4, "little") + (60).to_bytes(4, "little") + bytes(40))
 PY
 cat > "$a/setup.toml" <<'TOML'
 [product]

@@ -8,32 +8,10 @@
 #   setupbuild_single_signing.sh WORK_DIR SETUPBUILD WIN32_DIR ITEMS_PY
 set -euo pipefail
 work="$1"; tool="$2"; win32="$3"; items="$4"
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-rm -rf "$work"
-mkdir -p "$work/program"
-cd "$work"
-openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem -days 2 \
-    -subj "/CN=Suite Signing Test" 2> openssl.log || fail "$(cat openssl.log)"
-printf 'signed product' > program/viewer.txt
-cat > setup.toml <<'TOML'
-[product]
-name = "Signed Single"
-install_directory = "%ProgramFiles%\\${PRODUCT}\\"
-
-[[component]]
-name = "Program"
-source = "program"
-destination = "%Install%\\"
-
-[build]
-single_file = true
-time_zone = "UTC"
-TOML
-sign="osslsigncode sign -certs cert.pem -key key.pem -n Single -in '{file}' -out '{file}.signed' > /dev/null && mv '{file}.signed' '{file}'"
+. "$(dirname "$0")/signed_product.sh"
 programs=(--setup-exe "$win32/bin/Setup.exe" --uninstall-exe "$win32/bin/UnInstall.exe")
-"$tool" build setup.toml -o plain -q "${programs[@]}"
-"$tool" build setup.toml -o signed -q "${programs[@]}" --sign "$sign" 2> sign.log || fail "$(cat sign.log)"
+"$tool" build setup.toml -o plain --single-file -q "${programs[@]}"
+"$tool" build setup.toml -o signed --single-file -q "${programs[@]}" --sign "$sign" 2> sign.log || fail "$(cat sign.log)"
 
 python3 "$items" list signed.exe > signed.txt || fail "the directory does not read before the signature"
 python3 "$items" list plain.exe > plain.txt
