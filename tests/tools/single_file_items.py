@@ -43,10 +43,13 @@ def read(data):
     while at < end - 24:
         tag, size = struct.unpack_from("<HI", data, at)
         body = data[at + 6:at + 6 + size]
+        if tag == 1:
+            offset, length = struct.unpack_from("<QQ", body)
+            items.append((body[48:].decode("latin-1"), offset, length, body[16:48].hex()))
+        elif tag == 2:
+            # The directory's own digest, of every record before it.
+            assert hashlib.sha256(data[start:at]).digest() == body, "the directory's digest does not match"
         at += 6 + size
-        assert tag == 1, tag
-        offset, length = struct.unpack_from("<QQ", body)
-        items.append((body[48:].decode("latin-1"), offset, length, body[16:48].hex()))
     assert at == end - 24, "the records overrun the directory"
     return items, start, end
 
