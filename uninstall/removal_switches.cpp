@@ -86,13 +86,10 @@ std::string RemovalHelpText() {
 }
 
 int CallersExitCode(unsigned long removalRunExitCode) {
-    switch (removalRunExitCode) {
-    case ExitDone:
-    case ExitBadStart:
-    case ExitRemovalIncomplete:
-    case ExitNeedsRights: return static_cast<int>(removalRunExitCode);
-    default: return ExitRemovalIncomplete;
+    for (const int code : RemovalRunExitCodes) {
+        if (removalRunExitCode == static_cast<unsigned long>(code)) return code;
     }
+    return ExitRemovalIncomplete;
 }
 
 }  // namespace suite

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "common/exit_codes.h"
+
 namespace suite {
 
 enum class RemovalMode {
@@ -43,6 +45,9 @@ std::string HandedOnSwitches(RemovalMode mode, const std::string& logPath);
 
 // The text of "/help": the switches and the exit codes, lines ended by "\n".
 std::string RemovalHelpText();
+
+// Every exit code a removal run ends with.
+constexpr int RemovalRunExitCodes[] = {ExitDone, ExitBadStart, ExitRemovalIncomplete, ExitNeedsRights};
 
 // The exit code the confirmation run ends with, from the removal run's:
 // one of the removal's codes as it is; anything else (a removal run ended

@@ -880,6 +880,36 @@ TEST_F(UninstallSwapTest, AFolderSwappedForALinkBetweenTheLogsFilesLeavesTheLink
     ExpectTargetSurvivesSwap(product, sub, target, Files);
 }
 
+TEST_F(UninstallSwapTest, AFolderSwappedForALinkAboveTheNextFilesFolderLeavesTheLinksTargetAlone) {
+    // The folder swapped holds the files being deleted and the folder of the
+    // files that come next (the log's lines are sorted), whose way goes
+    // through it: the folders above a file stay held from one file to the
+    // next, and a folder opened below them now lies where the link leads.
+    constexpr int Files = 2000;
+    constexpr int Next = 200;
+    const std::string target = root_ + "target\\";
+    CreateDirectoryA(target.c_str(), nullptr);
+    CreateDirectoryA((target + "next").c_str(), nullptr);
+    Product product = NewProduct("SwappedAbove", root_ + "SwappedAbove\\");
+    const std::string sub = product.folder + "sub";
+    for (int i = 0; i < Files; ++i) {
+        const std::string name = "\\f" + std::to_string(10000 + i) + ".txt";
+        product.log.files.push_back(sub + name);
+        ASSERT_TRUE(WriteText(target + name, "not the product's"));
+    }
+    for (int i = 0; i < Next; ++i) {
+        const std::string name = "\\next\\f" + std::to_string(10000 + i) + ".txt";
+        product.log.files.push_back(sub + name);
+        ASSERT_TRUE(WriteText(target + name, "not the product's"));
+    }
+    product.log.folders = {sub + "\\next", sub, product.folder.substr(0, product.folder.size() - 1)};
+    Lay(product);
+    ExpectTargetSurvivesSwap(product, sub, target, Files);
+    int left = 0;
+    for (int i = 0; i < Next; ++i) left += FileExists(target + "next\\f" + std::to_string(10000 + i) + ".txt") ? 1 : 0;
+    EXPECT_EQ(left, Next) << "files were deleted below a link on their way";
+}
+
 TEST_F(UninstallTest, AFolderLineNamingAShellFolderOrWhatHoldsItIsNeverDeleted) {
     // The all-users desktop, redirected to a folder of this test.
     const std::string shellParent = root_ + "Public\\";
@@ -1695,6 +1725,73 @@ TEST_F(UninstallUnattendedTest, ASilentRemovalShowsNoWindowAndTellsItsCallerHowI
         expected.insert(expected.end(), {"Removal run's exit code: " + code, "Exit code: " + code});
         EXPECT_TRUE(HoldsInOrder(lines, expected));
         EXPECT_EQ(lines.back(), "Exit code: " + code);
+    }
+}
+
+// The removal run that the confirmation run started from the program, once there.
+DWORD StartedRemovalRun(DWORD confirmationRun) {
+    UniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot) return 0;
+    PROCESSENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot.get(), &entry); more; more = Process32Next(snapshot.get(), &entry)) {
+        if (entry.th32ParentProcessID == confirmationRun && EqualIgnoringCase(entry.szExeFile, "UnInstall.exe")) {
+            return entry.th32ProcessID;
+        }
+    }
+    return 0;
+}
+
+// The caller learns how the removal ended once it is over, not once the
+// self-delete batch has taken over the temporary folder: with the log's copy
+// held by another program, which keeps the batch from deleting it, the
+// removal run still waits for the batch when the confirmation run has ended
+// with the code, the product gone and the run's log complete.
+TEST_F(UninstallUnattendedTest, ASilentRemovalTellsItsCallerBeforeTheTemporaryCopiesAreTakenOver) {
+    struct Case {
+        const char* tag;
+        bool fileHeldOpen;
+        long exitCode;
+    };
+    for (const Case& c : {Case{"Told", false, 0}, Case{"Told Held", true, 3}}) {
+        SCOPED_TRACE(c.tag);
+        const Product product = LaidProductWithSubfolder(c.tag);
+        std::unique_ptr<HeldFile> holder;
+        if (c.fileHeldOpen) {
+            holder.reset(new HeldFile(product.folder + "sub\\b.txt", 60000));
+            ASSERT_TRUE(holder->held());
+        }
+        const std::string log = logs_ + c.tag + " removal.log";
+        TestProcess confirmation =
+            TestProcess::Start(product.Uninstaller(), "/mode:silent \"/log:" + log + "\"", product.folder);
+        ASSERT_TRUE(confirmation.started());
+        // The batch is the last of the copies written.
+        std::string batch;
+        ASSERT_TRUE(WaitUntil([&] { return !(batch = FindBatch(temp_)).empty(); }, 20000));
+        UniqueFile logCopy(CreateFileA((FolderPart(batch) + product.base + ".inf").c_str(), GENERIC_READ,
+                                             FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(logCopy) << "the log's copy could not be held";
+        DWORD removalId = 0;
+        ASSERT_TRUE(WaitUntil([&] { return (removalId = StartedRemovalRun(confirmation.id())) != 0; }, 20000));
+        AdoptedProcess removalRun(removalId);
+
+        EXPECT_EQ(confirmation.WaitForExit(30000), c.exitCode);
+        EXPECT_EQ(removalRun.WaitForExit(0), -1) << "the caller was told only at the removal run's end";
+        holder.reset();
+        EXPECT_FALSE(KeyExists(product.KeyPath()));
+        EXPECT_FALSE(FileExists(product.folder + "a.txt"));
+        EXPECT_FALSE(FileExists(product.Uninstaller()));
+        EXPECT_EQ(FolderExists(product.folder), c.fileHeldOpen);
+        const std::vector<std::string> lines = RunLogLines(log);
+        const std::string code = c.fileHeldOpen ? "3" : "0";
+        EXPECT_TRUE(HoldsInOrder(lines, {product.folder + "a.txt", "Removal run's exit code: " + code,
+                                         "Exit code: " + code}));
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), "Exit code: " + code);
+
+        logCopy.reset();
+        EXPECT_EQ(removalRun.WaitForExit(20000), c.exitCode);
+        EXPECT_TRUE(TempFolderEmptiesSoon());
     }
 }
 

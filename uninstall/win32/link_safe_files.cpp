@@ -283,36 +283,50 @@ HeldFolders::Outcome HeldFolders::Hold(const std::string& path) {
     const std::size_t lastSlash = path.rfind('\\');
     const std::string parent = lastSlash == std::string::npos ? std::string() : path.substr(0, lastSlash);
     if (!heldParent_.empty() && parent == heldParent_) return Outcome::Held;
-    Release();
+    heldParent_.clear();
+    parentFinal_.clear();
     // The root (drive or share) is not opened: it cannot be a link.
     std::size_t at = path.compare(0, 2, "\\\\") == 0 ? path.find('\\', path.find('\\', 2) + 1) : path.find('\\');
-    for (;;) {
-        if (at == std::string::npos) return Outcome::Held;
-        const std::size_t next = path.find('\\', at + 1);
+    // folders_ holds at least depth folders: those on the way so far.
+    std::size_t depth = 0;
+    for (;; ++depth) {
+        const std::size_t next = at == std::string::npos ? at : path.find('\\', at + 1);
         if (next == std::string::npos) {  // the last component is the caller's
+            folders_.erase(folders_.begin() + static_cast<std::ptrdiff_t>(depth), folders_.end());
+            if (at == std::string::npos) return Outcome::Held;
             heldParent_ = parent;
-            if (!folders_.empty()) parentFinal_ = FinalPathOf(folders_.back().get());
+            if (!folders_.empty()) parentFinal_ = folders_.back().final;
             return Outcome::Held;
         }
         const std::string folder = path.substr(0, next);
-        UniqueFile handle = OpenItself(folder, FILE_READ_ATTRIBUTES);
-        if (!handle) {
+        at = next;
+        if (depth < folders_.size() && folders_[depth].path == folder) continue;
+        folders_.erase(folders_.begin() + static_cast<std::ptrdiff_t>(depth), folders_.end());
+        Held held{folder, OpenItself(folder, FILE_READ_ATTRIBUTES), std::wstring(), false};
+        if (!held.handle) {
             const DWORD error = GetLastError();
             Release();
             return IsMissingError(error) ? Outcome::Missing : Outcome::Link;
         }
-        if ((IsLinkAttribute(AttributesOf(handle.get())) || NameIsLink(folder)) &&
-            systemLinks_->count(ComparableLogPath(folder)) == 0) {
+        held.isLink = IsLinkAttribute(AttributesOf(held.handle.get())) || NameIsLink(folder);
+        if (held.isLink && systemLinks_->count(ComparableLogPath(folder)) == 0) {
             Release();
             return Outcome::Link;
         }
-        folders_.push_back(std::move(handle));
-        at = next;
+        held.final = FinalPathOf(held.handle.get());
+        // Where a system's link is on either side, the folder lies where the
+        // link leads.
+        if (!held.isLink && !folders_.empty() && !folders_.back().isLink &&
+            !LiesDirectlyIn(held.handle.get(), folders_.back().final)) {
+            Release();
+            return Outcome::Link;
+        }
+        folders_.push_back(std::move(held));
     }
 }
 
 DeleteAttempt LinkSafeFiles::RemoveFile(const std::string& path) {
-    HeldFolders& parents = fileParents_;
+    HeldFolders& parents = held_;
     const HeldFolders::Outcome outcome = parents.Hold(path);
     if (outcome == HeldFolders::Outcome::Link) return DeleteAttempt::Refused;
     if (outcome == HeldFolders::Outcome::Missing) return DeleteAttempt::Failed;
@@ -331,7 +345,7 @@ DeleteAttempt LinkSafeFiles::RemoveFile(const std::string& path) {
 }
 
 bool LinkSafeFiles::MoveAside(const std::string& path, const std::string& newPath) {
-    HeldFolders& parents = fileParents_;
+    HeldFolders& parents = held_;
     if (parents.Hold(path) != HeldFolders::Outcome::Held || NameIsLink(path)) return false;
     if (SetInformation() == nullptr) {
         // Older systems: by name, the folders above held.
@@ -357,8 +371,7 @@ PathState StateOfPath(const std::string& path) {
 }
 
 bool LinkSafeFiles::SetAttributes(const std::string& path, DWORD attributes) {
-    HeldFolders held(systemLinks_);
-    if (held.Hold(path) != HeldFolders::Outcome::Held) return false;
+    if (held_.Hold(path) != HeldFolders::Outcome::Held) return false;
     UniqueFile item = OpenItself(path, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES);
     if (!item || IsLinkAttribute(AttributesOf(item.get())) || NameIsLink(path)) return false;
     if (SetHandleAttributes(item.get(), attributes)) return true;
@@ -367,8 +380,7 @@ bool LinkSafeFiles::SetAttributes(const std::string& path, DWORD attributes) {
 }
 
 void LinkSafeFiles::RemoveEmptyFolder(const std::string& folder) {
-    fileParents_.Release();
-    HeldFolders held(systemLinks_);
+    HeldFolders& held = held_;
     if (held.Hold(folder) != HeldFolders::Outcome::Held) return;
     UniqueFile item = OpenItself(folder, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES);
     if (!item) return;
@@ -379,8 +391,7 @@ void LinkSafeFiles::RemoveEmptyFolder(const std::string& folder) {
 }
 
 void LinkSafeFiles::RemoveEmptyFolders(const std::string& folder) {
-    fileParents_.Release();
-    HeldFolders held(systemLinks_);
+    HeldFolders& held = held_;
     if (held.Hold(folder) != HeldFolders::Outcome::Held) return;
     {
         UniqueFile top = OpenItself(folder, FILE_READ_ATTRIBUTES);
@@ -391,16 +402,14 @@ void LinkSafeFiles::RemoveEmptyFolders(const std::string& folder) {
 }
 
 void LinkSafeFiles::DeleteTree(const std::string& folder, const std::set<std::string>& keep) {
-    fileParents_.Release();
-    HeldFolders held(systemLinks_);
+    HeldFolders& held = held_;
     if (held.Hold(folder) != HeldFolders::Outcome::Held) return;
     DeleteEntry(folder, false, true, held.ParentFinalPath(), keep, 0);
 }
 
 std::vector<std::string> LinkSafeFiles::FindUninstallLogs(const std::string& folder, bool wholeTree) {
     std::vector<std::string> logs;
-    HeldFolders held(systemLinks_);
-    if (held.Hold(folder) != HeldFolders::Outcome::Held) return logs;
+    if (held_.Hold(folder) != HeldFolders::Outcome::Held) return logs;
     UniqueFile top = OpenItself(folder, FILE_READ_ATTRIBUTES);
     if (top && !IsLinkAttribute(AttributesOf(top.get())) && !NameIsLink(folder)) CollectLogs(folder, logs, wholeTree, 0);
     return logs;

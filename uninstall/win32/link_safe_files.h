@@ -35,9 +35,14 @@ public:
     // systemLinks: ComparableLogPath forms of the system's folders that are
     // links; it must outlive the object.
     explicit HeldFolders(const std::set<std::string>& systemLinks) : systemLinks_(&systemLinks) {}
-    // Holds the folders on the way to path; those already held for the
-    // previous path stay held when they are the same (consecutive files of
-    // one folder cost no further opening).
+    // Holds the folders on the way to path. Those held for the previous path
+    // that are on this one's way too stay held (consecutive files of one
+    // folder cost no further opening, nor do folders of one tree the shared
+    // folders above them): held all along, none of them can have been
+    // renamed or swapped for a link on Windows, and every folder opened
+    // below one of them must lie directly in it where the system tells,
+    // which a folder reached through a link put on the way since does not.
+    // The path's own last component is never held.
     Outcome Hold(const std::string& path);
     // Lets every folder go: a held folder cannot be removed, by this
     // process either.
@@ -47,22 +52,28 @@ public:
     const std::wstring& ParentFinalPath() const { return parentFinal_; }
 
 private:
+    struct Held {
+        std::string path;    // as named on the way
+        UniqueFile handle;
+        std::wstring final;  // FinalPathOf the handle
+        bool isLink;         // one of the system's own folders that are links
+    };
     const std::set<std::string>* systemLinks_;
-    std::vector<UniqueFile> folders_;
+    std::vector<Held> folders_;
     std::string heldParent_;  // the folder the held chain ends in, "" when none
     std::wstring parentFinal_;
 };
 
-// The removal's file operations, each through held folders.
+// The removal's file operations, each through held folders: one chain of
+// them for all, which follows the paths worked on.
 class LinkSafeFiles {
 public:
     explicit LinkSafeFiles(std::set<std::string> systemLinks)
-        : systemLinks_(std::move(systemLinks)), fileParents_(systemLinks_) {}
+        : systemLinks_(std::move(systemLinks)), held_(systemLinks_) {}
     LinkSafeFiles(const LinkSafeFiles&) = delete;
     LinkSafeFiles& operator=(const LinkSafeFiles&) = delete;
 
-    // Deletes a file; the folders of consecutive files stay held between
-    // calls, until a folder is worked on.
+    // Deletes a file.
     DeleteAttempt RemoveFile(const std::string& path);
     // Renames a file, never a link, to newPath (on the same volume) and takes
     // its read-only mark off; a file whose deletion the system refuses
@@ -84,7 +95,7 @@ public:
 
 private:
     const std::set<std::string> systemLinks_;
-    HeldFolders fileParents_;
+    HeldFolders held_;
 };
 
 PathState StateOfPath(const std::string& path);

@@ -240,7 +240,7 @@ int ConfirmationRun(const Program& program) {
         return report.End(ExitRemovalIncomplete);
     }
     report.Log().Value("Temporary copies", copies.TempFolder());
-    const RemovalHandover handover(copies.TempFolder());
+    const RemovalHandover handover(copies.TempFolder(), program.switches.given);
     // A process's current folder cannot be removed: this run waits in one
     // that is never removed, not in the installation folder.
     const std::string systemFolder = ResolveDirectory(system, DirSystem);
@@ -263,10 +263,9 @@ int ConfirmationRun(const Program& program) {
     // The removal run holds what it needs of them.
     copies = SelfDeletionCopies();
     if (!program.switches.given) return ExitDone;
-    // The caller learns how the removal ended.
-    WaitForSingleObject(removalRun.process.get(), INFINITE);
-    DWORD removalExitCode = ExitRemovalIncomplete;
-    if (!GetExitCodeProcess(removalRun.process.get(), &removalExitCode)) removalExitCode = ExitRemovalIncomplete;
+    // The caller learns how the removal ended, once the removal run has
+    // closed its part of the log.
+    const unsigned long removalExitCode = handover.WaitForResult(removalRun.process.get());
     if (!runLog.empty()) report.Continue(runLog);
     return report.End(CallersExitCode(removalExitCode));
 }
@@ -323,7 +322,11 @@ int RemovalRun(const Program& program) {
 
     RunReport report(program.switches);
     int exitCode = ExitDone;
+    // With a switch the confirmation run waits for the exit code: it learns
+    // it before the batch has taken over the folder.
+    const bool tellsResult = !inPlace && program.switches.given;
     if (!report.Start(true, program.ownPath, !inPlace, exitCode)) {
+        if (tellsResult) TellResult(tempFolder, exitCode);
         StartSelfDeletion(system, heldBatch, program.ownFileName, program.logName);
         return exitCode;
     }
@@ -400,6 +403,7 @@ int RemovalRun(const Program& program) {
     }
     // With a switch the confirmation run waits, and ends the log.
     exitCode = report.End(exitCode, inPlace || !program.switches.given ? "Exit code" : "Removal run's exit code");
+    if (tellsResult) TellResult(tempFolder, exitCode);
     StartSelfDeletion(system, heldBatch, program.ownFileName, program.logName);
     return exitCode;
 }
