@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <utility>
 
 #include "container/crc32.h"
 #include "container/hex_value.h"
@@ -15,11 +16,15 @@ namespace suite {
 
 bool BufferedFile::OpenForReading(const std::string& path, std::size_t bufferSize) {
     Close();
-    if (bufferSize == 0) return false;
+    return Open(files_.OpenForReading(path), bufferSize);
+}
+
+bool BufferedFile::Open(std::unique_ptr<PortFile> file, std::size_t bufferSize) {
+    Close();
+    if (bufferSize == 0 || !file) return false;
     std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[bufferSize]);
     if (!buffer) return false;
-    file_ = files_.OpenForReading(path);
-    if (!file_) return false;
+    file_ = std::move(file);
     buffer_ = std::move(buffer);
     bufferSize_ = bufferSize;
     return true;
@@ -105,9 +110,14 @@ std::uint64_t BufferedFile::BytesLeft() {
 
 bool PackReader::OpenPack(const std::string& name) {
     ClosePack();
+    return OpenPack(files_.OpenForReading(name));
+}
+
+bool PackReader::OpenPack(std::unique_ptr<PortFile> file) {
+    ClosePack();
     error_ = PackError::None;
     sizeFieldPending_ = false;
-    if (!pack_.OpenForReading(name, PackFileBufferSize)) return Fail(PackError::CannotOpen);
+    if (!pack_.Open(std::move(file), PackFileBufferSize)) return Fail(PackError::CannotOpen);
     if (pack_.ReadTextField() != PackMagic) {
         pack_.Close();
         return Fail(PackError::Corrupted);

@@ -22,6 +22,8 @@ public:
     ~BufferedFile() { Close(); }
 
     bool OpenForReading(const std::string& path, std::size_t bufferSize = PackFileBufferSize);
+    // Reads a file opened elsewhere; false when it is null.
+    bool Open(std::unique_ptr<PortFile> file, std::size_t bufferSize = PackFileBufferSize);
     bool CreateForWriting(const std::string& path);
     void Close();
 
@@ -79,6 +81,8 @@ public:
     // Opens the pack and checks its magic field: error 3 when it cannot be
     // opened, 5 (and closed again) when the magic is missing.
     bool OpenPack(const std::string& name);
+    // The same on a pack opened elsewhere (null: error 3).
+    bool OpenPack(std::unique_ptr<PortFile> file);
     // Reads the next entry's four fields; its block follows, to be read,
     // extracted or skipped. False at the end of the pack (an empty name
     // field or the end of the file) or when no pack is open.

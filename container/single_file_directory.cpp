@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "common/byte_order.h"
 #include "common/sha256.h"
@@ -48,10 +49,32 @@ bool IsPlainItemName(const std::string& name) {
            IsSafeEntryName(name);
 }
 
+using Sha256Digest = std::array<std::uint8_t, 32>;
+
+// The SHA-256 of the bytes before `end`.
+Sha256Digest DigestOf(const unsigned char* bytes, std::size_t end) {
+    Sha256 digest;
+    digest.Update(bytes, end);
+    return digest.Finish();
+}
+
 SingleFileDamage ReadItems(const std::string& records, SingleFileDirectory& directory) {
-    TaggedRecordReader reader(reinterpret_cast<const unsigned char*>(records.data()), records.size());
+    const auto* data = reinterpret_cast<const unsigned char*>(records.data());
+    TaggedRecordReader reader(data, records.size());
     TaggedRecord record;
+    bool digested = false;
     while (reader.Next(record)) {
+        // The digest covers what stands before it: nothing may follow.
+        if (digested) return SingleFileDamage::BadRecord;
+        if (record.tag == SingleFileDigestTag) {
+            const Sha256Digest expected = DigestOf(data, record.bytes - TaggedRecordHeaderBytes - data);
+            if (record.size != SingleFileDigestBytes ||
+                std::memcmp(record.bytes, expected.data(), SingleFileDigestBytes) != 0) {
+                return SingleFileDamage::BadDirectoryDigest;
+            }
+            digested = true;
+            continue;
+        }
         if (record.tag != SingleFileItemTag) continue;   // a later record this reader skips
         if (record.size <= SingleFileItemFixedBytes) return SingleFileDamage::BadRecord;
         SingleFileItem item;
@@ -63,25 +86,28 @@ SingleFileDamage ReadItems(const std::string& records, SingleFileDirectory& dire
         if (!IsPlainItemName(item.name) || directory.Find(item.name) != nullptr) {
             return SingleFileDamage::BadItemName;
         }
-        directory.items.push_back(item);
+        directory.items.push_back(std::move(item));
     }
     if (reader.Damaged()) return SingleFileDamage::BadRecord;
+    if (!digested) return SingleFileDamage::BadDirectoryDigest;
     return directory.items.empty() ? SingleFileDamage::NoItems : SingleFileDamage::None;
 }
 
-// Every item before the directory, none overlapping another.
+// Every item before the directory, none overlapping another: compared in
+// pairs, as their names are (a directory of a setup holds about a hundred).
 bool ItemsInBounds(const SingleFileDirectory& directory) {
-    std::vector<const SingleFileItem*> byOffset;
-    for (const SingleFileItem& item : directory.items) {
-        if (item.offset > directory.directoryOffset || item.length > directory.directoryOffset - item.offset) {
-            return false;
+    const std::vector<SingleFileItem>& items = directory.items;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const SingleFileItem& a = items[i];
+        if (a.offset > directory.directoryOffset || a.length > directory.directoryOffset - a.offset) return false;
+        for (std::size_t j = 0; j < i; ++j) {
+            // Both lie before the directory, so neither end wraps around; an
+            // empty item overlaps nothing.
+            const SingleFileItem& b = items[j];
+            if (a.length != 0 && b.length != 0 && a.offset < b.offset + b.length && b.offset < a.offset + a.length) {
+                return false;
+            }
         }
-        byOffset.push_back(&item);
-    }
-    std::sort(byOffset.begin(), byOffset.end(),
-              [](const SingleFileItem* a, const SingleFileItem* b) { return a->offset < b->offset; });
-    for (std::size_t i = 1; i < byOffset.size(); ++i) {
-        if (byOffset[i - 1]->offset + byOffset[i - 1]->length > byOffset[i]->offset) return false;
     }
     return true;
 }
@@ -121,18 +147,21 @@ bool SignedContentEnd(ByteSource& file, std::uint64_t& end) {
     const std::uint64_t tableStart = LoadLe32(entry);
     const std::uint64_t tableSize = LoadLe32(entry + 4);
     if (tableStart == 0 && tableSize == 0) return true;
-    if (tableStart > size || tableSize > size - tableStart) return false;
-    end = tableStart;
-    return true;
+    // A table cut short still tells where the content before it ends.
+    if (tableStart <= size) end = tableStart;
+    return tableStart <= size && tableSize <= size - tableStart;
 }
 
 SingleFileDirectory ReadSingleFileDirectory(ByteSource& file) {
     SingleFileDirectory directory;
-    // Where the table lies outside the file, the trailer is looked for at
+    // Where the table runs past the file's end, the trailer is looked for
+    // before the table's start (a single file cut in its signature), then at
     // the file's end: a file without one is a plain program still.
     std::uint64_t contentEnd = 0;
     const bool tableFits = SignedContentEnd(file, contentEnd);
-    const std::uint64_t trailerEnd = TrailerEnd(file, contentEnd);
+    std::uint64_t trailerEnd = TrailerEnd(file, contentEnd);
+    if (trailerEnd == 0 && !tableFits) trailerEnd = TrailerEnd(file, file.Size());
+    directory.contentEnd = contentEnd;
     if (trailerEnd == 0) return directory;
     directory.present = true;
     directory.contentEnd = trailerEnd;
@@ -203,6 +232,10 @@ std::string SingleFileDirectoryBytes(const std::vector<SingleFileItem>& items) {
         out.append(reinterpret_cast<const char*>(item.sha256.data()), item.sha256.size());
         out += item.name;
     }
+    const Sha256Digest digest = DigestOf(reinterpret_cast<const unsigned char*>(out.data()), out.size());
+    AppendLe(out, SingleFileDigestTag, 2);
+    AppendLe(out, SingleFileDigestBytes, 4);
+    out.append(reinterpret_cast<const char*>(digest.data()), digest.size());
     const std::uint64_t directoryBytes = out.size();
     AppendLe(out, directoryBytes, 4);
     AppendLe(out, SingleFileVersion, 2);

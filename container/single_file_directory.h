@@ -36,7 +36,9 @@ struct SingleFileDirectory {
     SingleFileDamage damage = SingleFileDamage::None;
     std::vector<SingleFileItem> items;   // in the directory's order
     std::uint64_t directoryOffset = 0;
-    std::uint64_t contentEnd = 0;        // the trailer's end: where a signature may begin
+    // The trailer's end: where a signature may begin; without a trailer,
+    // where the signature begins, or the file's size.
+    std::uint64_t contentEnd = 0;
 
     bool Usable() const { return present && damage == SingleFileDamage::None; }
     // The item of that name, compared without regard to case; null when none.
@@ -45,7 +47,8 @@ struct SingleFileDirectory {
 
 // The offset where the certificate table of a signed PE file begins, or the
 // file's size when it carries no signature (or is no PE file). False when
-// the PE header names a certificate table outside the file.
+// the PE header names a certificate table outside the file; end is then the
+// table's start where that lies within the file.
 bool SignedContentEnd(ByteSource& file, std::uint64_t& end);
 
 // The file's directory: not present, damaged with the reason, or usable.

@@ -12,7 +12,10 @@
 // The directory is a run of tagged records (common/tagged_record_reader.h);
 // a reader skips a tag it does not know by its length. An item record is
 // the item's offset from the file's start and its length (both 64-bit
-// little-endian), its SHA-256, then its name (the rest of the record).
+// little-endian), its SHA-256, then its name (the rest of the record). The
+// last record is the directory's digest: the SHA-256 of every record
+// before it, so that no changed byte of the directory passes for another
+// directory.
 //
 // The trailer: the directory's length (32-bit little-endian), the format
 // version (16-bit little-endian), then the 18-byte marker.
@@ -32,6 +35,8 @@ constexpr std::size_t SingleFileSignatureAlignment = 8;
 // Directory record tags.
 constexpr std::uint16_t SingleFileItemTag = 1;
 constexpr std::size_t SingleFileItemFixedBytes = 8 + 8 + 32;   // offset, length, SHA-256
+constexpr std::uint16_t SingleFileDigestTag = 2;
+constexpr std::size_t SingleFileDigestBytes = 32;
 constexpr std::size_t SingleFileMaxNameBytes = 255;
 constexpr std::size_t SingleFileMaxDirectoryBytes = 1 << 20;
 
@@ -53,7 +58,8 @@ enum class SingleFileDamage {
     BadSignatureTable,    // the certificate directory names bytes outside the file
     BadVersion,           // a trailer of a version this reader does not know
     BadDirectoryLength,   // longer than the file before the trailer allows, or than the limit
-    BadRecord,            // a record cut short, or an item record of the wrong form
+    BadRecord,            // a record cut short, an item record of the wrong form, or one after the digest
+    BadDirectoryDigest,   // the directory's digest is missing or does not match its records
     BadItemName,          // empty, too long, not a plain name, or named twice
     ItemOutOfBounds,      // an item overlaps the directory, or another item, or wraps around
     NoItems,
@@ -68,6 +74,7 @@ constexpr const char* SingleFileDamageText(SingleFileDamage damage) {
     case SingleFileDamage::BadVersion: return "the directory is of an unknown version";
     case SingleFileDamage::BadDirectoryLength: return "the directory's length does not fit the file";
     case SingleFileDamage::BadRecord: return "a record of the directory is damaged";
+    case SingleFileDamage::BadDirectoryDigest: return "the directory's bytes do not match their SHA-256";
     case SingleFileDamage::BadItemName: return "an item's name is not a plain file name, or is given twice";
     case SingleFileDamage::ItemOutOfBounds: return "an item lies outside its place in the file";
     case SingleFileDamage::NoItems: return "the directory names no item";

@@ -1,7 +1,5 @@
 #include "setup/install_context.h"
 
-#include "common/directories.h"
-#include "common/path_names.h"
 #include "setup/macros.h"
 
 namespace suite {
@@ -10,10 +8,6 @@ const LanguageTexts& InstallContext::Texts() const { return TextsOfLanguage(sett
 
 std::string InstallContext::Expand(const std::string& text) const {
     return ExpandMacros(text, ports.system, state.directories, Texts().languageName);
-}
-
-std::string InstallContext::PackPath(const std::string& name) const {
-    return WithTrailingBackslash(ports.system.CurrentDirectory()) + name;
 }
 
 }  // namespace suite

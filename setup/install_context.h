@@ -22,8 +22,6 @@ struct InstallContext {
     const LanguageTexts& Texts() const;
     // text with the directory macros expanded for the current language.
     std::string Expand(const std::string& text) const;
-    // A file of Setup's folder as a message names it: the current folder and its name.
-    std::string PackPath(const std::string& name) const;
 };
 
 }  // namespace suite

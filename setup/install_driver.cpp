@@ -159,11 +159,12 @@ void InstallDriver::RunInstallStep() {
 }
 
 bool InstallDriver::OpenComponentPack(const std::string& name) {
+    SetupSource& source = context_.ports.source;
     // A missing pack reads as one without entries: the component installs nothing.
-    if (!reader_.OpenPack(name)) {
+    if (!reader_.OpenPack(source.Open(name))) {
         const PackError error = reader_.LastPackError();
-        if (error == PackError::Corrupted || context_.ports.fileSystem.Examine(name).IsFile()) {
-            fatalErrors_.ReportFatalError(static_cast<int>(error), context_.PackPath(name));
+        if (error == PackError::Corrupted || source.Examine(name).IsFile()) {
+            fatalErrors_.ReportFatalError(static_cast<int>(error), source.PathOf(name));
             return false;
         }
     }
@@ -181,7 +182,7 @@ bool InstallDriver::VerifyPacks() {
         const std::string name = std::to_string(expected.number);
         std::uint64_t length = 0;
         std::uint32_t crc = 0;
-        std::unique_ptr<PortFile> file = context_.ports.files.OpenForReading(name);
+        std::unique_ptr<PortFile> file = context_.ports.source.Open(name);
         if (file) {
             for (std::size_t got; (got = file->Read(buffer.data(), buffer.size())) != 0;) {
                 crc = Crc32(buffer.data(), got, crc);
@@ -189,7 +190,7 @@ bool InstallDriver::VerifyPacks() {
             }
         }
         if (!file || length != expected.length || crc != expected.crc) {
-            fatalErrors_.ReportFatalError(static_cast<int>(PackError::CrcMismatch), context_.PackPath(name));
+            fatalErrors_.ReportFatalError(static_cast<int>(PackError::CrcMismatch), context_.ports.source.PathOf(name));
             return false;
         }
     }

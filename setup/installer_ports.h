@@ -1,6 +1,7 @@
 #pragma once
 // The ports an installation works through: the system, files and folders,
-// the clock, the user interface and the shell's link objects.
+// the clock, the user interface, the shell's link objects and the source of
+// the setup's items.
 
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "common/file_system_port.h"
 #include "common/system_port.h"
 #include "setup/installer_ui.h"
+#include "setup/setup_source.h"
 
 namespace suite {
 
@@ -40,6 +42,7 @@ struct InstallerPorts {
     ClockPort& clock;
     InstallerUi& ui;
     ShortcutWriter& shortcuts;
+    SetupSource& source;
 };
 
 }  // namespace suite

@@ -154,14 +154,15 @@ bool UninstallLogWriter::WriteUninstallLog() {
     // A registration that pointed at a missing or cut uninstaller could
     // never be removed again: every write here is checked.
     const std::string uninstaller = installFolder + base + ".exe";
-    const PathInfo program = fileSystem.Examine(UninstallerProgram);
+    SetupSource& source = context_.ports.source;
+    const PathInfo program = source.Examine(UninstallerProgram);
     if (!program.IsFile()) {
-        errors_.ReportFatalError(FileMissingError, context_.PackPath(UninstallerProgram));
+        errors_.ReportFatalError(FileMissingError, source.PathOf(UninstallerProgram));
         return false;
     }
     if (!entries_.RefuseLink(uninstaller) || !journal_.KeepAside(uninstaller)) return false;
     journal_.RecordFile(uninstaller);
-    if (!fileSystem.CopyFileOver(UninstallerProgram, uninstaller) || fileSystem.Examine(uninstaller) != program) {
+    if (!source.CopyTo(UninstallerProgram, uninstaller) || fileSystem.Examine(uninstaller) != program) {
         errors_.ReportFatalError(static_cast<int>(PackError::CannotCreate), uninstaller);
         return false;
     }

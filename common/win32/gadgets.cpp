@@ -5,11 +5,13 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <new>
 #include <vector>
 
+#include "common/bitmap_file.h"
 #include "common/win32/com_ptr.h"
 #include "common/win32/system_library.h"
 
@@ -531,6 +533,21 @@ bool MessageYesNo(HWND owner, const std::string& title, const std::string& text)
 
 HBITMAP LoadBitmapFile(const std::string& path) {
     return static_cast<HBITMAP>(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+}
+
+HBITMAP BitmapFromBytes(const std::string& bytes) {
+    BitmapFileParts parts;
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (!ParseBitmapFile(data, bytes.size(), parts)) return nullptr;
+    // The headers where the system reads their fields aligned, and never
+    // past the file's end.
+    DWORD info[(BitmapMaxInfoBytes + 3) / 4] = {};
+    std::memcpy(info, data + BitmapFileHeaderBytes, parts.infoBytes);
+    const UniqueWindowDc screen = GetWindowDc(nullptr);
+    if (!screen) return nullptr;
+    // A bitmap of the screen's kind, as the loader of a file makes it.
+    return CreateDIBitmap(screen.get(), reinterpret_cast<const BITMAPINFOHEADER*>(info), CBM_INIT,
+                          data + parts.pixelOffset, reinterpret_cast<const BITMAPINFO*>(info), DIB_RGB_COLORS);
 }
 
 HBITMAP FilledBitmap(int width, int height, COLORREF colour) {

@@ -164,6 +164,9 @@ bool MessageYesNo(HWND owner, const std::string& title, const std::string& text)
 
 // A bitmap file loaded from path, or null.
 HBITMAP LoadBitmapFile(const std::string& path);
+// The same from a bitmap file's bytes in memory; null for bytes that are
+// no whole bitmap file (common/bitmap_file.h).
+HBITMAP BitmapFromBytes(const std::string& bytes);
 // A bitmap of that size filled with one colour, or null.
 HBITMAP FilledBitmap(int width, int height, COLORREF colour);
 

@@ -26,9 +26,9 @@
 #include "common/win32/win32_system.h"
 #include "setup/install_driver.h"
 #include "setup/macros.h"
+#include "setup/settings_file.h"
 #include "setup/settings_format.h"
 #include "setup/unattended_run.h"
-#include "setup/win32/settings_file.h"
 #include "setup/win32/start_program.h"
 #include "setup/win32/setup_parts.h"
 #include "setup/win32/unattended_installer.h"
@@ -79,11 +79,12 @@ void RunEventLoop(SetupParts& parts) {
 void RunInstaller(SetupParts& parts, const char* firstArgument) {
     RunState& state = parts.state;
     SetupSettings& settings = parts.settings;
+    if (RefuseDamagedImage(parts, parts.messages)) return;
     state.directories = ResolveBaseDirectories(parts.system, firstArgument);
 
     // A file outside the format's limits gets the same message as a missing
     // one: the wizard could not show it, so nothing is installed from it.
-    if (LoadSettingsFile(settings) != SettingsResult::Loaded) {
+    if (LoadSettingsFile(parts.source, settings) != SettingsResult::Loaded) {
         parts.messages.ShowMessage(SettingsErrorTitle, SettingsErrorText);
         return;
     }

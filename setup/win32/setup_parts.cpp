@@ -2,6 +2,10 @@
 
 #include <windows.h>
 
+#include "container/pack_format.h"
+#include "setup/fatal_error.h"
+#include "setup/settings_format.h"
+
 namespace suite {
 
 // Asking the window system for events between every two small files would
@@ -20,6 +24,14 @@ void RunInstallSteps(SetupParts& parts, double budgetMs) {
         }
         QueryPerformanceCounter(&now);
     } while (static_cast<double>(now.QuadPart - start.QuadPart) < budgetMs * ticksPerMs);
+}
+
+bool RefuseDamagedImage(SetupParts& parts, MessagePort& messages) {
+    if (parts.imageItemsFound != ImageItems::Damaged) return false;
+    // Its Settings are not to be trusted, the product's name with them.
+    messages.ShowMessage(SettingsErrorTitle,
+                         FatalErrorText(static_cast<int>(PackError::Corrupted), parts.image.Path()));
+    return true;
 }
 
 }  // namespace suite

@@ -6,9 +6,12 @@
 #include "common/win32/win32_file_port.h"
 #include "common/win32/win32_file_system.h"
 #include "common/win32/win32_system.h"
+#include "setup/folder_source.h"
+#include "setup/image_source.h"
 #include "setup/install_driver.h"
 #include "setup/selected_installer_ui.h"
 #include "setup/unattended_run.h"
+#include "setup/win32/own_image.h"
 #include "setup/win32/win32_shortcut_writer.h"
 #include "setup/win32/wizard.h"
 
@@ -31,21 +34,34 @@ private:
 };
 
 struct SetupParts {
+    // The program's own file, judged first: its items, or its folder's.
+    OwnImage image;
+    const SingleFileDirectory imageDirectory = ReadOwnDirectory(image);
+    const ImageItems imageItemsFound = CheckOwnImage(image, imageDirectory);
     Win32SystemPort system;
     Win32MessagePort messages;
     Win32FilePort files;
     Win32FileSystemPort fileSystem;
     Win32ClockPort clock;
     Win32ShortcutWriter shortcuts;
+    FolderSource folderItems{files, fileSystem, system};
+    ImageSource imageItems{image, imageDirectory, files, fileSystem, image.Path(), image.LastWriteDate()};
+    SetupSource& source = imageItemsFound == ImageItems::Carried ? static_cast<SetupSource&>(imageItems)
+                                                                  : static_cast<SetupSource&>(folderItems);
     SetupSettings settings;
     RunState state;
-    Wizard wizard{settings, state};
+    Wizard wizard{settings, state, source};
     RunLog log;
     UnattendedInstallerUi unattended{log, OverwriteAnswer::NoToAll};
     // The wizard unless an unattended run selects its answers.
     SelectedInstallerUi ui{wizard};
-    InstallDriver driver{settings, state, InstallerPorts{system, files, fileSystem, clock, ui, shortcuts}};
+    InstallDriver driver{settings, state, InstallerPorts{system, files, fileSystem, clock, ui, shortcuts, source}};
 };
+
+// A single file cut short or changed is refused with the fatal error's
+// message, naming the program's file, before anything is done; true when
+// it is.
+bool RefuseDamagedImage(SetupParts& parts, MessagePort& messages);
 
 // Installation steps for about budgetMs, so that a window event waits at
 // most that long (plus one step); ends early when the installation page is

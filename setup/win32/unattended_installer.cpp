@@ -14,9 +14,9 @@
 #include "common/win32/win32_system.h"
 #include "setup/install_driver.h"
 #include "setup/macros.h"
+#include "setup/settings_file.h"
 #include "setup/unattended_run.h"
 #include "setup/win32/free_space.h"
-#include "setup/win32/settings_file.h"
 #include "setup/win32/start_program.h"
 #include "setup/win32/wizard.h"
 #include "setup/win32/win32_shortcut_writer.h"
@@ -70,7 +70,8 @@ int RunUnattended(SetupParts& parts, const CommandLineSwitches& switches, const 
     SetupSettings& settings = parts.settings;
     state.directories = ResolveBaseDirectories(parts.system, firstArgument);
     log.Value("command line", GetCommandLineA());
-    if (LoadSettingsFile(settings) != SettingsResult::Loaded) {
+    if (RefuseDamagedImage(parts, parts.ui)) return ExitFailedUndone;
+    if (LoadSettingsFile(parts.source, settings) != SettingsResult::Loaded) {
         log.Line(std::string(SettingsErrorTitle) + ": " + SettingsErrorText);
         return ExitBadStart;
     }

@@ -16,7 +16,9 @@ namespace g = gadgets;
 constexpr int ControlCount = Back + 1;
 constexpr int WindowWidth = 600;
 constexpr int WindowHeight = 400;
-constexpr const char* BannerFileName = "Logo.bmp";
+// A banner of 590 x 60 pixels takes 140 KB at 32 bits; an item far larger
+// than any banner gets the stand-in rather than the memory.
+constexpr std::uint64_t MaxBannerBytes = 16u << 20;
 constexpr int BannerWidth = 590;
 constexpr int BannerHeight = 60;
 
@@ -30,7 +32,8 @@ const std::string& NameIn(const std::vector<std::string>& names, std::int32_t la
 
 }  // namespace
 
-Wizard::Wizard(const SetupSettings& settings, RunState& state) : settings_(settings), state_(state) {}
+Wizard::Wizard(const SetupSettings& settings, RunState& state, SetupSource& source)
+    : settings_(settings), state_(state), source_(source) {}
 
 HWND Wizard::ControlOf(int id) const {
     return id >= 0 && static_cast<std::size_t>(id) < controls_.size() ? controls_[static_cast<std::size_t>(id)]
@@ -138,7 +141,13 @@ bool Wizard::ClickButton(int id) {
 }
 
 bool Wizard::Open() {
-    HBITMAP banner = g::LoadBitmapFile(BannerFileName);
+    // A file of the folder goes to the system's loader as ever; the image's
+    // bytes become a bitmap in memory.
+    const std::string file = source_.FileName(BannerItemName);
+    std::string bytes;
+    HBITMAP banner = !file.empty() ? g::LoadBitmapFile(file)
+                     : source_.ReadWhole(BannerItemName, MaxBannerBytes, bytes) ? g::BitmapFromBytes(bytes)
+                                                                                 : nullptr;
     if (banner == nullptr) banner = g::FilledBitmap(BannerWidth, BannerHeight, RGB(0, 0, 0));
     banner_.reset(banner);
     g::WindowOptions options;

@@ -16,17 +16,20 @@
 #include "setup/installer_ui.h"
 #include "setup/run_state.h"
 #include "setup/settings.h"
+#include "setup/setup_source.h"
 #include "setup/wizard_pages.h"
 
 namespace suite {
 
 class Wizard final : public InstallerUi {
 public:
-    Wizard(const SetupSettings& settings, RunState& state);
+    // source: where the banner comes from.
+    Wizard(const SetupSettings& settings, RunState& state, SetupSource& source);
     Wizard(const Wizard&) = delete;
     Wizard& operator=(const Wizard&) = delete;
 
-    // Loads the banner ("Logo.bmp", or a black stand-in), opens the main
+    // Loads the banner ("Logo.bmp", or a black stand-in when it is missing
+    // or no bitmap), opens the main
     // window hidden and creates every control in the order the identifiers
     // are fixed, preselects the language, fills the component area and
     // computes the space lines once. False when the window or a control
@@ -94,6 +97,7 @@ private:
 
     const SetupSettings& settings_;
     RunState& state_;
+    SetupSource& source_;
     gadgets::UniqueGdiObject banner_;   // outlives the window showing it
     gadgets::UniqueWindow window_;
     std::vector<HWND> controls_;        // indexed by identifier, 0 to 220; null where none is made

@@ -26,7 +26,6 @@ namespace {
 using namespace driver;
 using namespace wizard_id;
 
-constexpr DWORD BuildTimeoutMs = 120000;
 constexpr DWORD InstallTimeoutMs = 60000;
 
 // Cyrillic letters of UTF-8 text as code page 1251 has them; other
@@ -43,16 +42,6 @@ std::string Cp1251(const std::string& utf8) {
         out += static_cast<char>(0xC0 + (cp - 0x410));
     }
     return out;
-}
-
-std::string SpecialFolder(int code) {
-    Win32SystemPort system;
-    return system.SpecialFolderPath(code) + "\\";
-}
-
-std::string FileText(const std::string& path) {
-    std::string text;
-    return ReadText(path, text) ? text : "(missing)";
 }
 
 // A 590 x 60 banner of one colour.
@@ -73,24 +62,6 @@ std::vector<unsigned char> Banner590x60() {
     put(26, 1, 2);
     put(28, 24, 2);
     return bytes;
-}
-
-// Runs setupbuild.exe with its output in a file; its exit code, and the
-// output in `output`.
-long RunSetupBuild(const std::string& arguments, const std::string& folder, std::string& output) {
-    const std::string log = folder + "setupbuild.log";
-    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    long code = -1;
-    {
-        UniqueFile file(CreateFileA(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
-        TestProcess tool = TestProcess::StartWithStandardHandles(ProgramPath("setupbuild.exe"), arguments, folder,
-                                                                 nullptr, file.get(), file.get());
-        if (!tool.started()) return -1;
-        code = tool.WaitForExit(BuildTimeoutMs);
-    }
-    ReadText(log, output);
-    return code;
 }
 
 // A setup folder built from a script, installed into a fresh folder; what it

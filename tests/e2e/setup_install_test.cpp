@@ -33,6 +33,7 @@
 #include "setup/win32/overwrite_window.h"
 #include "setup/wizard_pages.h"
 #include "uninstall/window_ids.h"
+#include "tests/support/machine_state.h"
 #include "tests/support/test_files.h"
 #include "tests/support/user_driver.h"
 #include "tests/unit/jc_stream_builder.h"
@@ -53,27 +54,6 @@ constexpr DWORD InstallTimeoutMs = 60000;
 // ---- The system around the installer ---------------------------------------
 
 std::string UninstallKey(const std::string& product) { return std::string(UninstallKeyPrefix) + product; }
-
-// The values under a key of HKEY_LOCAL_MACHINE; empty when the key is missing.
-std::map<std::string, std::string> KeyValues(const std::string& path) {
-    std::map<std::string, std::string> values;
-    HKEY opened = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) {
-        return values;
-    }
-    UniqueHkey key(opened);
-    values["(key)"] = "";
-    for (DWORD i = 0;; ++i) {
-        char name[256];
-        DWORD nameLength = sizeof name;
-        BYTE data[1024];
-        DWORD size = sizeof data;
-        DWORD type = 0;
-        if (RegEnumValueA(key.get(), i, name, &nameLength, nullptr, &type, data, &size) != ERROR_SUCCESS) break;
-        values[name] = std::to_string(type) + ":" + std::string(reinterpret_cast<char*>(data), size);
-    }
-    return values;
-}
 
 // The values under a product's uninstall key.
 std::map<std::string, std::string> Registration(const std::string& product) { return KeyValues(UninstallKey(product)); }
@@ -103,38 +83,6 @@ void Unregister(const std::string& product) {
         DeleteTree(journal.substr(0, journal.rfind('\\') + 1));
     }
     RegistryDeleteKeyTree(registry, HkeyLocalMachine, InstallJournalKeyPath(product), "");
-}
-
-std::string SpecialFolder(int code) {
-    Win32SystemPort system;
-    return system.SpecialFolderPath(code) + "\\";
-}
-
-std::string ReadFile(const std::string& path) {
-    std::string text;
-    if (!ReadText(path, text)) return "(missing)";
-    return text;
-}
-
-// Every file and folder under a folder with its bytes, date and attribute
-// bits, so that a tree can be compared with itself before and after.
-std::map<std::string, std::string> Snapshot(const std::string& folder) {
-    std::map<std::string, std::string> tree;
-    Win32FileSystemPort files;
-    std::vector<FolderEntry> entries;
-    if (!files.ListFolder(folder + "*", entries)) return tree;
-    for (const FolderEntry& entry : entries) {
-        if (entry.name == "." || entry.name == "..") continue;
-        const std::string path = folder + entry.name;
-        const std::string attributes = std::to_string(GetFileAttributesA(path.c_str()) & 0x27);
-        if (entry.isFolder) {
-            tree[path + "\\"] = attributes;
-            for (const auto& inner : Snapshot(path + "\\")) tree.insert(inner);
-        } else {
-            tree[path] = attributes + " " + std::to_string(files.GetFileDate(path)) + " " + ReadFile(path);
-        }
-    }
-    return tree;
 }
 
 // Letters compared as lower case, every other byte by its value.
@@ -448,7 +396,7 @@ private:
 
 void ExpectFile(const std::string& path, const FileSpec& spec) {
     Win32FileSystemPort files;
-    EXPECT_EQ(ReadFile(path), spec.content) << path;
+    EXPECT_EQ(FileText(path), spec.content) << path;
     EXPECT_EQ(files.GetFileDate(path), spec.date) << path;
     // Wine shows every file with the archive bit, whatever was set.
     constexpr DWORD Kept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
@@ -497,7 +445,7 @@ TEST(SetupInstall, TwoComponentsInstallWithTheirDatesAttributesShortcutsLogAndRe
     ExpectFile(dir + "docs\\readme.txt", readme);
     ExpectFile(dir + "empty.dat", empty);
     ExpectFile(dir + "extras\\extra.txt", extra);
-    EXPECT_EQ(ReadFile(dir + "UnInstall.exe"), ReadFile(ProgramPath("UnInstall.exe")));
+    EXPECT_EQ(FileText(dir + "UnInstall.exe"), FileText(ProgramPath("UnInstall.exe")));
     // Setup runs elevated here: the folder it made gets rights of its own.
     // Windows keeps them as given; Wine maps them to the folder's Unix mode,
     // which then differs from that of a folder made with inherited rights.
@@ -528,7 +476,7 @@ TEST(SetupInstall, TwoComponentsInstallWithTheirDatesAttributesShortcutsLogAndRe
         log += f + "\r\n";
     }
     log += "\r\n";
-    EXPECT_EQ(ReadFile(dir + "UnInstall.inf"), log);
+    EXPECT_EQ(FileText(dir + "UnInstall.inf"), log);
 
     EXPECT_EQ(Registration("Install Two"),
               (std::map<std::string, std::string>{{"(key)", ""},
@@ -720,8 +668,8 @@ TEST(SetupRollback, APackDamagedAtItsStartOrAgainstTheIntegrityRecordInstallsNot
         if (c.message == nullptr) {
             ASSERT_TRUE(run.WaitForInstalled());
             run.Finish();
-            EXPECT_EQ(ReadFile(run.installDir() + "more\\padded.txt"), jcFile.content);
-            EXPECT_EQ(ReadFile(run.installDir() + "more\\two.txt"), "two");
+            EXPECT_EQ(FileText(run.installDir() + "more\\padded.txt"), jcFile.content);
+            EXPECT_EQ(FileText(run.installDir() + "more\\two.txt"), "two");
             continue;
         }
         run.ExpectMessage(std::string("Fatal Error!\n") + c.message + "\n" + run.PackPath(2) + "\nInstall aborted.", IDOK,
@@ -795,7 +743,7 @@ TEST(SetupInstall, APlantedLogWithTheProductsNameIsNotMerged) {
     ASSERT_TRUE(run.WaitForInstalled());
     run.Finish();
     const std::string dir = run.installDir();
-    EXPECT_EQ(ReadFile(dir + "UnInstall.inf"), plantedBytes);
+    EXPECT_EQ(FileText(dir + "UnInstall.inf"), plantedBytes);
     std::string bytes;
     ASSERT_TRUE(ReadText(dir + "UnInstall1.inf", bytes));
     const UninstallLog log = ParseUninstallLog(bytes, true);
@@ -841,7 +789,7 @@ TEST(SetupRollback, TheKeptCopyOfAReplacedFileCannotBeSwappedWhileSetupHoldsIt) 
                                         [&](const FolderEntry& old) { return old.name == folder.name; });
         if (!isNew) continue;
         const std::string candidate = journals + folder.name + "\\1";
-        if (folder.isFolder && ReadFile(candidate) == "old app, kept aside") copy = candidate;
+        if (folder.isFolder && FileText(candidate) == "old app, kept aside") copy = candidate;
     }
     ASSERT_FALSE(copy.empty()) << "no kept copy in " << journals;
     UniqueFile writer(CreateFileA(copy.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -870,7 +818,7 @@ TEST(SetupRollback, AComponentsProgramCannotBeSwappedWhileSetupRunsIt) {
     tool.runProgram = "%Temp%\\tool.exe";
     s.components.push_back(tool);
     SetupRun run("install-tool", s);
-    run.Pack(1, {{"tool.exe", ReadFile(TestProgramPath("fake_polink.exe")), Feb2004, FILE_ATTRIBUTE_ARCHIVE, true},
+    run.Pack(1, {{"tool.exe", FileText(TestProgramPath("fake_polink.exe")), Feb2004, FILE_ATTRIBUTE_ARCHIVE, true},
                  {"polink-hold", ""}});
 
     run.StartInstalling();
@@ -953,7 +901,7 @@ TEST(SetupOverwrite, TheQuestionsAnswersAndTheirStandingForLaterComponents) {
         run.Finish();
         for (std::size_t i = 0; i < names.size(); ++i) {
             const std::string expected = c.replaced[i] ? "new " + names[i].substr(names[i].size() - 5, 1) : "old";
-            EXPECT_EQ(ReadFile(run.installDir() + names[i]), expected) << names[i];
+            EXPECT_EQ(FileText(run.installDir() + names[i]), expected) << names[i];
         }
     }
 }
@@ -1182,7 +1130,7 @@ TEST(SetupSilent, EachArgumentIsASwitchAWrongSwitchOrTheFolderOfCurrent) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
         std::size_t windows = 0;
-        EXPECT_EQ(run.RunWithArguments(c.arguments, &windows), c.exitCode) << ReadFile(run.parent() + "switches.log");
+        EXPECT_EQ(run.RunWithArguments(c.arguments, &windows), c.exitCode) << FileText(run.parent() + "switches.log");
         EXPECT_EQ(windows, 0u) << "a silent run shows no window";
         EXPECT_EQ(FileExists(current + "here.txt"), c.installed);
         DeleteFileA((current + "here.txt").c_str());
@@ -1224,7 +1172,7 @@ TEST(SetupSilent, ASilentInstallationKeepsToItsSwitchesAndLogsThemAndEachEndHasI
                                    &windows),
               0);
     EXPECT_EQ(windows, 0u);
-    EXPECT_EQ(ReadFile(run.installDir() + "app.txt"), "app");
+    EXPECT_EQ(FileText(run.installDir() + "app.txt"), "app");
     EXPECT_FALSE(FileExists(run.installDir() + "extras\\extra.txt"));
     const std::string desktopLink = SpecialFolder(0) + "App.LNK";
     EXPECT_TRUE(FileExists(desktopLink));
@@ -1245,11 +1193,11 @@ TEST(SetupSilent, ASilentInstallationKeepsToItsSwitchesAndLogsThemAndEachEndHasI
     // The same again with "/overwrite:keep": the existing file stays.
     ASSERT_TRUE(WriteText(run.installDir() + "app.txt", "the user's"));
     EXPECT_EQ(run.RunWithArguments("/mode:silent /dir:" + run.installDir() + " /components:1 /shortcuts:none"), 0);
-    EXPECT_EQ(ReadFile(run.installDir() + "app.txt"), "the user's");
+    EXPECT_EQ(FileText(run.installDir() + "app.txt"), "the user's");
     EXPECT_EQ(run.RunWithArguments("/mode:silent /overwrite:replace /dir:" + run.installDir() +
                                    " /components:1 /shortcuts:none"),
               0);
-    EXPECT_EQ(ReadFile(run.installDir() + "app.txt"), "app");
+    EXPECT_EQ(FileText(run.installDir() + "app.txt"), "app");
 
     // A damaged pack: the rollback is whole.
     auto withoutLog = [&](std::map<std::string, std::string> tree) {
@@ -1301,7 +1249,7 @@ TEST(SetupSilent, AnUnattendedInstallationShowsOnlyItsProgressAndCancelUndoesItW
         ASSERT_TRUE(WaitUntil([&] { return setup.HasExited() || IsShown(FindControl(window, ProgressList)); }));
         if (!cancel) {
             EXPECT_EQ(setup.WaitForExit(InstallTimeoutMs), 0);
-            EXPECT_EQ(ReadFile(run.installDir() + "file2.txt"), "file");
+            EXPECT_EQ(FileText(run.installDir() + "file2.txt"), "file");
             continue;
         }
         EXPECT_FALSE(IsShown(FindControl(window, DirectoryField))) << "only the installation page";
@@ -1400,8 +1348,8 @@ TEST(SetupJournal, TheNextSetupUndoesAnInstallationEndedByForceThenInstallsAsUsu
         ASSERT_TRUE(run.WaitForInstalled());
         run.Finish();
         EXPECT_FALSE(HasMachineKey(InstallJournalKeyPath("Install Forced"))) << "the journal went with Setup";
-        EXPECT_EQ(ReadFile(run.installDir() + "app.exe"), "new app");
-        EXPECT_EQ(ReadFile(run.installDir() + "data\\file299.txt"), "file 299");
+        EXPECT_EQ(FileText(run.installDir() + "app.exe"), "new app");
+        EXPECT_EQ(FileText(run.installDir() + "data\\file299.txt"), "file 299");
         EXPECT_NE(Registration("Install Forced")["UninstallString"].find(run.installDir() + "UnInstall.EXE"), std::string::npos);
     }
 }
@@ -1428,7 +1376,7 @@ TEST(SetupSilent, AnInterruptedInstallationIsUndoneFirstWithoutAWindowAndLogged)
                         "\r\nAnswer: Yes (unattended)\r\nThe interrupted installation: undone\r\n"),
               std::string::npos)
         << text;
-    EXPECT_EQ(ReadFile(run.installDir() + "data\\file299.txt"), "file 299");
+    EXPECT_EQ(FileText(run.installDir() + "data\\file299.txt"), "file 299");
     EXPECT_FALSE(HasMachineKey(InstallJournalKeyPath("Install Silent Forced")));
 }
 
@@ -1460,7 +1408,7 @@ TEST(SetupJournal, ALiveInstallationIsNotTakenForAnInterruptedOne) {
     Click(FindControl(question, overwrite_id::Yes));
     ASSERT_TRUE(run.WaitForInstalled());
     run.Finish();
-    EXPECT_EQ(ReadFile(run.installDir() + "app.exe"), "new app");
+    EXPECT_EQ(FileText(run.installDir() + "app.exe"), "new app");
 }
 
 // At the overwrite question, another program opens the file and holds it;
@@ -1758,7 +1706,7 @@ TEST(SetupInstall, AnExistingInstallationFolderThatEveryoneMayWriteIsSecuredFirs
     ASSERT_TRUE(run.WaitForInstalled());
     run.Finish();
     EXPECT_EQ(WhoMayWriteFolder(run.installDir()), FolderWriters::AdministratorsOnly) << ReadFolderRights(run.installDir());
-    EXPECT_EQ(ReadFile(run.installDir() + "app.exe"), "app");
+    EXPECT_EQ(FileText(run.installDir() + "app.exe"), "app");
 }
 
 // The same forced ends during a re-installation (after 10 files, and while
@@ -1901,7 +1849,7 @@ TEST(SetupDiskFull, AFullDiskDuringTheCopyingOrTheFinishIsAFatalErrorThatLeavesN
         noise = noise * 1103515245u + 12345u;
         big += static_cast<char>(noise >> 24);
     }
-    const std::uint64_t uninstallerSize = ReadFile(ProgramPath("UnInstall.exe")).size();
+    const std::uint64_t uninstallerSize = FileText(ProgramPath("UnInstall.exe")).size();
     struct Case {
         const char* what;
         bool bigFile;
@@ -2006,7 +1954,7 @@ TEST(SetupRegistration, SettingsWithTheBlockGiveTheWholeEntryWhichGoesWithTheUni
 
     const std::string dir = run.installDir();
     const std::string uninstallString = "\"" + dir + "UnInstall.EXE\"";
-    const std::uint64_t bytes = app.size() + 7 + ReadFile(ProgramPath("UnInstall.exe")).size();
+    const std::uint64_t bytes = app.size() + 7 + FileText(ProgramPath("UnInstall.exe")).size();
     std::map<std::string, std::string> values = Registration("Install Entry");
     const std::string date = values["InstallDate"];
     EXPECT_TRUE(date == Sz(dayBefore) || date == Sz(dayAfter)) << date;

@@ -154,17 +154,6 @@ private:
     HWND window_ = nullptr;
 };
 
-// The colour the screen shows at a point of window's client area. The window
-// is raised above all others first: tests running beside this one show
-// their windows in the middle of the same screen.
-COLORREF ClientPixel(HWND window, int x, int y) {
-    SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    POINT point = {x, y};
-    ClientToScreen(window, &point);
-    const UniqueWindowDc screen = GetWindowDc(nullptr);
-    return GetPixel(screen.get(), point.x, point.y);
-}
-
 // The banner's centre shows colour, and the window around it is painted
 // (the empty screen is black too).
 bool BannerShows(HWND window, COLORREF colour) {

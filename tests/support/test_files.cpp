@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "common/win32/unique_handle.h"
+#include "common/win32/win32_system.h"
+#include "tests/support/user_driver.h"
 
 namespace suite::driver {
 
@@ -23,6 +25,23 @@ std::string TestProgramPath(const std::string& name) {
     std::string folder(module);
     folder.resize(folder.rfind('\\') + 1);
     return folder + name;
+}
+
+long RunSetupBuild(const std::string& arguments, const std::string& folder, std::string& output) {
+    constexpr DWORD BuildTimeoutMs = 120000;
+    const std::string log = folder + "setupbuild.log";
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    long code = -1;
+    {
+        UniqueFile file(CreateFileA(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+        TestProcess tool = TestProcess::StartWithStandardHandles(ProgramPath("setupbuild.exe"), arguments, folder,
+                                                                 nullptr, file.get(), file.get());
+        if (!tool.started()) return -1;
+        code = tool.WaitForExit(BuildTimeoutMs);
+    }
+    ReadText(log, output);
+    return code;
 }
 
 std::string FreshFolder(const std::string& name) {
@@ -86,6 +105,16 @@ bool ReadText(const std::string& path, std::string& text) {
 bool FileExists(const std::string& path) {
     DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string FileText(const std::string& path) {
+    std::string text;
+    return ReadText(path, text) ? text : "(missing)";
+}
+
+std::string SpecialFolder(int code) {
+    Win32SystemPort system;
+    return system.SpecialFolderPath(code) + "\\";
 }
 
 bool FolderExists(const std::string& path) {

@@ -19,6 +19,15 @@ bool WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes
 bool WriteText(const std::string& path, const std::string& text);
 // The whole file; false when it cannot be read.
 bool ReadText(const std::string& path, std::string& text);
+// The whole file, or "(missing)" when it cannot be read.
+std::string FileText(const std::string& path);
+// A special folder of the shell (CSIDL_...) with a trailing backslash.
+std::string SpecialFolder(int code);
+
+// Runs setupbuild.exe of the build in folder with its output in a file; its
+// exit code (-1 when it did not end in two minutes), and the output in
+// `output`.
+long RunSetupBuild(const std::string& arguments, const std::string& folder, std::string& output);
 
 // What a program's file says of itself: a 32-bit x86 GUI program, and the
 // text of its application manifest ("" when it has none).

@@ -250,6 +250,14 @@ std::vector<std::string> ChildTexts(HWND window) {
     return texts;
 }
 
+COLORREF ClientPixel(HWND window, int x, int y) {
+    SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    POINT point = {x, y};
+    ClientToScreen(window, &point);
+    const UniqueWindowDc screen = GetWindowDc(nullptr);
+    return GetPixel(screen.get(), point.x, point.y);
+}
+
 void Click(HWND button) { PostMessageA(button, BM_CLICK, 0, 0); }
 
 void SetEditText(HWND edit, const std::string& text) {

@@ -86,6 +86,11 @@ void SelectComboItem(HWND comboBox, int index);
 // The texts of every descendant of a window, in window order.
 std::vector<std::string> ChildTexts(HWND window);
 
+// The colour the screen shows at a point of window's client area. The window
+// is raised above all others first: tests running beside this one show
+// their windows in the middle of the same screen.
+COLORREF ClientPixel(HWND window, int x, int y);
+
 // Posts a click to a button or check box: returns at once.
 void Click(HWND button);
 // Replaces an edit field's text.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Signing: the programs carry no link time; a throwaway self-signed certificate made here with openssl,
 # setupbuild --sign running osslsigncode on Setup.exe and UnInstall.exe, both
-# signatures verified, and the signed setup installed by Setup.exe under Wine.
+# signatures verified, and the signed setup installed by Setup.exe under Wine;
+# the same for a single file, signed whole, which installs from itself.
 #   setupbuild_signing.sh WORK_DIR SETUPBUILD WIN32_DIR WINE_RUN BUILD_ROOT
 set -euo pipefail
 work="$1"; tool="$2"; win32="$3"; wine_run="$4"; build_root="$5"
@@ -26,9 +27,14 @@ for program in Setup.exe UnInstall.exe; do
     ! cmp -s "signed/$program" "$win32/bin/$program" || fail "$program was not signed"
 done
 
+"$tool" build setup.toml -o single.exe --single-file -q --setup-exe "$win32/bin/Setup.exe" \
+    --uninstall-exe "$win32/bin/UnInstall.exe"
+osslsigncode verify -CAfile cert.pem -in single.exe > verify-single.log 2>&1 || fail "single.exe: $(cat verify-single.log)"
+grep -q 'Signature verification: ok' verify-single.log || fail "single.exe: $(cat verify-single.log)"
+
 # Z: is the Linux root on the test ground.
-SUITE_SIGNED_SETUP="Z:$(cd signed && pwd | tr / '\\')" \
-    "$wine_run" "$build_root" 280 "$win32/tests/e2e_tests.exe" --gtest_filter=SignedSetup.* --gtest_color=no \
-    > wine.log 2>&1 || fail "$(cat wine.log)"
-grep -q '\[  PASSED  \] 1 test' wine.log || fail "$(cat wine.log)"
-echo "setupbuild signing: both programs signed and verified, the signed setup installs"
+SUITE_SIGNED_SETUP="Z:$(cd signed && pwd | tr / '\\')" SUITE_SIGNED_SINGLE_FILE="Z:$(pwd | tr / '\\')\\single.exe" \
+    "$wine_run" "$build_root" 280 "$win32/tests/e2e_tests.exe" --gtest_filter='SignedSetup.*:SignedSingleFile.*' \
+    --gtest_color=no > wine.log 2>&1 || fail "$(cat wine.log)"
+grep -q '\[  PASSED  \] 2 tests' wine.log || fail "$(cat wine.log)"
+echo "setupbuild signing: both programs and the single file signed and verified, the signed setup and single file install"

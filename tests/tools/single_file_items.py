@@ -39,18 +39,22 @@ def read(data):
     directory_length, version = struct.unpack_from("<IH", data, end - 24)
     assert version == 1, version
     start = end - 24 - directory_length
-    items, at = [], start
+    items, at, digested = [], start, False
     while at < end - 24:
         tag, size = struct.unpack_from("<HI", data, at)
         body = data[at + 6:at + 6 + size]
-        if tag == 1:
+        assert not digested, "a record after the directory's digest"
+        if tag == 2:
+            # The directory's digest: the SHA-256 of every record before it.
+            assert body == hashlib.sha256(data[start:at]).digest(), "the directory does not match its digest"
+            digested = True
+        else:
+            assert tag == 1, tag
             offset, length = struct.unpack_from("<QQ", body)
             items.append((body[48:].decode("latin-1"), offset, length, body[16:48].hex()))
-        elif tag == 2:
-            # The directory's own digest, of every record before it.
-            assert hashlib.sha256(data[start:at]).digest() == body, "the directory's digest does not match"
         at += 6 + size
     assert at == end - 24, "the records overrun the directory"
+    assert digested, "the directory has no digest"
     return items, start, end
 
 

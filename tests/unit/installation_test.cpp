@@ -18,8 +18,12 @@
 #include "common/text.h"
 #include "common/uninstall_log.h"
 #include "container/crc32.h"
+#include "setup/folder_source.h"
+#include "setup/image_source.h"
 #include "setup/registration_values.h"
+#include "tests/support/single_file_layout.h"
 #include "tests/unit/fake_file_system.h"
+#include "tests/support/memory_byte_source.h"
 #include "tests/unit/pack_builder.h"
 
 namespace suite {
@@ -215,9 +219,28 @@ public:
         disk.AddFile("C:\\Setup\\" + std::to_string(number), std::string(bytes.begin(), bytes.end()));
     }
 
+    // The setup's items from a single file instead: the packs and the
+    // uninstaller of C:\Setup carried in the image of C:\Downloads\Setup.exe,
+    // dated date, and other files planted under their names in C:\Setup.
+    void CarryItemsInImage(std::int32_t date) {
+        std::vector<std::pair<std::string, std::string>> contents;
+        for (const char* name : {"1", "2", "3", "UnInstall.exe"}) {
+            const std::string path = std::string("C:\\Setup\\") + name;
+            if (!disk.IsFile(path)) continue;
+            contents.emplace_back(name, disk.Bytes(path));
+            disk.AddFile(path, "planted");
+        }
+        imageBytes = test::LayOutSingleFile("MZ program", contents).file;
+        image = std::make_unique<test::MemoryByteSource>(imageBytes);
+        imageDirectory = ReadSingleFileDirectory(*image);
+        imageItems =
+            std::make_unique<ImageSource>(*image, imageDirectory, disk, disk, "C:\\Downloads\\Setup.exe", date);
+    }
+
     InstallDriver& Start() {
+        SetupSource& source = imageItems ? static_cast<SetupSource&>(*imageItems) : items;
         installation = std::make_unique<InstallDriver>(settings, state,
-                                                      InstallerPorts{system, disk, disk, clock, ui, shortcuts});
+                                                      InstallerPorts{system, disk, disk, clock, ui, shortcuts, source});
         installation->StartInstallation(ui.Choices(settings.components.size()));
         return *installation;
     }
@@ -243,6 +266,11 @@ public:
     FakeClock clock;
     FakeUi ui;
     FakeShortcuts shortcuts{disk};
+    FolderSource items{disk, disk, system};
+    std::string imageBytes;
+    std::unique_ptr<test::MemoryByteSource> image;
+    SingleFileDirectory imageDirectory;
+    std::unique_ptr<ImageSource> imageItems;
     SetupSettings settings = Product();
     RunState state;
     std::unique_ptr<InstallDriver> installation;
@@ -1955,6 +1983,86 @@ TEST(UninstallLogWriter, WithoutAnUninstallerNothingIsCopiedRegisteredOrLogged) 
     EXPECT_EQ(bench.disk.AllPaths(), (Lines{"C:\\Apps", "C:\\Apps\\Demo", "C:\\Apps\\Demo\\a.txt", "C:\\Setup",
                                             "C:\\Setup\\1", "C:\\Setup\\UnInstall.exe", "D:\\ProgramData", "D:\\TEMP"}));
     EXPECT_FALSE(bench.system.registry.HasKey(HkeyLocalMachine, Key));
+}
+
+// ---- The items from a single file ------------------------------------------
+
+// Two components and the uninstaller, from the folder or from the image.
+void TwoComponents(Bench& bench) {
+    bench.system.currentDirectory = "C:\\Setup";
+    bench.settings.components.push_back(Component("Docs"));
+    bench.settings.components[1].destination = "%Install%\\doc\\";
+    test::PackBuilder first, second;
+    Entry(first, "a.txt", "alpha", Feb2004, ArchiveBit | ReadOnlyBit);
+    Entry(first, "sub\\b.bin", std::string("\x00\x01", 2), 5);
+    Entry(second, "guide.txt", "the guide", -7, ArchiveBit | HiddenBit);
+    bench.Pack(1, first);
+    bench.Pack(2, second);
+}
+
+TEST(ImageItems, AnInstallationFromTheImageLeavesWhatOneFromTheFolderLeaves) {
+    Bench folder, image;
+    TwoComponents(folder);
+    TwoComponents(image);
+    // The folder's uninstaller has the date the image has, so the two copies
+    // compare alike.
+    folder.disk.AddFile("C:\\Setup\\UnInstall.exe", "MZ uninstaller", Feb2004);
+    image.CarryItemsInImage(Feb2004);
+    folder.StartAndRun();
+    image.StartAndRun();
+    ASSERT_EQ(image.installation->Outcome().end, InstallEnd::Completed);
+
+    const Lines paths = folder.disk.AllPaths();
+    EXPECT_EQ(image.disk.AllPaths(), paths);
+    for (const std::string& path : paths) {
+        if (!folder.disk.IsFile(path) || path.rfind("C:\\Setup\\", 0) == 0) continue;
+        EXPECT_EQ(image.disk.Bytes(path), folder.disk.Bytes(path)) << path;
+        EXPECT_EQ(image.disk.Date(path), folder.disk.Date(path)) << path;
+        EXPECT_EQ(image.disk.Attributes(path), folder.disk.Attributes(path)) << path;
+    }
+    EXPECT_EQ(image.disk.Bytes(Install + "UnInstall.exe"), "MZ uninstaller") << "not the planted file";
+    EXPECT_EQ(image.Log(), folder.Log());
+    EXPECT_EQ(image.ui.events, folder.ui.events);
+    EXPECT_EQ(image.system.registry.SubKeys(HkeyLocalMachine, LogDigestsKey),
+              folder.system.registry.SubKeys(HkeyLocalMachine, LogDigestsKey));
+}
+
+// What the folder names by the current folder and the item, the image names
+// by its own path and the item; a missing pack installs nothing either way.
+TEST(ImageItems, MessagesNameTheItemsInsideTheImage) {
+    struct Case {
+        const char* what;
+        std::function<void(Bench&)> change;
+        std::string message;   // "" for none
+    };
+    const Case cases[] = {
+        {"a pack without its magic",
+         [](Bench& b) { b.disk.AddFile("C:\\Setup\\2", "not a pack"); },
+         "Fatal Error!\nCorrupted file\n@\\2\nInstall aborted."},
+        {"no uninstaller", [](Bench& b) { b.disk.RemoveFile("C:\\Setup\\UnInstall.exe"); },
+         "Fatal Error!\nFile doesn't exist\n@\\UnInstall.exe\nInstall aborted."},
+        {"a pack missing", [](Bench& b) { b.disk.RemoveFile("C:\\Setup\\2"); }, ""},
+    };
+    for (const Case& c : cases) {
+        for (const bool fromImage : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (fromImage ? " in the image" : " in the folder"));
+            Bench bench;
+            TwoComponents(bench);
+            c.change(bench);
+            if (fromImage) bench.CarryItemsInImage(Feb2004);
+            const std::string where = fromImage ? "C:\\Downloads\\Setup.exe" : "C:\\Setup";
+            bench.StartAndRun();
+            if (c.message.empty()) {
+                EXPECT_EQ(bench.installation->Outcome().end, InstallEnd::Completed);
+                EXPECT_TRUE(bench.disk.IsFile(Install + "a.txt"));
+                EXPECT_FALSE(bench.disk.Exists(Install + "doc\\guide.txt"));
+                continue;
+            }
+            ASSERT_FALSE(bench.ui.events.empty());
+            EXPECT_EQ(bench.ui.events.back(), "message Demo: " + ReplaceAll(c.message, "@", where));
+            EXPECT_EQ(bench.installation->Outcome().end, InstallEnd::Failed);
+        }
+    }
 }
 
 }  // namespace

@@ -9,23 +9,13 @@
 
 #include "common/byte_order.h"
 #include "common/sha256.h"
+#include "tests/support/single_file_layout.h"
+#include "tests/support/memory_byte_source.h"
 
 namespace suite {
 namespace {
 
-class MemoryByteSource : public ByteSource {
-public:
-    explicit MemoryByteSource(const std::string& bytes) : bytes_(bytes) {}
-    std::uint64_t Size() override { return bytes_.size(); }
-    bool ReadAt(std::uint64_t position, unsigned char* buffer, std::size_t size) override {
-        if (position > bytes_.size() || size > bytes_.size() - position) return false;
-        if (size != 0) std::memcpy(buffer, bytes_.data() + position, size);
-        return true;
-    }
-
-private:
-    const std::string& bytes_;
-};
+using test::MemoryByteSource;
 
 // A minimal 32-bit PE header: enough for the certificate directory to be
 // found, as the signer fills it in.
@@ -46,27 +36,11 @@ std::string ProgramImage() {
     return image;
 }
 
-struct Layout {
-    std::string file;
-    std::vector<SingleFileItem> items;
-};
+using Layout = test::SingleFileLayout;
 
 // The program, then the items, then their directory, as setupbuild lays them out.
 Layout SingleFile(const std::vector<std::pair<std::string, std::string>>& contents) {
-    Layout layout{ProgramImage(), {}};
-    for (const auto& [name, bytes] : contents) {
-        SingleFileItem item;
-        item.name = name;
-        item.offset = layout.file.size();
-        item.length = bytes.size();
-        Sha256 digest;
-        digest.Update(bytes.data(), bytes.size());
-        item.sha256 = digest.Finish();
-        layout.items.push_back(item);
-        layout.file += bytes;
-    }
-    layout.file += SingleFileDirectoryBytes(layout.items);
-    return layout;
+    return test::LayOutSingleFile(ProgramImage(), contents);
 }
 
 Layout DemoFile() { return SingleFile({{"Settings", "settings bytes"}, {"1", "pack one"}, {"UnInstall.exe", "MZ..."}}); }
@@ -87,11 +61,15 @@ SingleFileDirectory Read(const std::string& file) {
 }
 
 TEST(SingleFileDirectory, AProgramWithoutTrailerIsNoSingleFile) {
-    EXPECT_FALSE(Read(ProgramImage()).present);
+    const SingleFileDirectory plain = Read(ProgramImage());
+    EXPECT_FALSE(plain.present);
+    EXPECT_EQ(plain.contentEnd, ProgramImage().size());
     EXPECT_FALSE(Read("").present);
     std::string signedProgram = ProgramImage();
     Sign(signedProgram);
-    EXPECT_FALSE(Read(signedProgram).present);
+    const SingleFileDirectory signedOne = Read(signedProgram);
+    EXPECT_FALSE(signedOne.present);
+    EXPECT_EQ(signedOne.contentEnd, ProgramImage().size()) << "where the signature begins";
 }
 
 TEST(SingleFileDirectory, ItemsReadBackAsWritten_PlainAndSigned) {
@@ -116,17 +94,57 @@ TEST(SingleFileDirectory, ItemsReadBackAsWritten_PlainAndSigned) {
     }
 }
 
-TEST(SingleFileDirectory, AnUnknownRecordIsSkipped) {
-    Layout layout = DemoFile();
-    std::string tail = SingleFileDirectoryBytes(layout.items);
-    const std::string unknown("\x07\x00\x03\x00\x00\x00xyz", 9);
-    std::string file = layout.file.substr(0, layout.file.size() - tail.size());
-    std::string records = tail.substr(0, tail.size() - SingleFileTrailerBytes) + unknown;
+constexpr std::size_t DigestRecordBytes = 6 + SingleFileDigestBytes;
+
+// The file with its directory's records (before the digest) replaced, the
+// digest given over what precedes it, then the trailer.
+std::string WithRecords(const Layout& layout, const std::string& records, const std::string& afterDigest = "") {
+    const std::string tail = SingleFileDirectoryBytes(layout.items);
+    std::string out = layout.file.substr(0, layout.file.size() - tail.size()) + records;
+    Sha256 digest;
+    digest.Update(records.data(), records.size());
+    const auto value = digest.Finish();
+    out += std::string("\x02\x00\x20\x00\x00\x00", 6) + std::string(value.begin(), value.end()) + afterDigest;
     std::string trailer = tail.substr(tail.size() - SingleFileTrailerBytes);
-    StoreLe32(reinterpret_cast<unsigned char*>(&trailer[0]), static_cast<std::uint32_t>(records.size()));
-    const SingleFileDirectory directory = Read(file + records + trailer);
+    StoreLe32(reinterpret_cast<unsigned char*>(&trailer[0]),
+              static_cast<std::uint32_t>(records.size() + DigestRecordBytes + afterDigest.size()));
+    return out + trailer;
+}
+
+// The item records SingleFileDirectoryBytes writes, without digest and trailer.
+std::string ItemRecords(const Layout& layout) {
+    const std::string tail = SingleFileDirectoryBytes(layout.items);
+    return tail.substr(0, tail.size() - DigestRecordBytes - SingleFileTrailerBytes);
+}
+
+TEST(SingleFileDirectory, AnUnknownRecordBeforeTheDigestIsSkipped) {
+    const Layout layout = DemoFile();
+    const std::string unknown("\x07\x00\x03\x00\x00\x00xyz", 9);
+    const SingleFileDirectory directory = Read(WithRecords(layout, ItemRecords(layout) + unknown));
     ASSERT_TRUE(directory.Usable()) << SingleFileDamageText(directory.damage);
     EXPECT_EQ(directory.items.size(), 3u);
+    EXPECT_EQ(Read(WithRecords(layout, ItemRecords(layout), unknown)).damage, SingleFileDamage::BadRecord)
+        << "nothing may follow the digest";
+}
+
+// Whatever byte of the directory or its trailer changes, the directory is
+// refused: no change passes for another directory of other items.
+TEST(SingleFileDirectory, EveryChangedByteOfTheDirectoryIsRefused) {
+    const Layout layout = DemoFile();
+    const std::size_t directoryAt = layout.file.size() - SingleFileDirectoryBytes(layout.items).size();
+    for (std::size_t at = directoryAt; at < layout.file.size(); ++at) {
+        for (const unsigned char flip : {0x01, 0x80}) {
+            std::string changed = layout.file;
+            changed[at] = static_cast<char>(changed[at] ^ flip);
+            const SingleFileDirectory directory = Read(changed);
+            EXPECT_FALSE(directory.Usable() && directory.present) << at << " " << int{flip};
+        }
+    }
+    // Without its digest the directory is refused too.
+    std::string noDigest = layout.file.substr(0, directoryAt) + ItemRecords(layout);
+    std::string trailer = layout.file.substr(layout.file.size() - SingleFileTrailerBytes);
+    StoreLe32(reinterpret_cast<unsigned char*>(&trailer[0]), static_cast<std::uint32_t>(ItemRecords(layout).size()));
+    EXPECT_EQ(Read(noDigest + trailer).damage, SingleFileDamage::BadDirectoryDigest);
 }
 
 // Each damage, made to a good file by one change.
@@ -210,6 +228,27 @@ TEST(SingleFileDirectory, CutShortOrAppendedAfterTheSignatureIsNoUsableFile) {
     ASSERT_TRUE(before.Usable());
     ASSERT_TRUE(after.Usable());
     EXPECT_EQ(after.contentEnd, before.contentEnd);
+    // Cut inside the signature: the trailer before the table is found, and
+    // the table that runs past the end is the damage.
+    for (const std::size_t cut : {std::size_t{1}, std::size_t{10}, std::size_t{63}}) {
+        const SingleFileDirectory cutSignature = Read(signedFile.substr(0, signedFile.size() - cut));
+        EXPECT_TRUE(cutSignature.present) << cut;
+        EXPECT_EQ(cutSignature.damage, SingleFileDamage::BadSignatureTable) << cut;
+    }
+    // A plain program cut in its signature stays a plain program.
+    std::string signedProgram = ProgramImage();
+    Sign(signedProgram);
+    EXPECT_FALSE(Read(signedProgram.substr(0, signedProgram.size() - 10)).present);
+}
+
+TEST(SingleFileDirectory, AnEmptyItemOverlapsNothing) {
+    Layout layout = SingleFile({{"Settings", "settings bytes"}, {"Logo.bmp", ""}, {"1", "pack one"}});
+    std::vector<SingleFileItem> items = layout.items;
+    items[1].offset = items[0].offset + 3;   // inside Settings
+    layout.file.resize(layout.file.size() - SingleFileDirectoryBytes(layout.items).size());
+    layout.file += SingleFileDirectoryBytes(items);
+    const SingleFileDirectory directory = Read(layout.file);
+    EXPECT_TRUE(directory.Usable()) << SingleFileDamageText(directory.damage);
 }
 
 TEST(SingleFileDirectory, AChangedItemFailsItsDigest) {
