@@ -8,6 +8,13 @@
 
 namespace suite {
 
+LanguageTexts::LanguageTexts() = default;
+LanguageTexts::LanguageTexts(const LanguageTexts& other) = default;
+LanguageTexts::LanguageTexts(LanguageTexts&& other) noexcept = default;
+LanguageTexts& LanguageTexts::operator=(const LanguageTexts& other) = default;
+LanguageTexts& LanguageTexts::operator=(LanguageTexts&& other) noexcept = default;
+LanguageTexts::~LanguageTexts() = default;
+
 const LanguageTexts& TextsOfLanguage(const SetupSettings& settings, std::int32_t language) {
     static const LanguageTexts none;
     if (language < 0 || static_cast<std::size_t>(language) >= settings.languages.size()) return none;

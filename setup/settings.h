@@ -43,6 +43,15 @@ struct LanguageTexts {
     std::string askFoldersText;
     std::string yesText;
     std::string noText;
+
+    // Out of line: thirty strings made, copied, moved and destroyed in one
+    // place rather than inline wherever a vector or a static holds them.
+    LanguageTexts();
+    LanguageTexts(const LanguageTexts& other);
+    LanguageTexts(LanguageTexts&& other) noexcept;
+    LanguageTexts& operator=(const LanguageTexts& other);
+    LanguageTexts& operator=(LanguageTexts&& other) noexcept;
+    ~LanguageTexts();
 };
 
 struct ComponentEntry {

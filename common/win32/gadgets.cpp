@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <new>
 #include <vector>
@@ -35,8 +34,11 @@ struct ScrollState {
     int position = 0;
 };
 
-// The layer's process-wide state; the programs have one thread.
-std::deque<Event> queuedEvents;
+// The layer's process-wide state; the programs have one thread. The queue
+// is read from its front at nextEvent and emptied whenever it is read to its
+// end, which every poll does before it reads new messages.
+std::vector<Event> queuedEvents;
+std::size_t nextEvent = 0;
 std::vector<Shortcut> shortcuts;
 
 HINSTANCE Instance() { return GetModuleHandleA(nullptr); }
@@ -241,9 +243,16 @@ void HandleMessage(MSG& msg) {
     DispatchMessageA(&msg);
 }
 
+bool HasQueuedEvent() { return nextEvent < queuedEvents.size(); }
+
+void DiscardQueuedEvents() {
+    queuedEvents.clear();
+    nextEvent = 0;
+}
+
 Event TakeEvent() {
-    Event event = queuedEvents.front();
-    queuedEvents.pop_front();
+    const Event event = queuedEvents[nextEvent++];
+    if (!HasQueuedEvent()) DiscardQueuedEvents();
     return event;
 }
 
@@ -304,9 +313,11 @@ HWND OpenWindow(const std::string& title, int clientWidth, int clientHeight, con
 void CloseGadgetWindow(HWND window) {
     if (window == nullptr) return;
     DestroyWindow(window);
-    queuedEvents.erase(std::remove_if(queuedEvents.begin(), queuedEvents.end(),
-                                      [window](const Event& e) { return e.window == window; }),
-                       queuedEvents.end());
+    const auto unread = queuedEvents.begin() + static_cast<std::ptrdiff_t>(nextEvent);
+    queuedEvents.erase(
+        std::remove_if(unread, queuedEvents.end(), [window](const Event& e) { return e.window == window; }),
+        queuedEvents.end());
+    if (!HasQueuedEvent()) DiscardQueuedEvents();
 }
 
 HWND AddText(HWND parent, int id, int x, int y, int width, int height, const std::string& text, Align align) {
@@ -499,11 +510,11 @@ void SetShortcut(HWND window, Key key, int id) {
 
 Event PollEvent() {
     MSG msg;
-    while (queuedEvents.empty() && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    while (!HasQueuedEvent() && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_QUIT) continue;  // the programs end by their own loop, never by WM_QUIT
         HandleMessage(msg);
     }
-    return queuedEvents.empty() ? Event() : TakeEvent();
+    return HasQueuedEvent() ? TakeEvent() : Event();
 }
 
 Event WaitEvent(DWORD timeoutMs) {
@@ -521,7 +532,7 @@ Event WaitEvent(DWORD timeoutMs) {
     }
 }
 
-void DiscardEvents() { queuedEvents.clear(); }
+void DiscardEvents() { DiscardQueuedEvents(); }
 
 void MessageOk(HWND owner, const std::string& title, const std::string& text) {
     MessageBoxA(owner, text.c_str(), title.c_str(), MB_OK);
