@@ -10,7 +10,9 @@
 #include "container/pack_format.h"
 #include "container/pack_reader.h"
 #include "tools/jc_encoder.h"
+#include "tools/pack_check.h"
 #include "tools/pack_writer.h"
+#include "tools/single_file_items.h"
 
 namespace suite {
 namespace {
@@ -30,15 +32,19 @@ constexpr const char* Usage =
     "      (smallest, the default) sets the compression effort. Files the\n"
     "      installer could not take are refused before anything is written: 4 GiB\n"
     "      or more, a date outside 1901-2038, or a name that could leave its folder.\n"
-    "  packtool list PACK\n"
+    "  packtool list [--pack N] PACK\n"
     "      Shows each entry's date, attributes, size, packed size, storage\n"
     "      (stored, JC or empty) and name.\n"
-    "  packtool verify PACK\n"
+    "  packtool verify [--pack N] PACK\n"
     "      Reads and decodes every entry as the installer does and checks its CRC,\n"
     "      its JC stream and its name.\n"
-    "  packtool extract PACK DIR\n"
+    "  packtool extract [--pack N] PACK DIR\n"
     "      Writes every entry below DIR (created as needed) with its date and\n"
     "      attributes. Entries whose names could leave DIR are refused.\n"
+    "  With --pack N, PACK is a single-file setup (setupbuild build --single-file)\n"
+    "  and the command reads its pack N, the pack of component N, where it lies\n"
+    "  inside that file; without it, PACK is a pack file such as a setup folder's\n"
+    "  \"1\".\n"
     "  packtool --help\n"
     "      Shows this text.\n"
     "\n"
@@ -180,9 +186,25 @@ int Create(const std::vector<std::string>& args, PackToolSystem& system, std::os
     return 0;
 }
 
-bool OpenOrSay(PackReader& reader, const std::string& pack, std::ostream& err) {
-    if (reader.OpenPack(pack)) return true;
-    err << "packtool: " << pack << ": " << PackErrorWords(reader.LastPackError()) << "\n";
+// A pack to read: a file of its own, or an item of a single-file setup.
+struct PackSource {
+    FilePort* files;
+    std::string path;    // as `files` opens it
+    std::string shown;   // as messages name it
+};
+
+// A pack that is not one may be a single-file setup that holds packs.
+void SayWhyNotOpened(FilePort& files, const PackSource& pack, PackError error, std::ostream& err) {
+    err << "packtool: " << pack.shown << ": " << PackErrorWords(error) << "\n";
+    if (error != PackError::Corrupted || &files != pack.files) return;
+    bool opened = false;
+    if (ReadSingleFileAt(files, pack.path, opened).Usable())
+        err << "packtool: " << pack.shown << " is a single-file setup: name one of its packs with --pack N\n";
+}
+
+bool OpenOrSay(PackReader& reader, FilePort& files, const PackSource& pack, std::ostream& err) {
+    if (reader.OpenPack(pack.path)) return true;
+    SayWhyNotOpened(files, pack, reader.LastPackError(), err);
     return false;
 }
 
@@ -214,9 +236,9 @@ std::size_t CountEntries(FilePort& files, const std::string& pack) {
     return error == PackError::None ? count : count + 1;
 }
 
-int List(const std::string& pack, PackToolSystem& system, std::ostream& out, std::ostream& err) {
-    PackReader reader(system.Files());
-    if (!OpenOrSay(reader, pack, err)) return 1;
+int List(const PackSource& pack, PackToolSystem& system, std::ostream& out, std::ostream& err) {
+    PackReader reader(*pack.files);
+    if (!OpenOrSay(reader, system.Files(), pack, err)) return 1;
     out << "date                 attributes       size     packed  storage  name\n";
     std::size_t entries = 0;
     std::uint64_t total = 0;
@@ -248,47 +270,29 @@ int List(const std::string& pack, PackToolSystem& system, std::ostream& out, std
     return 0;
 }
 
-int Verify(const std::string& pack, PackToolSystem& system, std::ostream& out, std::ostream& err) {
-    const std::size_t total = CountEntries(system.Files(), pack);
-    PackReader reader(system.Files());
-    if (!OpenOrSay(reader, pack, err)) return 1;
+int Verify(const PackSource& pack, PackToolSystem& system, std::ostream& out, std::ostream& err) {
+    const std::size_t total = CountEntries(*pack.files, pack.path);
     Progress progress(system, err);
-    std::size_t entries = 0;
-    std::uint64_t bytes = 0;
-    bool bad = false;
-    PackEntry e;
-    while (reader.NextEntry(e)) {
-        progress.Show("verifying", entries, total, e.name);
-        if (!reader.ReadPackBlock()) {
-            progress.Clear();
-            err << "packtool: " << e.name << ": " << PackErrorWords(reader.LastPackError()) << "\n";
-            return 1;
-        }
-        if (!IsSafeEntryName(e.name)) {
-            progress.Clear();
-            err << "packtool: " << e.name << ": the installer refuses this name\n";
-            bad = true;
-        }
-        if (reader.EntrySize() != e.size) {
-            progress.Clear();
-            err << "packtool: " << e.name << ": its size field says " << e.size << " bytes, its block holds "
-                << reader.EntrySize() << "\n";
-            bad = true;
-        }
-        ++entries;
-        bytes += reader.EntrySize();
-    }
+    PackError openError = PackError::None;
+    const PackCheck check = CheckPack(*pack.files, pack.path, [&](std::size_t done, const std::string& name) {
+        progress.Show("verifying", done, total, name);
+    }, &openError);
     progress.Clear();
-    if (bad) return 1;
-    out << pack << ": " << entries << " entries, " << bytes << " bytes, all intact\n";
+    if (!check.opened) {
+        SayWhyNotOpened(system.Files(), pack, openError, err);
+        return 1;
+    }
+    for (const PackProblem& problem : check.problems) err << "packtool: " << problem.entry << ": " << problem.text << "\n";
+    if (!check.problems.empty()) return 1;
+    out << pack.shown << ": " << check.entries << " entries, " << check.bytes << " bytes, all intact\n";
     return 0;
 }
 
-int Extract(const std::string& pack, const std::string& root, PackToolSystem& system, std::ostream& out,
+int Extract(const PackSource& pack, const std::string& root, PackToolSystem& system, std::ostream& out,
             std::ostream& err) {
-    const std::size_t total = CountEntries(system.Files(), pack);
-    PackReader reader(system.Files());
-    if (!OpenOrSay(reader, pack, err)) return 1;
+    const std::size_t total = CountEntries(*pack.files, pack.path);
+    PackReader reader(*pack.files);
+    if (!OpenOrSay(reader, system.Files(), pack, err)) return 1;
     Progress progress(system, err);
     std::size_t entries = 0;
     PackEntry e;
@@ -315,7 +319,7 @@ int Extract(const std::string& pack, const std::string& root, PackToolSystem& sy
         ++entries;
     }
     progress.Clear();
-    out << pack << ": " << entries << " entries extracted to " << root << "\n";
+    out << pack.shown << ": " << entries << " entries extracted to " << root << "\n";
     return 0;
 }
 
@@ -333,11 +337,54 @@ int RunPackTool(const std::vector<std::string>& args, PackToolSystem& system, st
         return 0;
     }
     if (command == "create") return Create(args, system, out, err);
-    if (command == "list" && args.size() == 2) return List(args[1], system, out, err);
-    if (command == "verify" && args.size() == 2) return Verify(args[1], system, out, err);
-    if (command == "extract" && args.size() == 3) return Extract(args[1], args[2], system, out, err);
-    err << "packtool: unknown command line; see packtool --help\n";
-    return 2;
+    if (command != "list" && command != "verify" && command != "extract") {
+        err << "packtool: unknown command line; see packtool --help\n";
+        return 2;
+    }
+    // [--pack N] FILE [DIR]: without --pack FILE is the pack itself.
+    std::string number;
+    std::vector<std::string> plain;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--pack" && i + 1 < args.size() && number.empty()) {
+            number = args[++i];
+            if (number.empty() || number.size() > 3 || number[0] == '0' ||
+                number.find_first_not_of("0123456789") != std::string::npos) {
+                err << "packtool: --pack takes a pack's number, 1 or more\n";
+                return 2;
+            }
+        } else {
+            plain.push_back(args[i]);
+        }
+    }
+    if (plain.size() != (command == "extract" ? 2u : 1u)) {
+        err << "packtool: unknown command line; see packtool --help\n";
+        return 2;
+    }
+    std::unique_ptr<SingleFileItemPort> items;
+    PackSource pack{&system.Files(), plain[0], plain[0]};
+    if (!number.empty()) {
+        bool opened = false;
+        SingleFileDirectory directory = ReadSingleFileAt(system.Files(), plain[0], opened);
+        std::string problem;
+        if (!opened) {
+            problem = "cannot be opened";
+        } else if (!directory.present) {
+            problem = "not a single-file setup";
+        } else if (!directory.Usable()) {
+            problem = SingleFileDamageText(directory.damage);
+        } else if (directory.Find(number) == nullptr) {
+            problem = "it holds no pack " + number;
+        }
+        if (!problem.empty()) {
+            err << "packtool: " << plain[0] << ": " << problem << "\n";
+            return 1;
+        }
+        items = std::make_unique<SingleFileItemPort>(system.Files(), plain[0], std::move(directory));
+        pack = PackSource{items.get(), number, plain[0] + ", pack " + number};
+    }
+    if (command == "list") return List(pack, system, out, err);
+    if (command == "verify") return Verify(pack, system, out, err);
+    return Extract(pack, plain[1], system, out, err);
 }
 
 }  // namespace suite

@@ -24,6 +24,10 @@ public:
         return 0;
     }
     std::uint64_t BytesLeft() override { return length_ - position_; }
+    bool ReadAt(std::uint64_t position, unsigned char* buffer, std::size_t size) override {
+        if (position > length_ || size > length_ - position) return false;
+        return size == 0 || file_->ReadAt(offset_ + position, buffer, size);
+    }
     bool Rewind() override {
         position_ = 0;
         return true;

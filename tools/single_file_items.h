@@ -27,16 +27,18 @@ private:
 };
 
 // The items of the single file at `path`, opened for reading by their
-// names (without regard to case); nothing can be written through it.
+// names (without regard to case). What is written goes to the files of the
+// port the items are read through, so that the pack reader extracts an
+// item's entries to the disk.
 class SingleFileItemPort : public FilePort {
 public:
     SingleFileItemPort(FilePort& files, std::string path, SingleFileDirectory directory)
         : files_(files), path_(std::move(path)), directory_(std::move(directory)) {}
     std::unique_ptr<PortFile> OpenForReading(const std::string& name) override;
-    std::unique_ptr<PortFile> CreateForWriting(const std::string& name) override {
-        (void)name;
-        return nullptr;
+    std::unique_ptr<PortFile> CreateForWriting(const std::string& path) override {
+        return files_.CreateForWriting(path);
     }
+    bool Remove(const std::string& path) override { return files_.Remove(path); }
     const SingleFileDirectory& Directory() const { return directory_; }
     const std::string& Path() const { return path_; }
 

@@ -6,31 +6,8 @@
 #   setupbuild_signing.sh WORK_DIR SETUPBUILD WIN32_DIR WINE_RUN BUILD_ROOT
 set -euo pipefail
 work="$1"; tool="$2"; win32="$3"; wine_run="$4"; build_root="$5"
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-rm -rf "$work"
-mkdir -p "$work/program"
-cd "$work"
-openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem -days 2 \
-    -subj "/CN=Suite Signing Test" 2> openssl.log || fail "$(cat openssl.log)"
-printf 'signed product' > program/viewer.txt
-cat > setup.toml <<'TOML'
-[product]
-name = "Signed Viewer"
-install_directory = "%ProgramFiles%\\${PRODUCT}\\"
-
-[[component]]
-name = "Program"
-source = "program"
-destination = "%Install%\\"
-
-[[program_group]]
-name = "Viewer"
-target = "%Install%\\viewer.txt"
-
-[build]
-sign = "osslsigncode sign -certs cert.pem -key key.pem -n Viewer -in '{file}' -out '{file}.signed' > /dev/null && mv '{file}.signed' '{file}'"
-TOML
+. "$(dirname "$0")/signed_product.sh"
+printf '\n[build]\nsign = "%s"\n' "$sign" >> setup.toml
 
 # The programs carry no link time, so two builds of one commit are the same bytes.
 python3 - "$win32/bin/Setup.exe" "$win32/bin/UnInstall.exe" <<'PY' || fail "a program carries a link time"

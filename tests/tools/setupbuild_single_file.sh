@@ -3,31 +3,35 @@
 # folder build's own files (Settings, the packs, Logo.bmp, UnInstall.exe) in
 # that order, then their directory, and nothing else; two builds of one
 # script in two places give the same bytes; [build] single_file asks for it
-# and --folder overrides that; the dump builds the same file again; only
+# and --folder overrides that; verify finds it sound and names each damage
+# of a damaged one; packtool reads its packs by number; the dump builds the
+# same file again; only
 # OUTPUT.exe is left in the output's place, and a failed or damaging signing
 # command leaves the earlier file as it was.
-#   setupbuild_single_file.sh WORK_DIR SETUPBUILD ITEMS_PY
+#   setupbuild_single_file.sh WORK_DIR SETUPBUILD ITEMS_PY PACKTOOL
 set -euo pipefail
-work="$1"; tool="$2"; items="$3"
+work="$1"; tool="$2"; items="$3"; packtool="$4"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-rm -rf "$work"
-mkdir -p "$work/a/program/sub" "$work/a/docs"
 a="$work/a"
-printf 'MZ program' > "$a/Setup.exe"
-printf 'MZ remover' > "$a/UnInstall.exe"
+rm -rf "$work"
+# Stand-ins for the programs, two components' files and a logo (a BMP header
+# of 590 x 60 pixels is all the logo check reads).
 python3 - "$a" <<'PY'
 import os, sys, random
-root = sys.argv[1]
+def write(name, data, when=None):
+    path = os.path.join(sys.argv[1], name)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f: f.write(data)
+    if when: os.utime(path, (when, when))
 rnd = random.Random(5)
+write("Setup.exe", b"MZ program")
+write("UnInstall.exe", b"MZ remover")
 for i in range(12):
-    path = os.path.join(root, "program", ("sub/" if i % 3 == 0 else "") + "file%02d.txt" % i)
-    with open(path, "w") as f: f.write("".join(rnd.choice(["alpha ", "beta\n", "0123 "]) for _ in range(rnd.randint(0, 2000))))
-    os.utime(path, (1000000000 + i * 86400, 1000000000 + i * 86400))
-with open(os.path.join(root, "docs", "readme.txt"), "w") as f: f.write("Read me.\n" * 20)
-# A BMP header of 590 x 60 pixels is all the logo check reads.
-with open(os.path.join(root, "logo.bmp"), "wb") as f:
-    f.write(b"BM" + bytes(16) + (590).to_bytes(4, "little") + (60).to_bytes(4, "little") + bytes(40))
+    text = "".join(rnd.choice(["alpha ", "beta\n", "0123 "]) for _ in range(rnd.randint(0, 2000)))
+    write("program/" + ("sub/" if i % 3 == 0 else "") + "file%02d.txt" % i, text.encode(), 1000000000 + i * 86400)
+write("docs/readme.txt", b"Read me.\n" * 20)
+write("logo.bmp", b"BM" + bytes(16) + (590).to_bytes(4, "little") + (60).to_bytes(4, "little") + bytes(40))
 PY
 cat > "$a/setup.toml" <<'TOML'
 [product]
@@ -86,6 +90,54 @@ echo 'single_file = true' >> "$work/b/setup.toml"
 cmp "$a/out.exe" "$work/b/named.exe" || fail "[build] single_file made another file"
 "$tool" build "$work/b/setup.toml" -o "$work/b/asfolder" --folder -q
 [ -d "$work/b/asfolder" ] && [ ! -e "$work/b/asfolder.exe" ] || fail "--folder did not make a folder"
+
+# verify: the single file and the folder are sound, their programs unsigned
+# (a damage only when signatures are required); a flipped byte in a pack
+# names the item's digest and the entry's CRC, one in the logo its digest.
+for setup in "$a/out.exe" "$a/folder"; do
+    "$tool" verify "$setup" > "$work/verify.out" 2> "$work/verify.err" || fail "verify $setup: $(cat "$work/verify.err")"
+    grep -qx "$setup: sound; signatures: 0 verified, 2 unsigned" "$work/verify.out" || fail "$(cat "$work/verify.out")"
+    if "$tool" verify "$setup" --require-signatures > /dev/null 2> "$work/verify.err"; then
+        fail "verify $setup took unsigned programs as signed"
+    fi
+    grep -q 'UnInstall.exe: unsigned, and signatures are required' "$work/verify.err" || fail "$(cat "$work/verify.err")"
+done
+flip() {  # flip FILE OUT OFFSET
+    python3 - "$@" <<'PY'
+import sys
+data = bytearray(open(sys.argv[1], "rb").read())
+data[int(sys.argv[3])] ^= 0x10
+open(sys.argv[2], "wb").write(data)
+PY
+}
+read -r _ pack1 length1 _ < <(grep '^1 ' "$work/items.txt")
+read -r _ logo _ _ < <(grep '^Logo.bmp ' "$work/items.txt")
+flip "$a/out.exe" "$work/pack.exe" $((pack1 + length1 - 20))
+flip "$a/out.exe" "$work/logo.exe" $((logo + 30))
+cp -r "$a/folder" "$work/folder"
+flip "$a/folder/1" "$work/folder/1" $((length1 - 20))
+damaged() {  # damaged SETUP EXPECTED...
+    local setup="$1"; shift
+    if "$tool" verify "$setup" > /dev/null 2> "$work/damaged.err"; then fail "verify passed $setup"; fi
+    for expected in "$@"; do grep -qF "$expected" "$work/damaged.err" || fail "$setup: $(cat "$work/damaged.err")"; done
+}
+damaged "$work/pack.exe" "pack.exe, item 1: an item's bytes do not match their SHA-256" \
+    'pack.exe, item 1: entry sub\file09.txt: CRC-Checksum error'
+damaged "$work/logo.exe" "logo.exe, item Logo.bmp: an item's bytes do not match their SHA-256"
+damaged "$work/folder" 'folder/1: entry sub\file09.txt: CRC-Checksum error' \
+    "folder/1: its length or CRC-32 is not the one Settings records"
+
+# packtool reads a pack inside the single file by its number as it reads the
+# folder's pack file, and says so when it is given the single file itself.
+"$packtool" list --pack 1 "$a/out.exe" > "$work/list-single.txt"
+"$packtool" list "$a/folder/1" > "$work/list-folder.txt"
+cmp "$work/list-single.txt" "$work/list-folder.txt" || fail "list --pack 1 differs from the folder's"
+"$packtool" extract --pack 2 "$a/out.exe" "$work/extracted" > /dev/null
+diff -r "$a/docs" "$work/extracted" || fail "extract --pack 2 differs from the component's files"
+if "$packtool" list "$a/out.exe" > /dev/null 2> "$work/plain.err"; then fail "packtool took the single file for a pack"; fi
+grep -q 'out.exe is a single-file setup: name one of its packs with --pack N' "$work/plain.err" || fail "$(cat "$work/plain.err")"
+if "$packtool" verify --pack 3 "$a/out.exe" 2> "$work/none.err"; then fail "packtool found a pack 3"; fi
+grep -q 'out.exe: it holds no pack 3' "$work/none.err" || fail "$(cat "$work/none.err")"
 
 # The dump of the single file builds it again byte for byte, from the
 # programs it carries.

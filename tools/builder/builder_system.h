@@ -1,7 +1,7 @@
 #pragma once
 // What setupbuild needs of the system beyond packtool's needs: folders that
-// are renamed into place, whole-file writes, the signing command, the local
-// clock and the machine's cores. The native and the Win32 program each
+// are renamed into place, whole-file writes, the signing and checking
+// commands, scratch folders, the local clock and the machine's cores. The native and the Win32 program each
 // supply one.
 
 #include <cstdint>
@@ -24,6 +24,11 @@ public:
     virtual bool WriteWhole(const std::string& path, const std::vector<unsigned char>& bytes, std::string& error) = 0;
     // Runs a command line through the system's shell; its exit code.
     virtual int RunCommand(const std::string& command) = 0;
+    // `text` as one argument of such a command line.
+    virtual std::string ShellQuoted(const std::string& text) = 0;
+    // A new folder for scratch files, which the caller removes; "" when
+    // none can be made.
+    virtual std::string MakeTemporaryFolder() = 0;
     // The installer's date value of a moment on this machine's local clock.
     virtual std::int64_t LocalDateValue(std::int64_t utcSeconds) = 0;
     virtual void SetModified(const std::string& path, std::int64_t utcSeconds) = 0;

@@ -8,6 +8,7 @@
 #include "tools/builder/script_reader.h"
 #include "tools/builder/setup_dumper.h"
 #include "tools/builder/setup_folder_builder.h"
+#include "tools/builder/setup_verifier.h"
 #include "tools/builder/starter_script.h"
 #include "tools/builder/tool_version.h"
 
@@ -55,6 +56,17 @@ constexpr const char* Usage =
     "      files it packs, from which build makes the same Settings and packs\n"
     "      again; a single file's programs go to DIR/programs/, and the script\n"
     "      makes the same single file again.\n"
+    "  setupbuild verify FOLDER|FILE [--require-signatures] [--ca-file FILE]\n"
+    "      Checks a setup folder or a single file without installing it: each\n"
+    "      item's SHA-256 (a single file), Settings, every pack read to its end\n"
+    "      with every entry's CRC, the packs against the lengths and CRC-32s\n"
+    "      Settings records, and the programs. Where osslsigncode is installed,\n"
+    "      it verifies the signatures of the single file and of its UnInstall.exe\n"
+    "      (of Setup.exe and UnInstall.exe in a folder), trusting the certificates\n"
+    "      of --ca-file FILE, else its own; an unsigned program is reported, and\n"
+    "      is a damage only with --require-signatures, as is a signature that\n"
+    "      cannot be checked without osslsigncode. Each damage is named; the exit\n"
+    "      code is 0 only when everything checked is sound.\n"
     "  setupbuild languages\n"
     "      Lists the built-in languages: name, primary language number, code page.\n"
     "  setupbuild --help\n"
@@ -205,6 +217,24 @@ int RunSetupBuild(const std::vector<std::string>& args, BuilderSystem& system, s
     if (command == "build") return Build(args, false, system, out, err);
     if (command == "check") return Build(args, true, system, out, err);
     if (command == "languages" && args.size() == 1) return Languages(out);
+    if (command == "verify") {
+        const char* usage = "usage: setupbuild verify FOLDER|FILE [--require-signatures] [--ca-file FILE]";
+        std::string target;
+        VerifyOptions options;
+        for (std::size_t i = 1; i < args.size(); ++i) {
+            if (args[i] == "--require-signatures") {
+                options.requireSignatures = true;
+            } else if (args[i] == "--ca-file" && i + 1 < args.size()) {
+                options.caFile = args[++i];
+            } else if (target.empty() && !args[i].empty() && args[i][0] != '-') {
+                target = args[i];
+            } else {
+                return UsageError(err, usage);
+            }
+        }
+        if (target.empty()) return UsageError(err, usage);
+        return VerifySetup(target, options, system, out, err) ? ExitDone : ExitFailed;
+    }
     if (command == "init") {
         std::string folder, script = "setup.toml";
         for (std::size_t i = 1; i < args.size(); ++i) {

@@ -177,6 +177,18 @@ public:
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
     }
 
+    std::string ShellQuoted(const std::string& text) override {
+        std::string quoted = "'";
+        for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return quoted + "'";
+    }
+
+    std::string MakeTemporaryFolder() override {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/setupbuild-XXXXXX";
+        return mkdtemp(&pattern[0]) != nullptr ? pattern : std::string();
+    }
+
     std::int64_t LocalDateValue(std::int64_t utcSeconds) override {
         return WallClockValue(static_cast<std::time_t>(utcSeconds));
     }

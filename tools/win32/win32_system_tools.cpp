@@ -196,6 +196,22 @@ public:
         return std::system(command.c_str());
     }
 
+    // A Windows path holds no double quote.
+    std::string ShellQuoted(const std::string& text) override { return "\"" + text + "\""; }
+
+    std::string MakeTemporaryFolder() override {
+        char base[MAX_PATH];
+        const DWORD n = GetTempPathA(sizeof base, base);
+        if (n == 0 || n >= sizeof base) return "";
+        for (unsigned attempt = 0; attempt < 100; ++attempt) {
+            const std::string path = Folder(base) + "setupbuild-" + std::to_string(GetCurrentProcessId()) + "-" +
+                                     std::to_string(attempt);
+            if (CreateDirectoryA(path.c_str(), nullptr)) return path;
+            if (GetLastError() != ERROR_ALREADY_EXISTS) return "";
+        }
+        return "";
+    }
+
     std::int64_t LocalDateValue(std::int64_t utcSeconds) override {
         const std::uint64_t ticks = static_cast<std::uint64_t>((utcSeconds + TicksTo1970 / TicksPerSecond) * TicksPerSecond);
         FILETIME t;
