@@ -504,6 +504,16 @@ struct Window {
     }
 };
 
+// The whole decoded block into one buffer: nothing goes to a sink.
+Window WholeOutput(unsigned char* destination, std::size_t decodedSize) {
+    Window window;
+    window.start = window.flushed = destination;
+    window.end = destination + decodedSize;
+    window.capacity = decodedSize;
+    window.total = decodedSize;
+    return window;
+}
+
 // JcLengthBonus without branches: offsets are too varied to predict.
 inline std::uint32_t LengthBonus(std::uint32_t offset) {
     return 4 * std::uint32_t{offset < JcBonusFourBelow} + std::uint32_t{offset >= JcBonusOneFrom} +
@@ -746,11 +756,7 @@ JcResult UnpackJcBlock(const unsigned char* source, std::size_t sourceSize, unsi
 
     RunState run;
     FastBitReader in(run, source + JcStreamOffset, words);
-    Window window;
-    window.start = window.flushed = destination;
-    window.end = destination + header.decodedSize;
-    window.capacity = header.decodedSize;
-    window.total = header.decodedSize;
+    Window window = WholeOutput(destination, header.decodedSize);
     unsigned char* out = destination;
     if (!DecodeStream<false>(in, window, out)) return Failed(window.fault);
     // A stream that needed bits past the source's whole words ran off its end.
@@ -769,11 +775,7 @@ JcResult UnpackJcBlock(const unsigned char* block, unsigned char* destination) {
     // The source's end is unknown: the lazy reader runs as far as the stream asks.
     RunState run;
     WideBitReader<true> in(run, block + JcStreamOffset, 0);
-    Window window;
-    window.start = window.flushed = destination;
-    window.end = destination + header.decodedSize;
-    window.capacity = header.decodedSize;
-    window.total = header.decodedSize;
+    Window window = WholeOutput(destination, header.decodedSize);
     unsigned char* out = destination;
     if (!DecodeStream<true>(in, window, out)) return Failed(window.fault);
     if (header.checksum != JcNoChecksum && JcChecksum(destination, header.decodedSize) != header.checksum)
