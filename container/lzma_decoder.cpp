@@ -95,6 +95,7 @@ LzmaError LzmaDecoder::Decode(LzmaInput& input, LzmaOutputSink& sink, std::uint3
     if (header_.uncompressedSize < window) window = header_.uncompressedSize;
     window = (window + WindowGranule - 1) / WindowGranule * WindowGranule;
     if (window == 0) window = WindowGranule;
+    if (window > ~std::size_t{0}) return LzmaError::OutOfMemory;   // a 32-bit host with a limit near 4 GiB
     if (windowSize_ != window) {
         window_.reset();
         windowSize_ = 0;
