@@ -128,7 +128,6 @@ LzmaError LzmaDecoder::Run(LzmaInput& input, LzmaOutputSink& sink) {
     const std::uint32_t dictSize =
         header_.dictionarySize < LzmaDictionaryMin ? LzmaDictionaryMin : header_.dictionarySize;
     const bool sizeKnown = header_.uncompressedSize != LzmaUnknownSize;
-    std::uint64_t remaining = header_.uncompressedSize;
     const unsigned lc = header_.lc;
     const std::size_t lpMask = (std::size_t{1} << header_.lp) - 1;
     const std::size_t pbMask = (std::size_t{1} << header_.pb) - 1;
@@ -137,6 +136,14 @@ LzmaError LzmaDecoder::Run(LzmaInput& input, LzmaOutputSink& sink) {
     std::size_t flushed = 0;    // window bytes before this went to the sink
     std::uint64_t base = 0;     // stream bytes before the window's start
     bool wrapped = false;       // the window has been filled once
+    // The window position where the declared size is reached, or past every
+    // position: a window-sized count keeps 64-bit arithmetic out of the loop.
+    constexpr std::size_t Never = ~std::size_t{0};
+    auto stopIn = [&]() -> std::size_t {
+        if (!sizeKnown || header_.uncompressedSize - base > wsize) return Never;
+        return static_cast<std::size_t>(header_.uncompressedSize - base);
+    };
+    std::size_t stop = stopIn();
     unsigned prev = 0;          // the last decoded byte
     bool outputFailed = false;
 
@@ -145,7 +152,7 @@ LzmaError LzmaDecoder::Run(LzmaInput& input, LzmaOutputSink& sink) {
     bool cut = false;   // the input ended: zeros stand in until the next check
 
     auto nextByte = [&]() -> std::uint32_t {
-        if (in == inEnd) {
+        if (__builtin_expect(in == inEnd, 0)) {
             const std::size_t n = Refill(input);
             if (n == 0) {
                 cut = true;
@@ -168,6 +175,7 @@ LzmaError LzmaDecoder::Run(LzmaInput& input, LzmaOutputSink& sink) {
         pos = 0;
         flushed = 0;
         wrapped = true;
+        stop = stopIn();
         return true;
     };
 
@@ -240,11 +248,11 @@ LzmaError LzmaDecoder::Run(LzmaInput& input, LzmaOutputSink& sink) {
         if (cut) return LzmaError::StreamCutShort;
         // With the declared size decoded, the stream may end here or go on
         // to an end marker.
-        if (remaining == 0 && code == 0) break;
+        if (pos == stop && code == 0) break;
         const std::size_t posState = pos & pbMask;
 
         if (bit(p.isMatch[state][posState]) == 0) {
-            if (remaining == 0) return LzmaError::PastDeclaredSize;
+            if (pos == stop) return LzmaError::PastDeclaredSize;
             std::uint16_t* probs =
                 p.literal + LzmaLiteralCoderSize * (((pos & lpMask) << lc) + (prev >> (8 - lc)));
             unsigned symbol = 1;
@@ -268,7 +276,6 @@ LzmaError LzmaDecoder::Run(LzmaInput& input, LzmaOutputSink& sink) {
             if (cut) return LzmaError::StreamCutShort;
             prev = symbol & 0xFF;
             win[pos++] = static_cast<unsigned char>(prev);
-            --remaining;
             if (pos == wsize && !wrap()) return LzmaError::OutputFailed;
             continue;
         }
@@ -294,17 +301,17 @@ LzmaError LzmaDecoder::Run(LzmaInput& input, LzmaOutputSink& sink) {
             }
             if (cut) return LzmaError::StreamCutShort;
             if (dist == LzmaEndMarkerDistance) {
-                if (sizeKnown && remaining != 0) return LzmaError::EndBeforeDeclaredSize;
+                if (sizeKnown && pos != stop) return LzmaError::EndBeforeDeclaredSize;
                 if (code != 0) return LzmaError::RangeEndDamaged;
                 break;
             }
-            if (remaining == 0) return LzmaError::PastDeclaredSize;
+            if (pos == stop) return LzmaError::PastDeclaredSize;
             rep3 = rep2;
             rep2 = rep1;
             rep1 = rep0;
             rep0 = dist;
         } else {
-            if (remaining == 0) return LzmaError::PastDeclaredSize;
+            if (pos == stop) return LzmaError::PastDeclaredSize;
             if (bit(p.isRepG0[state]) == 0) {
                 if (bit(p.isRep0Long[state][posState]) == 0) {
                     if (cut) return LzmaError::StreamCutShort;
@@ -313,7 +320,6 @@ LzmaError LzmaDecoder::Run(LzmaInput& input, LzmaOutputSink& sink) {
                     state = state < LzmaLiteralStates ? 9 : 11;
                     prev = win[pos > rep0 ? pos - rep0 - 1 : pos + wsize - rep0 - 1];
                     win[pos++] = static_cast<unsigned char>(prev);
-                    --remaining;
                     if (pos == wsize && !wrap()) return LzmaError::OutputFailed;
                     continue;
                 }
@@ -340,8 +346,7 @@ LzmaError LzmaDecoder::Run(LzmaInput& input, LzmaOutputSink& sink) {
         if (!wrapped && rep0 >= pos) return LzmaError::DistanceBeforeStart;
         if (rep0 >= dictSize) return LzmaError::DistanceBeyondDictionary;
         len += LzmaMatchMinLength;
-        if (len > remaining) return LzmaError::PastDeclaredSize;
-        remaining -= len;
+        if (len > stop - pos) return LzmaError::PastDeclaredSize;
 
         std::size_t src = pos > rep0 ? pos - rep0 - 1 : pos + wsize - rep0 - 1;
         if (src < pos && pos + len <= wsize) {
