@@ -6,9 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 
+#include "common/span_piece.h"
 #include "container/lzma_format.h"
 
 namespace suite {
@@ -41,12 +41,7 @@ public:
         : data_(data), size_(size), piece_(piece) {}
     // Inline: no key function, so callers built with RTTI get its type info.
     std::size_t Read(unsigned char* buffer, std::size_t size) override {
-        std::size_t n = size_ - at_;
-        if (n > size) n = size;
-        if (n > piece_) n = piece_;
-        if (n != 0) std::memcpy(buffer, data_ + at_, n);
-        at_ += n;
-        return n;
+        return ReadSpanPiece(data_, size_, at_, piece_, buffer, size);
     }
 
 private:

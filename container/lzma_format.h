@@ -26,8 +26,8 @@ constexpr unsigned LzmaPropertiesLimit = 9 * 5 * 5;   // properties bytes below 
 constexpr unsigned LzmaLcMax = 8;
 constexpr unsigned LzmaLpMax = 4;
 constexpr unsigned LzmaPbMax = 4;
-// lc + lp above this is refused, as the common encoders refuse to write it:
-// it also keeps the literal tables at 0x300 << 4 probabilities.
+// lc + lp above this is refused, as xz refuses to write it; that also keeps
+// the literal tables at 0x300 << 4 probabilities.
 constexpr unsigned LzmaLcLpMax = 4;
 
 constexpr std::uint64_t LzmaUnknownSize = ~std::uint64_t{0};

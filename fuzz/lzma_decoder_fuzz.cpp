@@ -39,16 +39,16 @@ struct Oracle {
 };
 
 Oracle OracleDecode(const std::uint8_t* data, std::size_t size) {
+    static std::vector<unsigned char> buffer(MaxOutput);
     Oracle o;
-    o.bytes.resize(MaxOutput);
     lzma_stream strm = LZMA_STREAM_INIT;
     FUZZ_CHECK(lzma_alone_decoder(&strm, std::uint64_t{64} << 20) == LZMA_OK);
     strm.next_in = data;
     strm.avail_in = size;
-    strm.next_out = o.bytes.data();
-    strm.avail_out = o.bytes.size();
+    strm.next_out = buffer.data();
+    strm.avail_out = buffer.size();
     const lzma_ret ret = lzma_code(&strm, LZMA_FINISH);
-    o.bytes.resize(strm.total_out);
+    o.bytes.assign(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(strm.total_out));
     if (ret == LZMA_STREAM_END) {
         o.outcome = strm.avail_in == 0 ? Oracle::Whole : Oracle::Trailing;
     } else if (strm.avail_out == 0) {

@@ -103,6 +103,20 @@ TEST(LzmaDecoder, DecodesADeclaredSizeFollowedByTheEndMarker) {
     }
 }
 
+// The shortest whole stream: a declared size of 0, no end marker, and a range
+// coder that starts (and so ends) at code 0.
+TEST(LzmaDecoder, EndsAtTheDeclaredSizeWithoutAnEndMarker) {
+    Bytes stream = Stream("empty.p6");
+    stream.resize(LzmaHeaderSize + LzmaRangeInitBytes);
+    SetDeclaredSize(stream, 0);
+    std::fill(stream.begin() + LzmaHeaderSize, stream.end(), 0);
+    Decoded d = Decode(stream);
+    EXPECT_EQ(d.error, LzmaError::None) << LzmaErrorText(d.error);
+    EXPECT_TRUE(d.bytes.empty());
+    stream.push_back(0);
+    EXPECT_EQ(Decode(stream).error, LzmaError::TrailingData);
+}
+
 Bytes LiblzmaEncode(const Bytes& data, std::uint32_t preset, std::uint32_t dictionary) {
     lzma_options_lzma options;
     EXPECT_FALSE(lzma_lzma_preset(&options, preset));
@@ -159,7 +173,9 @@ TEST(LzmaDecoder, RoundTripsLiblzmaStreams) {
         const std::size_t window = dictionary;
         EXPECT_GE(decoder.HeldBytes(), window);
         EXPECT_LE(decoder.HeldBytes(), window + 64 * 1024);
-        if (dictionary < input.size()) EXPECT_GT(sink.writes, input.size() / dictionary - 1);
+        if (dictionary < input.size()) {
+            EXPECT_GT(sink.writes, input.size() / dictionary - 1);
+        }
     }
 }
 
