@@ -4,8 +4,10 @@
 //   codec_bench --corpus=DIR [--blocks=FILE --win32=COMMAND] [benchmark options]
 // DIR holds the corpus's folders (bin, doc, include, media). With --win32,
 // the encoded corpus is written to FILE and COMMAND (the 32-bit decoder
-// benchmark, given FILE and a results file) runs in between; its figures
-// join the table.
+// benchmark, given FILE, a results file and FILE.lzma) runs in between; its
+// figures join the table. The LZMA decoder is measured on the whole corpus
+// as one solid stream (liblzma's preset 9 with a 16 MiB dictionary, the most
+// Setup allows), against liblzma's decoder of the same stream.
 
 #include <benchmark/benchmark.h>
 #include <dirent.h>
@@ -29,6 +31,7 @@
 #include "bench/block_set.h"
 #include "container/crc32.h"
 #include "container/jc_decoder.h"
+#include "container/lzma_decoder.h"
 #include "tools/jc_encoder.h"
 
 namespace {
@@ -111,6 +114,61 @@ std::size_t XzSize(const Bytes& data) {
         LZMA_OK)
         return data.size();
     return n;
+}
+
+// The .lzma stream of `data`: liblzma's preset 9 with the dictionary Setup
+// allows at most.
+Bytes LzmaSolid(const Bytes& data) {
+    lzma_options_lzma options;
+    lzma_lzma_preset(&options, 9);
+    options.dict_size = suite::LzmaSetupDictionaryLimit;
+    lzma_stream strm = LZMA_STREAM_INIT;
+    Bytes out(data.size() + data.size() / 2 + 65536);
+    if (lzma_alone_encoder(&strm, &options) != LZMA_OK) return {};
+    strm.next_in = data.data();
+    strm.avail_in = data.size();
+    strm.next_out = out.data();
+    strm.avail_out = out.size();
+    const lzma_ret ret = lzma_code(&strm, LZMA_FINISH);
+    out.resize(strm.total_out);
+    lzma_end(&strm);
+    return ret == LZMA_STREAM_END ? out : Bytes{};
+}
+
+// Our decoder as Setup streams it: the stream read in 64 KiB pieces, the
+// output handed over from the window into a buffer.
+class BufferSink : public suite::LzmaOutputSink {
+public:
+    explicit BufferSink(Bytes& out) : out_(out) {}
+    bool Write(const unsigned char* data, std::size_t size) override {
+        if (out_.size() - written_ < size) return false;
+        std::memcpy(out_.data() + written_, data, size);
+        written_ += size;
+        return true;
+    }
+    std::size_t written_ = 0;
+
+private:
+    Bytes& out_;
+};
+
+bool LzmaDecodeOurs(suite::LzmaDecoder& decoder, const Bytes& stream, Bytes& out) {
+    suite::LzmaSpanInput input(stream.data(), stream.size());
+    BufferSink sink(out);
+    return decoder.Decode(input, sink) == suite::LzmaError::None && sink.written_ == out.size();
+}
+
+bool LzmaDecodeLiblzma(const Bytes& stream, Bytes& out) {
+    lzma_stream strm = LZMA_STREAM_INIT;
+    if (lzma_alone_decoder(&strm, UINT64_MAX) != LZMA_OK) return false;
+    strm.next_in = stream.data();
+    strm.avail_in = stream.size();
+    strm.next_out = out.data();
+    strm.avail_out = out.size();
+    const lzma_ret ret = lzma_code(&strm, LZMA_FINISH);
+    const bool ok = ret == LZMA_STREAM_END && strm.total_out == out.size();
+    lzma_end(&strm);
+    return ok;
 }
 
 // Medians of the Google Benchmark runs, by benchmark name.
@@ -212,6 +270,23 @@ int main(int argc, char** argv) {
             jcSize[k] += Kept(f.jc.size(), f.data.size());
             zlibSize[k] += Kept(f.zlib.size(), f.data.size());
             xzSize[k] += Kept(f.xz, f.data.size());
+        }
+    }
+
+    // The whole corpus as one solid LZMA stream, checked with both decoders.
+    std::printf("encoding the solid LZMA stream ...\n");
+    std::fflush(stdout);
+    Bytes solid;
+    for (const CorpusFile& f : corpus.files) solid.insert(solid.end(), f.data.begin(), f.data.end());
+    const Bytes solidLzma = LzmaSolid(solid);
+    {
+        Bytes a(solid.size());
+        Bytes b(solid.size());
+        suite::LzmaDecoder decoder;
+        if (solidLzma.empty() || !LzmaDecodeOurs(decoder, solidLzma, a) || a != solid ||
+            !LzmaDecodeLiblzma(solidLzma, b) || b != solid) {
+            std::fprintf(stderr, "codec_bench: the solid LZMA stream does not decode back\n");
+            return 1;
         }
     }
 
@@ -328,6 +403,23 @@ int main(int argc, char** argv) {
         }
         state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * corpus.bytes));
     })->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("LzmaDecode/solid", [&solid, &solidLzma](benchmark::State& state) {
+        Bytes out(solid.size());
+        suite::LzmaDecoder decoder;
+        for (auto _ : state) {
+            benchmark::DoNotOptimize(LzmaDecodeOurs(decoder, solidLzma, out));
+            benchmark::ClobberMemory();
+        }
+        state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * solid.size()));
+    })->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("LiblzmaDecode/solid", [&solid, &solidLzma](benchmark::State& state) {
+        Bytes out(solid.size());
+        for (auto _ : state) {
+            benchmark::DoNotOptimize(LzmaDecodeLiblzma(solidLzma, out));
+            benchmark::ClobberMemory();
+        }
+        state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * solid.size()));
+    })->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
@@ -341,8 +433,13 @@ int main(int argc, char** argv) {
             set.files.push_back({static_cast<std::uint32_t>(f.folder), static_cast<std::uint32_t>(f.data.size()), f.jc, f.zlib});
         const std::string resultsPath = blocksPath + ".results";
         std::remove(resultsPath.c_str());
-        if (suite::bench::WriteBlockSet(blocksPath, set)) {
-            const std::string command = win32 + " " + blocksPath + " " + resultsPath;
+        const std::string lzmaPath = blocksPath + ".lzma";
+        std::FILE* lzmaFile = std::fopen(lzmaPath.c_str(), "wb");
+        const bool lzmaWritten = lzmaFile != nullptr &&
+                                 std::fwrite(solidLzma.data(), 1, solidLzma.size(), lzmaFile) == solidLzma.size();
+        if (lzmaFile != nullptr && std::fclose(lzmaFile) != 0) std::remove(lzmaPath.c_str());
+        if (suite::bench::WriteBlockSet(blocksPath, set) && lzmaWritten) {
+            const std::string command = win32 + " " + blocksPath + " " + resultsPath + " " + lzmaPath;
             std::printf("32-bit: %s\n", command.c_str());
             std::fflush(stdout);
             const int status = std::system(command.c_str());
@@ -423,5 +520,25 @@ int main(int argc, char** argv) {
     std::printf("decode: medians of 5 Google Benchmark repetitions; fast encode: median of 5 passes; "
                 "best encode: one pass; 32-bit: %s\n",
                 decode32Note.c_str());
+    {
+        const double ours = reporter.bytesPerSecond["LzmaDecode/solid"];
+        const double peer = reporter.bytesPerSecond["LiblzmaDecode/solid"];
+        const double ratio = peer > 0 ? ours / peer : 0;
+        std::printf("\n==== LZMA decoder on the corpus as one solid stream: %s bytes, %s packed "
+                    "(liblzma preset 9, 16 MiB dictionary) ====\n",
+                    Grouped(solid.size()).c_str(), Grouped(solidLzma.size()).c_str());
+        Row("", "ours", "peer", "ratio", "target");
+        Row("LZMA decode MB/s, solid", Format("%.1f", ours / 1e6), Format("liblzma %.1f", peer / 1e6),
+            Format("%.2fx", ratio), ">= 0.7x: " + Verdict(ratio >= 0.7));
+        if (decode32.count("lzma") != 0) {
+            // No MinGW build of liblzma in Debian: the 32-bit figure is
+            // set against liblzma's native one.
+            const double ours32 = decode32["lzma"].first;
+            const double ratio32 = peer > 0 ? ours32 / peer : 0;
+            Row("32-bit LZMA decode MB/s, solid", Format("%.1f", ours32 / 1e6),
+                Format("liblzma %.1f", peer / 1e6), Format("%.2fx", ratio32),
+                ">= 0.7x (peer native): " + Verdict(ratio32 >= 0.7));
+        }
+    }
     return 0;
 }

@@ -1,12 +1,14 @@
 // Decoding throughput of the 32-bit build: UnpackJcBlock against zlib's
 // inflate on the same files, both in this one 32-bit program. The native
 // benchmark writes the encoded corpus and runs this under Wine.
-//   jc_decode_bench32 BLOCKS RESULTS
+//   jc_decode_bench32 BLOCKS RESULTS [LZMA]
 // RESULTS gets one line per folder and "all": name, JC bytes/s, zlib bytes/s
 // (the pair of runs with the median ratio, of seven). Then what streaming
 // costs: "window" with the window decoder's bytes/s and the in-memory
 // decoder's, and "extract" with the bytes/s of the pack reader extracting a
-// pack of the corpus to files, streaming and holding each entry whole.
+// pack of the corpus to files, streaming and holding each entry whole. With
+// LZMA (a solid .lzma stream of the corpus), "lzma" with the LZMA decoder's
+// bytes/s (the median of seven runs) and 0.
 
 #include <zlib.h>
 
@@ -22,6 +24,7 @@
 #include "common/stdio_file_port.h"
 #include "container/crc32.h"
 #include "container/jc_decoder.h"
+#include "container/lzma_decoder.h"
 #include "container/pack_format.h"
 #include "container/pack_reader.h"
 
@@ -166,11 +169,63 @@ Rates Throughputs(const std::vector<const EncodedFile*>& files) {
     return runs[Runs / 2];
 }
 
+// The stream in 64 KiB pieces, the output from the window into a buffer.
+class LzmaBufferSink : public suite::LzmaOutputSink {
+public:
+    explicit LzmaBufferSink(std::vector<unsigned char>& out) : out_(out) {}
+    bool Write(const unsigned char* data, std::size_t size) override {
+        if (grow_) out_.resize(written_ + size);
+        if (out_.size() - written_ < size) return false;
+        std::memcpy(out_.data() + written_, data, size);
+        written_ += size;
+        return true;
+    }
+    bool grow_ = false;
+    std::size_t written_ = 0;
+
+private:
+    std::vector<unsigned char>& out_;
+};
+
+// Bytes per second of the LZMA decoder on the stream in `path`; 0 when it
+// cannot be read or does not decode.
+double LzmaRate(const char* path) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) return 0;
+    std::vector<unsigned char> stream;
+    unsigned char chunk[65536];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) stream.insert(stream.end(), chunk, chunk + n);
+    std::fclose(file);
+    suite::LzmaDecoder decoder;
+    std::vector<unsigned char> out;
+    auto decode = [&](bool grow) {
+        suite::LzmaSpanInput input(stream.data(), stream.size());
+        LzmaBufferSink sink(out);
+        sink.grow_ = grow;
+        return decoder.Decode(input, sink) == suite::LzmaError::None && sink.written_ == out.size();
+    };
+    if (!decode(true)) return 0;
+    std::vector<double> runs;
+    for (int run = 0; run < Runs; ++run) {
+        const Clock::time_point start = Clock::now();
+        double bytes = 0;
+        double seconds = 0;
+        do {
+            if (!decode(false)) return 0;
+            bytes += static_cast<double>(out.size());
+            seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        } while (seconds < RunSeconds);
+        runs.push_back(bytes / seconds);
+    }
+    std::sort(runs.begin(), runs.end());
+    return runs[Runs / 2];
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: jc_decode_bench32 BLOCKS RESULTS\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: jc_decode_bench32 BLOCKS RESULTS [LZMA]\n");
         return 2;
     }
     BlockSet set;
@@ -246,6 +301,15 @@ int main(int argc, char** argv) {
         const Rates e = extract[extract.size() / 2];
         std::fprintf(results, "extract %.0f %.0f\n", e.jc, e.zlib);
         std::printf("pack extraction, streaming %8.1f MB/s   whole entries %8.1f MB/s\n", e.jc / 1e6, e.zlib / 1e6);
+    }
+    if (argc == 4) {
+        const double lzma = LzmaRate(argv[3]);
+        if (lzma == 0) {
+            std::fprintf(stderr, "jc_decode_bench32: %s does not decode\n", argv[3]);
+        } else {
+            std::fprintf(results, "lzma %.0f 0\n", lzma);
+            std::printf("LZMA decoder, solid stream %8.1f MB/s\n", lzma / 1e6);
+        }
     }
     return std::fclose(results) == 0 ? 0 : 1;
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/span_piece.h"
 #include "fuzz/fuzz_check.h"
 #include "container/jc_decoder.h"
 
@@ -19,12 +20,7 @@ public:
     PieceInput(const std::uint8_t* data, std::size_t size, std::size_t piece)
         : data_(data), size_(size), piece_(piece) {}
     std::size_t Read(unsigned char* buffer, std::size_t size) override {
-        std::size_t n = size_ - at_;
-        if (n > size) n = size;
-        if (n > piece_) n = piece_;
-        if (n != 0) std::memcpy(buffer, data_ + at_, n);
-        at_ += n;
-        return n;
+        return suite::ReadSpanPiece(data_, size_, at_, piece_, buffer, size);
     }
 
 private:
