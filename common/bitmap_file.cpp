@@ -3,11 +3,6 @@
 #include "common/byte_order.h"
 
 namespace suite {
-namespace {
-
-std::uint32_t LoadLe16(const unsigned char* p) { return static_cast<std::uint32_t>(p[0] | (p[1] << 8)); }
-
-}  // namespace
 
 bool ParseBitmapFile(const unsigned char* bytes, std::size_t size, BitmapFileParts& parts) {
     if (size < BitmapFileHeaderBytes + BitmapCoreHeaderBytes || bytes[0] != 'B' || bytes[1] != 'M') return false;

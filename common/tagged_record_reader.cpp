@@ -12,7 +12,7 @@ bool TaggedRecordReader::Next(TaggedRecord& record) {
         return false;
     }
     const unsigned char* at = data_ + offset_;
-    const auto tag = static_cast<std::uint16_t>(at[0] | (at[1] << 8));
+    const std::uint16_t tag = LoadLe16(at);
     const std::uint32_t length = LoadLe32(at + 2);
     // Compared as the unsigned count it is: a negative long is no length.
     if (length > left - TaggedRecordHeaderBytes) {

@@ -52,8 +52,7 @@ LzmaError ReadLzmaHeader(const unsigned char* source, std::size_t size, std::uin
     h.pb = d / 5;
     if (h.lc + h.lp > LzmaLcLpMax) return LzmaError::BadProperties;
     h.dictionarySize = LoadLe32(source + LzmaDictionarySizeOffset);
-    h.uncompressedSize = std::uint64_t{LoadLe32(source + LzmaUncompressedSizeOffset)} |
-                         std::uint64_t{LoadLe32(source + LzmaUncompressedSizeOffset + 4)} << 32;
+    h.uncompressedSize = LoadLe64(source + LzmaUncompressedSizeOffset);
     header = h;
     if (h.dictionarySize > dictionaryLimit) return LzmaError::DictionaryTooLarge;
     return LzmaError::None;

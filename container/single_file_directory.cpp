@@ -13,12 +13,6 @@
 namespace suite {
 namespace {
 
-std::uint16_t LoadLe16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-
-std::uint64_t LoadLe64(const unsigned char* p) {
-    return static_cast<std::uint64_t>(LoadLe32(p)) | (static_cast<std::uint64_t>(LoadLe32(p + 4)) << 32);
-}
-
 void AppendLe(std::string& out, std::uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
@@ -121,14 +115,12 @@ const SingleFileItem* SingleFileDirectory::Find(const std::string& name) const {
     return nullptr;
 }
 
-bool SignedContentEnd(ByteSource& file, std::uint64_t& end) {
-    const std::uint64_t size = file.Size();
-    end = size;
+bool FindPeSignatureFields(ByteSource& file, PeSignatureFields& fields) {
     unsigned char field[4];
-    if (!file.ReadAt(PeHeaderOffsetField, field, 4)) return true;
+    if (!file.ReadAt(PeHeaderOffsetField, field, 4)) return false;
     const std::uint64_t pe = LoadLe32(field);
     unsigned char header[4 + PeFileHeaderBytes + 2];
-    if (!file.ReadAt(pe, header, sizeof header) || LoadLe32(header) != PeSignature) return true;
+    if (!file.ReadAt(pe, header, sizeof header) || LoadLe32(header) != PeSignature) return false;
     const std::uint64_t optional = pe + 4 + PeFileHeaderBytes;
     const std::uint16_t magic = LoadLe16(header + 4 + PeFileHeaderBytes);
     std::uint64_t directories = 0;
@@ -137,13 +129,22 @@ bool SignedContentEnd(ByteSource& file, std::uint64_t& end) {
     } else if (magic == PeOptionalMagic64) {
         directories = optional + PeDataDirectoriesOffset64;
     } else {
-        return true;
+        return false;
     }
     // The count of data directories stands just before them.
     unsigned char count[4];
-    if (!file.ReadAt(directories - 4, count, 4) || LoadLe32(count) <= PeCertificateDirectoryIndex) return true;
+    if (!file.ReadAt(directories - 4, count, 4) || LoadLe32(count) <= PeCertificateDirectoryIndex) return false;
+    fields.checksum = optional + PeChecksumOffset;
+    fields.certificateEntry = directories + 8 * PeCertificateDirectoryIndex;
+    return true;
+}
+
+bool SignedContentEnd(ByteSource& file, std::uint64_t& end) {
+    const std::uint64_t size = file.Size();
+    end = size;
+    PeSignatureFields fields;
     unsigned char entry[8];
-    if (!file.ReadAt(directories + 8 * PeCertificateDirectoryIndex, entry, 8)) return true;
+    if (!FindPeSignatureFields(file, fields) || !file.ReadAt(fields.certificateEntry, entry, 8)) return true;
     const std::uint64_t tableStart = LoadLe32(entry);
     const std::uint64_t tableSize = LoadLe32(entry + 4);
     if (tableStart == 0 && tableSize == 0) return true;

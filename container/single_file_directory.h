@@ -45,6 +45,16 @@ struct SingleFileDirectory {
     const SingleFileItem* Find(const std::string& name) const;
 };
 
+// Where a PE file's header holds its checksum and its certificate table's
+// entry (the table's offset and size, 8 bytes), both offsets from the
+// file's start; false for a file that is no PE image or whose header has
+// no certificate entry.
+struct PeSignatureFields {
+    std::uint64_t checksum = 0;
+    std::uint64_t certificateEntry = 0;
+};
+bool FindPeSignatureFields(ByteSource& file, PeSignatureFields& fields);
+
 // The offset where the certificate table of a signed PE file begins, or the
 // file's size when it carries no signature (or is no PE file). False when
 // the PE header names a certificate table outside the file; end is then the

@@ -24,21 +24,16 @@ std::uint32_t PeChecksum(const std::vector<unsigned char>& image, std::size_t fi
     return static_cast<std::uint32_t>(sum + image.size());
 }
 
-// Clears the certificate table's entry of a PE image's header and makes
-// its checksum anew; false when the header is not there.
-bool ClearSignatureEntry(std::vector<unsigned char>& image) {
-    if (image.size() < PeHeaderOffsetField + 4) return false;
-    const std::size_t pe = LoadLe32(image.data() + PeHeaderOffsetField);
-    const std::size_t optional = pe + 4 + PeFileHeaderBytes;
-    if (pe > image.size() || image.size() - pe < 4 + PeFileHeaderBytes + 2 || LoadLe32(image.data() + pe) != PeSignature)
-        return false;
-    const std::uint16_t magic = static_cast<std::uint16_t>(image[optional] | (image[optional + 1] << 8));
-    const std::size_t directories = optional + (magic == PeOptionalMagic64 ? PeDataDirectoriesOffset64
-                                                                          : PeDataDirectoriesOffset32);
-    const std::size_t entry = directories + 8 * PeCertificateDirectoryIndex;
-    if ((magic != PeOptionalMagic32 && magic != PeOptionalMagic64) || entry + 8 > image.size()) return false;
-    std::fill(image.begin() + static_cast<std::ptrdiff_t>(entry), image.begin() + static_cast<std::ptrdiff_t>(entry + 8), 0);
-    const std::size_t checksum = optional + PeChecksumOffset;
+// Clears the certificate table's entry of the program's header, found in
+// the file it was read from, and makes its checksum anew; false when the
+// header is not within the program.
+bool ClearSignatureEntry(ByteSource& file, std::vector<unsigned char>& image) {
+    PeSignatureFields fields;
+    // The checksum stands before the entry: the entry within, both are.
+    if (!FindPeSignatureFields(file, fields) || fields.certificateEntry + 8 > image.size()) return false;
+    const auto entry = static_cast<std::ptrdiff_t>(fields.certificateEntry);
+    std::fill(image.begin() + entry, image.begin() + entry + 8, 0);
+    const auto checksum = static_cast<std::size_t>(fields.checksum);
     StoreLe32(image.data() + checksum, PeChecksum(image, checksum));
     return true;
 }
@@ -128,7 +123,7 @@ bool SetupItems::ReadProgram(std::vector<unsigned char>& bytes, std::string& err
         error = "cannot read the Setup program of " + path_;
         return false;
     }
-    if (contentEnd < file.Size() && !ClearSignatureEntry(bytes)) {
+    if (contentEnd < file.Size() && !ClearSignatureEntry(file, bytes)) {
         error = path_ + " is signed, but its Setup program has no PE header that names the signature";
         return false;
     }
